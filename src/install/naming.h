@@ -1,0 +1,37 @@
+// Where each packaged file is installed and under which name. Shared by the
+// installer and the toolkit so that both always agree.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "package/manifest.h"
+
+enum {
+    RECORD_SCREEN_SAVER = 0,
+    RECORD_DATA_FILE = 1,
+    RECORD_UNINSTALLER = 2,
+    RECORD_FIRST_MEDIA = 3,
+};
+
+#define UNINSTALLER_FILE_NAME "UNINSTAL.EXE"
+#define INSTALL_LOG_FILE_NAME "INSTALL.LOG"
+
+// The bare name: the screen-saver file name cut at its last ".".
+bool BareNameFromFileName(const char* screenSaverFileName, char* out, size_t size);
+
+// The file name of a media record (index 3 and on): prefix from kindMarker,
+// the media number with at least four digits, the suffix, trailing blanks
+// removed.
+bool MediaFileName(uint32_t index, const PackageRecord* record, uint16_t mediaNumberBase,
+                   char* out, size_t size);
+
+// The file name (without folder) a record is installed under; for record 0
+// that is the screen-saver file name, installed into the Windows directory.
+bool RecordFileName(uint32_t index, const PackageRecord* record, uint16_t mediaNumberBase,
+                    const char* bareName, char* out, size_t size);
+
+// The full destination of a record. False when the path would not fit in
+// size bytes; the buffer then holds an empty string.
+bool RecordDestination(uint32_t index, const PackageRecord* record, uint16_t mediaNumberBase,
+                       const char* screenSaverPath, const char* dataFolder,
+                       const char* bareName, char* out, size_t size);

@@ -1,0 +1,59 @@
+// The manifest that follows the "LASTRES" resource's first byte: licence
+// text, screen-saver name, media numbering base and the file record table.
+#pragma once
+#include <cstdint>
+
+#include "common/constants.h"
+#include "package/byte_source.h"
+#include "package/package_status.h"
+
+struct PackageRecord {
+    uint32_t dataOffset;    // absolute file offset of the stored bytes
+    uint32_t storedSize;    // 0 marks the end of the table
+    uint32_t unpackedSize;  // 0: stored raw; otherwise compressed
+    char nameSuffix[SUFFIX_FIELD_SIZE];  // blank-padded, may hold a NUL
+    uint8_t kindMarker;     // '_' -> JUK_, 0 -> JUKE, other -> FILE
+};
+
+struct ManifestHeader {
+    uint16_t licenceLength;
+    char screenSaverName[NAME_FIELD_SIZE];  // the field as stored
+    uint16_t mediaNumberBase;
+};
+
+void ParseRecord(const uint8_t raw[RECORD_SIZE], PackageRecord* record);
+void SerializeRecord(const PackageRecord* record, uint8_t raw[RECORD_SIZE]);
+
+// From the manifest's first byte, reads the header the way every reader
+// does (read L, skip L, read the name, read the base), leaving the source on
+// the first record.
+PackageStatus ReadManifestHeader(ByteSource* source, ManifestHeader* header);
+
+// Reads one record. At the end marker sets *atEnd. A short read means the
+// table ran into the end of the file.
+PackageStatus ReadRecord(ByteSource* source, PackageRecord* record, bool* atEnd);
+
+// The size a record takes once installed: unpackedSize, or storedSize for
+// a record stored raw.
+uint32_t InstalledSize(const PackageRecord* record);
+
+// True when the stored name holds its NUL within the field and, with
+// trailing blanks removed, can name a file of its own.
+bool IsUsableScreenSaverName(const char field[NAME_FIELD_SIZE]);
+
+// The suffix text of a media record: up to its first NUL, at most 15.
+void CopyNameSuffix(const PackageRecord* record, char out[SUFFIX_FIELD_SIZE + 1]);
+
+// False when the suffix could lead a media file out of its folder.
+bool IsSafeNameSuffix(const PackageRecord* record);
+
+struct PackageSummary {
+    uint32_t recordCount;    // records before the end marker
+    uint32_t totalSize;      // 32-bit sum of InstalledSize
+    uint32_t badRecord;      // index of the first faulty record, if any
+};
+
+// Checks, from the manifest's first byte, everything the installer relies
+// on before it writes a byte: a readable header, a usable name, a complete
+// table, data inside the file, sizes below 2^31 and safe media suffixes.
+PackageStatus CheckPackage(ByteSource* source, PackageSummary* summary);
