@@ -1,0 +1,41 @@
+// Builds an installer: the stub up to its "LASTRES" data, then the manifest,
+// then every packaged file's stored bytes back to back.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "encoder.h"
+
+struct MediaInput {
+    std::string path;
+    std::string suffix;      // appended to the generated name, e.g. ".MPG"
+    uint8_t kindMarker;      // '_' JUK_, 0 JUKE, anything else FILE
+};
+
+struct BuildOptions {
+    std::string stubPath;
+    std::string outputPath;
+    std::string name;
+    std::string licencePath;   // empty: no licence
+    std::string screenSaverPath;
+    std::string dataPath;
+    std::string uninstallerPath;
+    std::vector<MediaInput> media;
+    uint16_t mediaNumberBase = 1;
+    EncodeLevel level = ENCODE_BEST;
+    bool storeRaw = false;     // store every record raw
+};
+
+struct BuiltRecord {
+    std::string source;
+    uint32_t storedSize;
+    uint32_t unpackedSize;     // 0 when stored raw
+};
+
+// Writes the installer through a temporary file that replaces the output
+// only when complete. On failure returns false with a message.
+bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built, std::string* error);
+
+// The suffix a media file gets by default: its extension in upper case.
+std::string DefaultMediaSuffix(const std::string& path);

@@ -1,0 +1,322 @@
+#include "encoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "decode/code_tree.h"
+
+namespace {
+
+// Bits are written most significant first, as the decoder reads them.
+struct BitWriter {
+    std::vector<uint8_t>* out;
+    uint64_t acc;
+    int count;
+};
+
+void PutBits(BitWriter* w, uint64_t code, int length)
+{
+    w->acc = (w->acc << length) | code;
+    w->count += length;
+    while (w->count >= 8) {
+        w->count -= 8;
+        w->out->push_back(static_cast<uint8_t>(w->acc >> w->count));
+    }
+}
+
+void FlushBits(BitWriter* w)
+{
+    if (w->count > 0)
+        w->out->push_back(static_cast<uint8_t>(w->acc << (8 - w->count)));
+    w->count = 0;
+}
+
+// The emitter mirrors the decoder: same tree, updated after every symbol.
+struct Emitter {
+    CodeTree tree;
+    BitWriter bits;
+};
+
+void EmitSymbol(Emitter* e, int symbol)
+{
+    // A node's bit is its parity: children are always nodes 2k and 2k + 1.
+    uint64_t code = 0;
+    int length = 0;
+    int k = e->tree.parent[symbol + NODE_COUNT];
+    do {
+        code |= static_cast<uint64_t>(k & 1) << length;
+        ++length;
+        k = e->tree.parent[k];
+    } while (k != ROOT);
+    PutBits(&e->bits, code, length);
+    UpdateModel(&e->tree, symbol);
+}
+
+void EmitCopy(Emitter* e, int length, int distance)
+{
+    EmitSymbol(e, 253 + length);
+    int p = distance - 1;
+    int upper = p >> 6;
+    int n = kPositionTables.codeLength[upper];
+    PutBits(&e->bits, kPositionTables.code[upper] >> (8 - n), n);
+    PutBits(&e->bits, static_cast<uint64_t>(p & 63), 6);
+}
+
+// The text the decoder sees: RING_START blanks, then the data. Copies may
+// reach back into the blanks, never into the untouched ring slots.
+struct Window {
+    std::vector<uint8_t> text;
+    size_t start;  // index of the first data byte
+    size_t end;
+};
+
+enum { HASH_BITS = 15, HASH_SIZE = 1 << HASH_BITS, CHAIN_SIZE = 1 << 13 };
+
+struct MatchFinder {
+    const Window* w;
+    std::vector<int32_t> head;
+    std::vector<int32_t> prev;  // indexed by position mod CHAIN_SIZE
+    size_t inserted;            // positions below this are in the chains
+    int maxChain;
+};
+
+inline uint32_t Hash3(const uint8_t* p)
+{
+    uint32_t v = (static_cast<uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2];
+    return (v * 2654435761u) >> (32 - HASH_BITS);
+}
+
+void InsertUpTo(MatchFinder* f, size_t position)
+{
+    const uint8_t* t = f->w->text.data();
+    size_t limit = f->w->end >= 2 ? f->w->end - 2 : 0;
+    for (; f->inserted < position && f->inserted < limit; ++f->inserted) {
+        uint32_t h = Hash3(t + f->inserted);
+        f->prev[f->inserted & (CHAIN_SIZE - 1)] = f->head[h];
+        f->head[h] = static_cast<int32_t>(f->inserted);
+    }
+}
+
+struct Match {
+    int length;
+    int distance;
+};
+
+inline int MatchLength(const uint8_t* a, const uint8_t* b, int limit)
+{
+    int n = 0;
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
+}
+
+// Walks the chain at pos from the nearest candidate outward. For every
+// length reached, the first (nearest, cheapest) candidate is reported.
+template <typename OnLonger>
+void FindMatches(MatchFinder* f, size_t pos, OnLonger onLonger)
+{
+    InsertUpTo(f, pos);
+    const uint8_t* t = f->w->text.data();
+    int limit = static_cast<int>(std::min<size_t>(MAX_MATCH, f->w->end - pos));
+    if (limit < MIN_MATCH)
+        return;
+    int best = MIN_MATCH - 1;
+    int32_t cand = f->head[Hash3(t + pos)];
+    for (int steps = 0; cand >= 0 && steps < f->maxChain; ++steps) {
+        size_t distance = pos - static_cast<size_t>(cand);
+        if (distance > RING_SIZE)
+            break;
+        // Every text index below pos is a ring slot the decoder has filled
+        // (the blanks, or output), so any candidate within reach is valid.
+        if (t[cand + best] == t[pos + best]) {
+            int n = MatchLength(t + cand, t + pos, limit);
+            if (n > best) {
+                onLonger(n, static_cast<int>(distance), best);
+                best = n;
+                if (n == limit)
+                    break;
+            }
+        }
+        int32_t next = f->prev[cand & (CHAIN_SIZE - 1)];
+        if (next >= cand)
+            break;
+        cand = next;
+    }
+}
+
+Match LongestMatch(MatchFinder* f, size_t pos)
+{
+    Match m = {0, 0};
+    FindMatches(f, pos, [&](int length, int distance, int) {
+        m.length = length;
+        m.distance = distance;
+    });
+    return m;
+}
+
+void InitFinder(MatchFinder* f, const Window* w, int maxChain)
+{
+    f->w = w;
+    f->head.assign(HASH_SIZE, -1);
+    f->prev.assign(CHAIN_SIZE, -1);
+    // The blanks before the data are ring contents too; a run of them only
+    // needs the nearest few in the chains.
+    f->inserted = w->start >= 64 ? w->start - 64 : 0;
+    f->maxChain = maxChain;
+}
+
+Window MakeWindow(const uint8_t* data, size_t size)
+{
+    Window w;
+    w.text.assign(RING_START, ' ');
+    w.text.insert(w.text.end(), data, data + size);
+    w.text.resize(w.text.size() + MAX_MATCH, 0);  // slack for MatchLength reads
+    w.start = RING_START;
+    w.end = RING_START + size;
+    return w;
+}
+
+// A parse is a list of steps: length 1 for a literal, 3..30 for a copy.
+struct Step {
+    uint16_t length;
+    uint16_t distance;
+};
+
+std::vector<Step> ParseGreedyOrLazy(const Window& w, bool lazy, int maxChain)
+{
+    MatchFinder f;
+    InitFinder(&f, &w, maxChain);
+    std::vector<Step> steps;
+    size_t pos = w.start;
+    Match pending = {0, 0};
+    bool havePending = false;
+    while (pos < w.end) {
+        Match m = havePending ? pending : LongestMatch(&f, pos);
+        havePending = false;
+        if (m.length >= MIN_MATCH && lazy && m.length < MAX_MATCH && pos + 1 < w.end) {
+            Match next = LongestMatch(&f, pos + 1);
+            if (next.length > m.length) {
+                steps.push_back({1, 0});
+                ++pos;
+                pending = next;
+                havePending = true;
+                continue;
+            }
+        }
+        if (m.length >= MIN_MATCH) {
+            steps.push_back({static_cast<uint16_t>(m.length), static_cast<uint16_t>(m.distance)});
+            pos += m.length;
+        } else {
+            steps.push_back({1, 0});
+            ++pos;
+        }
+    }
+    return steps;
+}
+
+// Prices in 1/16 bit from the symbol statistics of an earlier parse.
+struct Prices {
+    uint32_t symbol[SYMBOL_COUNT];
+    uint32_t position[64];
+};
+
+Prices PricesFromParse(const Window& w, const std::vector<Step>& steps)
+{
+    std::vector<double> count(SYMBOL_COUNT, 0.5);
+    size_t pos = w.start;
+    double total = 0.5 * SYMBOL_COUNT;
+    for (const Step& s : steps) {
+        int symbol = s.length == 1 ? w.text[pos] : 253 + s.length;
+        count[symbol] += 1;
+        total += 1;
+        pos += s.length;
+    }
+    Prices p;
+    for (int s = 0; s < SYMBOL_COUNT; ++s)
+        p.symbol[s] = static_cast<uint32_t>(16.0 * std::log2(total / count[s]) + 0.5);
+    for (int u = 0; u < 64; ++u)
+        p.position[u] = 16u * (kPositionTables.codeLength[u] + 6u);
+    return p;
+}
+
+std::vector<Step> ParsePriced(const Window& w, const Prices& prices, int maxChain)
+{
+    MatchFinder f;
+    InitFinder(&f, &w, maxChain);
+    size_t n = w.end - w.start;
+    const uint32_t kInfinite = 0xFFFFFFFFu;
+    std::vector<uint32_t> cost(n + 1, kInfinite);
+    std::vector<Step> via(n + 1, Step{0, 0});
+    cost[0] = 0;
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t here = cost[i];
+        uint32_t lit = here + prices.symbol[w.text[w.start + i]];
+        if (lit < cost[i + 1]) {
+            cost[i + 1] = lit;
+            via[i + 1] = {1, 0};
+        }
+        FindMatches(&f, w.start + i, [&](int length, int distance, int previousBest) {
+            uint32_t positionPrice = prices.position[(distance - 1) >> 6];
+            for (int len = std::max(previousBest + 1, static_cast<int>(MIN_MATCH)); len <= length; ++len) {
+                uint32_t c = here + prices.symbol[253 + len] + positionPrice;
+                if (c < cost[i + len]) {
+                    cost[i + len] = c;
+                    via[i + len] = {static_cast<uint16_t>(len), static_cast<uint16_t>(distance)};
+                }
+            }
+        });
+    }
+    std::vector<Step> steps;
+    for (size_t i = n; i > 0; i -= via[i].length)
+        steps.push_back(via[i]);
+    std::reverse(steps.begin(), steps.end());
+    return steps;
+}
+
+std::vector<uint8_t> Emit(const Window& w, const std::vector<Step>& steps)
+{
+    std::vector<uint8_t> out;
+    Emitter e;
+    InitCodeTree(&e.tree);
+    e.bits = {&out, 0, 0};
+    size_t pos = w.start;
+    for (const Step& s : steps) {
+        if (s.length == 1)
+            EmitSymbol(&e, w.text[pos]);
+        else
+            EmitCopy(&e, s.length, s.distance);
+        pos += s.length;
+    }
+    FlushBits(&e.bits);
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePackedFile(const uint8_t* data, size_t size, EncodeLevel level)
+{
+    if (size == 0)
+        return {};
+    Window w = MakeWindow(data, size);
+    switch (level) {
+    case ENCODE_FAST:
+        return Emit(w, ParseGreedyOrLazy(w, false, 8));
+    case ENCODE_NORMAL:
+        return Emit(w, ParseGreedyOrLazy(w, true, 64));
+    case ENCODE_BEST: {
+        std::vector<Step> lazy = ParseGreedyOrLazy(w, true, 64);
+        std::vector<uint8_t> best = Emit(w, lazy);
+        std::vector<Step> priced = ParsePriced(w, PricesFromParse(w, lazy), 128);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<uint8_t> out = Emit(w, priced);
+            if (out.size() >= best.size())
+                break;
+            best.swap(out);
+            priced = ParsePriced(w, PricesFromParse(w, priced), 128);
+        }
+        return best;
+    }
+    }
+    return {};
+}

@@ -1,0 +1,66 @@
+#include "package_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/bounded_text.h"
+#include "install/naming.h"
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    out->clear();
+    uint8_t block[1 << 16];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
+        out->insert(out->end(), block, block + n);
+    bool ok = !std::ferror(file);
+    std::fclose(file);
+    if (!ok)
+        *error = path + ": read error";
+    return ok;
+}
+
+PackageStatus ReadPackageView(PackageView* view)
+{
+    MemorySource memory;
+    ByteSource source = MakeMemorySource(&memory, view->bytes.data(), view->bytes.size());
+    PackageStatus status = LocateManifest(&source, &view->location);
+    if (status != PACKAGE_OK)
+        return status;
+    status = CheckPackage(&source, &view->summary);
+    if (status != PACKAGE_OK)
+        return status;
+    SeekTo(&source, view->location.manifestOffset);
+    ReadManifestHeader(&source, &view->header);
+    char name[NAME_FIELD_SIZE];
+    std::memcpy(name, view->header.screenSaverName, NAME_FIELD_SIZE);
+    TrimTrailingBlanks(name);
+    view->name = name;
+    const char* text = reinterpret_cast<const char*>(view->bytes.data()) + view->location.manifestOffset + 2;
+    view->licence.assign(text, view->header.licenceLength);
+    view->records.clear();
+    for (;;) {
+        PackageRecord record;
+        bool atEnd = false;
+        ReadRecord(&source, &record, &atEnd);
+        if (atEnd)
+            break;
+        view->records.push_back(record);
+    }
+    return PACKAGE_OK;
+}
+
+std::string RecordFileNameOf(const PackageView& view, uint32_t index)
+{
+    char name[PATH_BUFFER_SIZE];
+    if (!RecordFileName(index, &view.records[index], view.header.mediaNumberBase,
+                        view.name.c_str(), name, sizeof name))
+        return std::string();
+    return name;
+}

@@ -1,0 +1,28 @@
+// A built installer read into memory, with its manifest decoded.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "package/manifest.h"
+#include "package/pe_locator.h"
+
+struct PackageView {
+    std::vector<uint8_t> bytes;      // the whole installer file
+    ManifestLocation location;
+    ManifestHeader header;
+    std::string name;                // trailing blanks removed
+    std::string licence;
+    std::vector<PackageRecord> records;
+    PackageSummary summary;
+};
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error);
+
+// Reads and checks the package in view->bytes. Anything but PACKAGE_OK means
+// the package must not be listed as sound or extracted.
+PackageStatus ReadPackageView(PackageView* view);
+
+// The file name a record is installed under (record 0 goes to the Windows
+// directory, the rest to the data folder).
+std::string RecordFileNameOf(const PackageView& view, uint32_t index);
