@@ -320,3 +320,9 @@ std::vector<uint8_t> EncodePackedFile(const uint8_t* data, size_t size, EncodeLe
     }
     return {};
 }
+
+std::vector<uint8_t> EncodeLiterals(const uint8_t* data, size_t size)
+{
+    Window w = MakeWindow(data, size);
+    return Emit(w, std::vector<Step>(size, Step{1, 0}));
+}

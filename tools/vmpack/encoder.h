@@ -13,3 +13,7 @@ enum EncodeLevel {
 };
 
 std::vector<uint8_t> EncodePackedFile(const uint8_t* data, size_t size, EncodeLevel level);
+
+// A stream of literals only: one item per byte, which pins the decoder's
+// item boundaries (used to test where it pumps).
+std::vector<uint8_t> EncodeLiterals(const uint8_t* data, size_t size);

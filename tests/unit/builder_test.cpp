@@ -1,0 +1,220 @@
+// vmpack build -> list/verify/extract round trips, and the layout of the
+// real installer stub.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "builder.h"
+#include "commands.h"
+#include "package_file.h"
+#include "stub_image.h"
+
+namespace {
+
+std::string TempDir()
+{
+    char pattern[] = "/tmp/vmpack-test-XXXXXX";
+    return mkdtemp(pattern);
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ReadWholeFile(path, &bytes, &error);
+    return bytes;
+}
+
+struct Built {
+    std::string dir, installer;
+    std::vector<std::vector<uint8_t>> inputs;
+};
+
+Built BuildSample(const std::string& stubPath = "")
+{
+    Built b;
+    b.dir = TempDir();
+    std::string stub = stubPath;
+    if (stub.empty()) {
+        stub = b.dir + "/stub.exe";
+        StubLayout layout;
+        layout.fileSize = 0x600;
+        WriteFile(stub, MakeStubImage(layout));
+    }
+    std::mt19937 random(99);
+    std::vector<uint8_t> text;
+    while (text.size() < 70000)
+        for (const char* w : {"aurora ", "borealis ", "night ", "sky\r\n"})
+            text.insert(text.end(), w, w + std::string(w).size());
+    std::vector<uint8_t> noise(3000);
+    for (uint8_t& x : noise)
+        x = static_cast<uint8_t>(random());
+    b.inputs = {text, noise, std::vector<uint8_t>(20000, 0x90), {1, 2, 3}, std::vector<uint8_t>(5000, 'w')};
+    const char* names[] = {"saver.scr", "data.bin", "uninst.exe", "clip.mpg", "tune.wav"};
+    for (size_t i = 0; i < b.inputs.size(); ++i)
+        WriteFile(b.dir + "/" + names[i], b.inputs[i]);
+    WriteFile(b.dir + "/licence.txt", std::vector<uint8_t>(700, 'L'));
+    BuildOptions options;
+    options.stubPath = stub;
+    options.outputPath = b.installer = b.dir + "/setup.exe";
+    options.name = "Aurora";
+    options.licencePath = b.dir + "/licence.txt";
+    options.screenSaverPath = b.dir + "/saver.scr";
+    options.dataPath = b.dir + "/data.bin";
+    options.uninstallerPath = b.dir + "/uninst.exe";
+    options.media = {{b.dir + "/clip.mpg", ".MPG", '_'}, {b.dir + "/tune.wav", ".WAV", ' '}};
+    options.mediaNumberBase = 18;
+    std::vector<BuiltRecord> built;
+    std::string error;
+    EXPECT_TRUE(BuildInstaller(options, &built, &error)) << error;
+    return b;
+}
+
+}  // namespace
+
+TEST(Builder, WritesTheLayoutTheInstallerReads)
+{
+    Built b = BuildSample();
+    PackageView view;
+    view.bytes = ReadFile(b.installer);
+    ASSERT_EQ(ReadPackageView(&view), PACKAGE_OK);
+    EXPECT_EQ(view.name, "Aurora");
+    EXPECT_EQ(view.licence, std::string(700, 'L'));
+    EXPECT_EQ(view.header.mediaNumberBase, 18);
+    ASSERT_EQ(view.records.size(), 5u);
+    // Data follows the end marker, back to back, up to the end of the file.
+    uint32_t expected = view.location.manifestOffset + 264 + 700 + 6 * 28;
+    for (const PackageRecord& r : view.records) {
+        EXPECT_EQ(r.dataOffset, expected);
+        expected += r.storedSize;
+    }
+    EXPECT_EQ(expected, view.bytes.size());
+    EXPECT_NE(view.records[0].unpackedSize, 0u);  // text compresses
+    EXPECT_EQ(view.records[1].unpackedSize, 0u);  // random bytes stay raw
+    EXPECT_EQ(RecordFileNameOf(view, 3), "JUK_0018.MPG");
+    EXPECT_EQ(RecordFileNameOf(view, 4), "FILE0019.WAV");
+    EXPECT_EQ(RunList(b.installer), EXIT_OK);
+    EXPECT_EQ(RunVerify(b.installer), EXIT_OK);
+}
+
+TEST(Builder, ExtractRestoresEveryFileAndRefusesToOverwrite)
+{
+    Built b = BuildSample();
+    std::string out = b.dir + "/out";
+    ASSERT_EQ(RunExtract(b.installer, out, {}, false), EXIT_OK);
+    const char* names[] = {"Aurora.scr", "Aurora.dat", "UNINSTAL.EXE", "JUK_0018.MPG", "FILE0019.WAV"};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(ReadFile(out + "/" + names[i]), b.inputs[i]) << names[i];
+    EXPECT_EQ(RunExtract(b.installer, out, {}, false), EXIT_DAMAGED);
+    EXPECT_EQ(RunExtract(b.installer, out, {"*.wav"}, true), EXIT_OK);
+}
+
+TEST(Builder, VerifyFlagsTruncationAndFlippedBytes)
+{
+    Built b = BuildSample();
+    std::vector<uint8_t> bytes = ReadFile(b.installer);
+    WriteFile(b.dir + "/cut.exe", std::vector<uint8_t>(bytes.begin(), bytes.end() - 10));
+    EXPECT_EQ(RunVerify(b.dir + "/cut.exe"), EXIT_DAMAGED);
+    EXPECT_EQ(RunExtract(b.dir + "/cut.exe", b.dir + "/cut", {}, false), EXIT_DAMAGED);
+
+    PackageView view;
+    view.bytes = bytes;
+    ASSERT_EQ(ReadPackageView(&view), PACKAGE_OK);
+    const PackageRecord& saver = view.records[0];
+    std::vector<uint8_t> flipped = bytes;
+    flipped[saver.dataOffset + saver.storedSize / 2] ^= 0x5A;
+    WriteFile(b.dir + "/flipped.exe", flipped);
+    EXPECT_EQ(RunVerify(b.dir + "/flipped.exe"), EXIT_DAMAGED);
+    // A failed record leaves no partial file behind.
+    EXPECT_EQ(RunExtract(b.dir + "/flipped.exe", b.dir + "/flip", {"*.scr"}, false), EXIT_DAMAGED);
+    EXPECT_NE(access((b.dir + "/flip/Aurora.scr").c_str(), F_OK), 0);
+}
+
+TEST(Builder, RefusesInputsThatMakeADamagedPackage)
+{
+    Built b = BuildSample();
+    BuildOptions options;
+    options.stubPath = b.dir + "/stub.exe";
+    options.outputPath = b.dir + "/bad.exe";
+    options.screenSaverPath = options.dataPath = options.uninstallerPath = b.dir + "/saver.scr";
+    std::vector<BuiltRecord> built;
+    std::string error;
+    for (const char* name : {"", "a\\b", "..", "c:d"}) {
+        options.name = name;
+        EXPECT_FALSE(BuildInstaller(options, &built, &error)) << name;
+    }
+    options.name = "Fine";
+    options.media = {{b.dir + "/clip.mpg", "..\\..\\x", '_'}};
+    EXPECT_FALSE(BuildInstaller(options, &built, &error));
+    EXPECT_NE(access(options.outputPath.c_str(), F_OK), 0);
+}
+
+// The real stub: "LASTRES" / 1000 / 1033 first at each level, its data the
+// last resource data, and ".rsrc" the last bytes of the file.
+TEST(InstallerStub, LastresIsFirstInTheTreeAndLastInTheData)
+{
+    std::string stub = VMINST_EXE;
+    if (stub.empty() || access(stub.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no Windows build of vminst.exe";
+    std::vector<uint8_t> f = ReadFile(stub);
+    auto le16 = [&](size_t at) { return static_cast<uint32_t>(f[at] | (f[at + 1] << 8)); };
+    auto le32 = [&](size_t at) { return le16(at) | (le16(at + 2) << 16); };
+    uint32_t pe = le32(60);
+    uint32_t sections = pe + 248, count = le16(pe + 6);
+    uint32_t raw = 0, va = 0, rawSize = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (std::string(reinterpret_cast<char*>(&f[sections + 40 * i])) == ".rsrc") {
+            va = le32(sections + 40 * i + 12);
+            rawSize = le32(sections + 40 * i + 16);
+            raw = le32(sections + 40 * i + 20);
+        }
+    ASSERT_NE(raw, 0u);
+    EXPECT_EQ(raw + rawSize, f.size());
+    // First entries: a named type "LASTRES", ID 1000, language 1033.
+    uint32_t typeEntry = raw + 16;
+    ASSERT_TRUE(le32(typeEntry) & 0x80000000u);
+    uint32_t nameAt = raw + (le32(typeEntry) & 0x7FFFFFFF);
+    std::string typeName;
+    for (uint32_t i = 0; i < le16(nameAt); ++i)
+        typeName += static_cast<char>(f[nameAt + 2 + 2 * i]);
+    EXPECT_EQ(typeName, "LASTRES");
+    uint32_t idEntry = raw + 16 + (le32(typeEntry + 4) & 0x7FFFFFFF);
+    EXPECT_EQ(le32(idEntry), 1000u);
+    uint32_t langEntry = raw + 16 + (le32(idEntry + 4) & 0x7FFFFFFF);
+    EXPECT_EQ(le32(langEntry), 1033u);
+    uint32_t lastresRva = le32(raw + le32(langEntry + 4));
+    // Every other leaf's data ends at or before the LASTRES data.
+    std::vector<uint32_t> pending = {0};
+    uint32_t maxEnd = 0;
+    while (!pending.empty()) {
+        uint32_t dir = pending.back();
+        pending.pop_back();
+        uint32_t entries = le16(raw + dir + 12) + le16(raw + dir + 14);
+        for (uint32_t i = 0; i < entries; ++i) {
+            uint32_t target = le32(raw + dir + 16 + 8 * i + 4);
+            if (target & 0x80000000u)
+                pending.push_back(target & 0x7FFFFFFF);
+            else if (le32(raw + target) != lastresRva)
+                maxEnd = std::max(maxEnd, le32(raw + target) + le32(raw + target + 4));
+        }
+    }
+    EXPECT_LE(maxEnd, lastresRva);
+    PackageView view;
+    view.bytes = f;
+    MemorySource memory;
+    ByteSource source = MakeMemorySource(&memory, f.data(), f.size());
+    ASSERT_EQ(LocateManifest(&source, &view.location), PACKAGE_OK);
+    EXPECT_EQ(view.location.manifestOffset, lastresRva - va + raw);
+}

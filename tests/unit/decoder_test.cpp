@@ -1,0 +1,298 @@
+// Buffered streams, the decoder and its pump, and round trips through the
+// toolkit's encoder.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "decode/byte_streams.h"
+#include "decode/code_tree.h"
+#include "decode/decoder.h"
+#include "encoder.h"
+
+namespace {
+
+// A source over memory that records the size of every read request.
+struct LoggingSource {
+    MemorySource memory;
+    std::vector<size_t> requests;
+};
+
+size_t LoggingRead(void* context, void* buffer, size_t n)
+{
+    LoggingSource* s = static_cast<LoggingSource*>(context);
+    s->requests.push_back(n);
+    MemorySource* m = &s->memory;
+    size_t left = m->length - m->position;
+    n = n < left ? n : left;
+    std::memcpy(buffer, m->data + m->position, n);
+    m->position += n;
+    return n;
+}
+
+bool LoggingSeek(void* context, uint64_t position)
+{
+    static_cast<LoggingSource*>(context)->memory.position = static_cast<size_t>(position);
+    return true;
+}
+
+uint64_t LoggingTell(void* context)
+{
+    return static_cast<LoggingSource*>(context)->memory.position;
+}
+
+ByteSource MakeLoggingSource(LoggingSource* s, const std::vector<uint8_t>& data)
+{
+    s->memory = {data.data(), data.size(), 0};
+    ByteSource source = {LoggingRead, LoggingSeek, LoggingTell, data.size(), s};
+    return source;
+}
+
+// A sink that records chunk sizes and can refuse from a given chunk on.
+struct ChunkSink {
+    std::vector<uint8_t> bytes;
+    std::vector<size_t> chunks;
+    int refuseFrom = -1;
+};
+
+size_t ChunkWrite(void* context, const void* buffer, size_t n)
+{
+    ChunkSink* s = static_cast<ChunkSink*>(context);
+    if (s->refuseFrom >= 0 && static_cast<int>(s->chunks.size()) >= s->refuseFrom)
+        return n / 2;
+    s->chunks.push_back(n);
+    const uint8_t* p = static_cast<const uint8_t*>(buffer);
+    s->bytes.insert(s->bytes.end(), p, p + n);
+    return n;
+}
+
+ByteSink MakeChunkSink(ChunkSink* s)
+{
+    ByteSink sink = {ChunkWrite, s};
+    return sink;
+}
+
+std::vector<uint8_t> Decode(const std::vector<uint8_t>& stored, uint32_t size, DecodeReport* report = nullptr,
+                            PumpHook* pump = nullptr)
+{
+    ChunkSink out;
+    ByteSink sink = MakeChunkSink(&out);
+    MemorySource memory;
+    ByteSource source = MakeMemorySource(&memory, stored.data(), stored.size());
+    DecodeReport r = DecodeRecord(&source, 0, &sink, size, static_cast<uint32_t>(stored.size()), pump);
+    if (report != nullptr)
+        *report = r;
+    return out.bytes;
+}
+
+}  // namespace
+
+TEST(ByteStreams, ReadRequestsNeverPassTheStoredBytes)
+{
+    std::vector<uint8_t> data(40000 + 100, 7);
+    LoggingSource logged;
+    ByteSource source = MakeLoggingSource(&logged, data);
+    ReadPtr(nullptr, 0);
+    for (uint32_t remaining = 40000; remaining > 0; --remaining)
+        ReadPtr(&source, remaining);
+    EXPECT_EQ(logged.requests, (std::vector<size_t>{16384, 16384, 7232}));
+}
+
+TEST(ByteStreams, WritesCompleteAtTheDeclaredSize)
+{
+    struct Case { uint32_t total; std::vector<size_t> chunks; } cases[] = {
+        {50000, {16384, 16384, 16384, 848}}, {32768, {16384, 16384}}, {16384, {16384}},
+        {16385, {16384, 1}}, {100, {100}},
+    };
+    for (const Case& c : cases) {
+        ChunkSink out;
+        ByteSink sink = MakeChunkSink(&out);
+        WritePtr(nullptr, 0, 0);
+        for (uint32_t i = 0; i < c.total; ++i)
+            WritePtr(&sink, static_cast<uint8_t>(i), c.total);
+        EXPECT_EQ(out.chunks, c.chunks) << c.total;
+    }
+    // Past the declared size a new cycle starts: 100 more bytes of a
+    // 100-byte file make one more chunk, 50 make none.
+    ChunkSink out;
+    ByteSink sink = MakeChunkSink(&out);
+    WritePtr(nullptr, 0, 0);
+    for (int i = 0; i < 250; ++i)
+        WritePtr(&sink, 1, 100);
+    EXPECT_EQ(out.chunks, (std::vector<size_t>{100, 100}));
+}
+
+TEST(ByteStreams, RefusedChunkMarksTheWriterFailed)
+{
+    ChunkSink out;
+    out.refuseFrom = 1;
+    ByteSink sink = MakeChunkSink(&out);
+    WritePtr(nullptr, 0, 0);
+    for (uint32_t i = 0; i < 40000; ++i)
+        WritePtr(&sink, 0, 40000);
+    EXPECT_TRUE(WriterFailed());
+    EXPECT_EQ(out.chunks.size(), 1u);
+    WritePtr(nullptr, 0, 0);
+    EXPECT_FALSE(WriterFailed());
+}
+
+TEST(PositionCode, TablesFollowTheRows)
+{
+    struct Case { int index; int upper; int length; } cases[] = {
+        {0x00, 0, 3}, {0x1F, 0, 3}, {0x20, 1, 4}, {0x2F, 1, 4}, {0x50, 4, 5}, {0x57, 4, 5},
+        {0x90, 12, 6}, {0xC0, 24, 7}, {0xF0, 48, 8}, {0xFF, 63, 8},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kPositionTables.upper[c.index], c.upper) << c.index;
+        EXPECT_EQ(kPositionTables.length[c.index], c.length) << c.index;
+    }
+}
+
+TEST(Decoder, HandMadeStreams)
+{
+    // 11001000 is symbol 256 (copy of 3) in the fresh tree; position code
+    // 000 + 000000 gives P = 0: three blanks from the ring's pre-fill.
+    EXPECT_EQ(Decode({0xC8, 0x00, 0x00}, 3), (std::vector<uint8_t>{' ', ' ', ' '}));
+    // Nothing is read or written for an empty record.
+    DecodeReport report;
+    EXPECT_TRUE(Decode({0xFF}, 0, &report).empty());
+    EXPECT_EQ(report.bytesFetched, 0u);
+}
+
+TEST(Decoder, CopiesRepeatAndWrapTheRing)
+{
+    // A literal then a copy with P = 0 repeats it; a long input of one value
+    // wraps the ring index 4095 -> 0 many times.
+    std::vector<uint8_t> runs(20000, 'z');
+    std::vector<uint8_t> packed = EncodePackedFile(runs.data(), runs.size(), ENCODE_FAST);
+    EXPECT_LT(packed.size(), 2000u);
+    EXPECT_EQ(Decode(packed, static_cast<uint32_t>(runs.size())), runs);
+}
+
+TEST(Decoder, NeverReadsPastTheStoredBytes)
+{
+    std::vector<uint8_t> text(5000);
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = "the quick brown fox "[i % 20];
+    std::vector<uint8_t> packed = EncodePackedFile(text.data(), text.size(), ENCODE_BEST);
+    std::vector<uint8_t> file = packed;
+    file.insert(file.end(), 1000, 0xAB);  // bytes that belong to the next record
+    LoggingSource logged;
+    ByteSource source = MakeLoggingSource(&logged, file);
+    ChunkSink out;
+    ByteSink sink = MakeChunkSink(&out);
+    ReadPtr(nullptr, 0);
+    WritePtr(nullptr, 0, 0);
+    DecodeReport r = DecodeStream(&source, &sink, static_cast<uint32_t>(text.size()),
+                                  static_cast<uint32_t>(packed.size()), nullptr);
+    EXPECT_EQ(out.bytes, text);
+    EXPECT_EQ(logged.memory.position, packed.size());
+    EXPECT_EQ(r.bytesFetched, packed.size());
+    EXPECT_EQ(r.bytesNeeded, packed.size());
+}
+
+TEST(Decoder, RoundTripsThroughEveryEncoderLevel)
+{
+    std::mt19937 random(12345);
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs;
+    inputs.push_back({"one byte", {0x41}});
+    inputs.push_back({"blanks", std::vector<uint8_t>(4100, ' ')});
+    std::vector<uint8_t> noise(102400 + 1);
+    for (uint8_t& b : noise)
+        b = static_cast<uint8_t>(random());
+    inputs.push_back({"random", noise});
+    std::vector<uint8_t> text;
+    const char* words[] = {"screen ", "saver ", "aurora ", "install ", "the ", "of ", "\r\n"};
+    while (text.size() < 16384 + 3) {
+        const char* word = words[random() % 7];
+        text.insert(text.end(), word, word + std::strlen(word));
+    }
+    inputs.push_back({"text", text});
+    // Enough symbols to rebuild the tree several times (root weight 32768).
+    std::vector<uint8_t> large;
+    while (large.size() < 400000) {
+        if (random() % 3 == 0)
+            large.push_back(static_cast<uint8_t>(random()));
+        else
+            large.insert(large.end(), text.begin() + (random() % 1000), text.begin() + 1000 + (random() % 50));
+    }
+    inputs.push_back({"rebuilds", large});
+    for (const auto& input : inputs) {
+        for (EncodeLevel level : {ENCODE_FAST, ENCODE_NORMAL, ENCODE_BEST}) {
+            std::vector<uint8_t> packed = EncodePackedFile(input.second.data(), input.second.size(), level);
+            DecodeReport report;
+            EXPECT_EQ(Decode(packed, static_cast<uint32_t>(input.second.size()), &report), input.second)
+                << input.first << " level " << level;
+            EXPECT_EQ(report.bytesNeeded, packed.size()) << input.first;
+        }
+    }
+}
+
+namespace {
+
+struct CountingPump {
+    int calls = 0;
+    int abortAtCall = -1;
+    bool uninstallerInProgress = false;
+    bool abortRequested = false;
+    std::vector<uint32_t> producedAtCall;
+};
+
+bool CountingPumpStop(void* context)
+{
+    CountingPump* p = static_cast<CountingPump*>(context);
+    ++p->calls;
+    if (p->calls == p->abortAtCall)
+        p->abortRequested = true;
+    return p->abortRequested && !p->uninstallerInProgress;
+}
+
+}  // namespace
+
+TEST(Decoder, PumpsAfterTheFirstItemAndEachInterval)
+{
+    // Literals only: one byte per item, so the pump points are exact: after
+    // item 1, then once the count passes 102,400.
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(204800);
+    for (uint8_t& b : noise)
+        b = static_cast<uint8_t>(random());
+    std::vector<uint8_t> packed = EncodeLiterals(noise.data(), noise.size());
+    CountingPump counter;
+    PumpHook hook = {CountingPumpStop, &counter};
+    DecodeReport report;
+    Decode(packed, 204800, &report, &hook);
+    EXPECT_EQ(report.outcome, DECODE_COMPLETE);
+    EXPECT_EQ(counter.calls, 2);  // exactly 102,400 does not pump; 204,800 does not either
+
+    CountingPump aborting;
+    aborting.abortAtCall = 2;
+    PumpHook stop = {CountingPumpStop, &aborting};
+    std::vector<uint8_t> out = Decode(packed, 204800, &report, &stop);
+    EXPECT_EQ(report.outcome, DECODE_ABORTED);
+    EXPECT_EQ(report.produced, 102401u);
+    EXPECT_EQ(out.size(), 6u * 16384u);  // only whole chunks reached the file
+
+    CountingPump uninstaller;
+    uninstaller.abortAtCall = 1;
+    uninstaller.uninstallerInProgress = true;
+    PumpHook keepGoing = {CountingPumpStop, &uninstaller};
+    EXPECT_EQ(Decode(packed, 204800, &report, &keepGoing), noise);
+    EXPECT_EQ(report.outcome, DECODE_COMPLETE);
+}
+
+TEST(Decoder, ReportsARefusedWrite)
+{
+    std::vector<uint8_t> noise(40000, 3);
+    std::vector<uint8_t> packed = EncodePackedFile(noise.data(), noise.size(), ENCODE_FAST);
+    ChunkSink out;
+    out.refuseFrom = 1;
+    ByteSink sink = MakeChunkSink(&out);
+    MemorySource memory;
+    ByteSource source = MakeMemorySource(&memory, packed.data(), packed.size());
+    DecodeReport r = DecodeRecord(&source, 0, &sink, 40000, static_cast<uint32_t>(packed.size()), nullptr);
+    EXPECT_EQ(r.outcome, DECODE_WRITE_FAILED);
+    EXPECT_LT(r.produced, 40000u);
+}
