@@ -80,8 +80,8 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& he
     bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
     for (const PendingRecord& r : records)
         ok = ok && std::fwrite(r.stored.data(), 1, r.stored.size(), file) == r.stored.size();
-    std::vector<uint8_t> zeros(padding, 0);
-    ok = ok && std::fwrite(zeros.data(), 1, zeros.size(), file) == zeros.size();
+    for (size_t i = 0; ok && i < padding; ++i)
+        ok = std::fputc(0, file) != EOF;
     ok = (std::fclose(file) == 0) && ok;
     if (ok && std::rename(temporary.c_str(), path.c_str()) != 0)
         ok = false;
