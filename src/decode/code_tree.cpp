@@ -61,10 +61,26 @@ void UpdateModel(CodeTree* tree, int symbol)
     do {
         uint16_t k = ++freq[c];
         if (k > freq[c + 1]) {
-            // Swap with the last node of the run that shared the old weight.
-            int l = c + 1;
-            while (k > freq[l + 1])
-                ++l;
+            // Swap with the last node of the run that shared the old weight:
+            // the highest l with freq[l] < k. Weights never decrease with the
+            // node number, so a galloping search finds it in O(log run).
+            int low = c + 1;  // freq[low] < k
+            int step = 1;
+            while (freq[low + step] < k) {
+                low += step;
+                step *= 2;
+                if (low + step > NODE_COUNT)
+                    step = NODE_COUNT - low;
+            }
+            int high = low + step;  // freq[high] >= k
+            while (high - low > 1) {
+                int mid = (low + high) / 2;
+                if (freq[mid] < k)
+                    low = mid;
+                else
+                    high = mid;
+            }
+            int l = low;
             freq[c] = freq[l];
             freq[l] = k;
             int i = child[c];

@@ -169,19 +169,16 @@ void InitFinder(MatchFinder* f, const Window* w, int maxChain)
 Window MakeWindow(const uint8_t* data, size_t size)
 {
     Window w;
-    w.text.assign(RING_START, ' ');
-    w.text.insert(w.text.end(), data, data + size);
-    w.text.resize(w.text.size() + MAX_MATCH, 0);  // slack for MatchLength reads
+    w.text.assign(RING_START + size + MAX_MATCH, 0);  // slack for MatchLength reads
+    std::memset(w.text.data(), ' ', RING_START);
+    if (size != 0)
+        std::memcpy(w.text.data() + RING_START, data, size);
     w.start = RING_START;
     w.end = RING_START + size;
     return w;
 }
 
-// A parse is a list of steps: length 1 for a literal, 3..30 for a copy.
-struct Step {
-    uint16_t length;
-    uint16_t distance;
-};
+using Step = ParseStep;
 
 std::vector<Step> ParseGreedyOrLazy(const Window& w, bool lazy, int maxChain)
 {
@@ -305,24 +302,28 @@ std::vector<uint8_t> EncodePackedFile(const uint8_t* data, size_t size, EncodeLe
     case ENCODE_NORMAL:
         return Emit(w, ParseGreedyOrLazy(w, true, 64));
     case ENCODE_BEST: {
+        // Price a parse of every candidate length with the statistics of the
+        // lazy parse, and keep whichever codes smaller.
         std::vector<Step> lazy = ParseGreedyOrLazy(w, true, 64);
         std::vector<uint8_t> best = Emit(w, lazy);
-        std::vector<Step> priced = ParsePriced(w, PricesFromParse(w, lazy), 128);
-        for (int round = 0; round < 2; ++round) {
-            std::vector<uint8_t> out = Emit(w, priced);
-            if (out.size() >= best.size())
-                break;
-            best.swap(out);
-            priced = ParsePriced(w, PricesFromParse(w, priced), 128);
-        }
-        return best;
+        std::vector<Step> parse = ParsePriced(w, PricesFromParse(w, lazy), 48);
+        std::vector<uint8_t> priced = Emit(w, parse);
+        if (priced.size() < best.size())
+            best.swap(priced);
+        // A second round priced with the first round's own statistics.
+        priced = Emit(w, ParsePriced(w, PricesFromParse(w, parse), 48));
+        return priced.size() < best.size() ? priced : best;
     }
     }
     return {};
 }
 
+std::vector<uint8_t> EncodeParse(const uint8_t* data, size_t size, const std::vector<ParseStep>& steps)
+{
+    return Emit(MakeWindow(data, size), steps);
+}
+
 std::vector<uint8_t> EncodeLiterals(const uint8_t* data, size_t size)
 {
-    Window w = MakeWindow(data, size);
-    return Emit(w, std::vector<Step>(size, Step{1, 0}));
+    return EncodeParse(data, size, std::vector<ParseStep>(size, ParseStep{1, 0}));
 }

@@ -14,6 +14,16 @@ enum EncodeLevel {
 
 std::vector<uint8_t> EncodePackedFile(const uint8_t* data, size_t size, EncodeLevel level);
 
+// One step of a parse: a literal (length 1) or a copy of 3..30 bytes from
+// distance 1..4096 back (the blanks before the data count as text).
+struct ParseStep {
+    uint16_t length;
+    uint16_t distance;
+};
+
+// Codes a parse chosen elsewhere (the benchmark's baselines use this).
+std::vector<uint8_t> EncodeParse(const uint8_t* data, size_t size, const std::vector<ParseStep>& steps);
+
 // A stream of literals only: one item per byte, which pins the decoder's
 // item boundaries (used to test where it pumps).
 std::vector<uint8_t> EncodeLiterals(const uint8_t* data, size_t size);
