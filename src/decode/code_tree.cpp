@@ -59,40 +59,25 @@ void UpdateModel(CodeTree* tree, int symbol)
         RebuildTree(tree);
     int c = parent[symbol + NODE_COUNT];
     do {
-        uint16_t k = ++freq[c];
+        unsigned k = ++freq[c];
         if (k > freq[c + 1]) {
-            // Swap with the last node of the run that shared the old weight:
-            // the highest l with freq[l] < k. Weights never decrease with the
-            // node number, so a galloping search finds it in O(log run).
-            int low = c + 1;  // freq[low] < k
-            int step = 1;
-            while (freq[low + step] < k) {
-                low += step;
-                step *= 2;
-                if (low + step > NODE_COUNT)
-                    step = NODE_COUNT - low;
-            }
-            int high = low + step;  // freq[high] >= k
-            while (high - low > 1) {
-                int mid = (low + high) / 2;
-                if (freq[mid] < k)
-                    low = mid;
-                else
-                    high = mid;
-            }
-            int l = low;
+            // Swap with the last node of the run that shared the old weight
+            // (runs are short: a few nodes on average).
+            int l = c + 1;
+            while (k > freq[l + 1])
+                ++l;
             freq[c] = freq[l];
-            freq[l] = k;
+            freq[l] = static_cast<uint16_t>(k);
             int i = child[c];
+            int j = child[l];
+            child[l] = static_cast<int16_t>(i);
+            child[c] = static_cast<int16_t>(j);
             parent[i] = static_cast<int16_t>(l);
             if (i < NODE_COUNT)
                 parent[i + 1] = static_cast<int16_t>(l);
-            int j = child[l];
-            child[l] = static_cast<int16_t>(i);
             parent[j] = static_cast<int16_t>(c);
             if (j < NODE_COUNT)
                 parent[j + 1] = static_cast<int16_t>(c);
-            child[c] = static_cast<int16_t>(j);
             c = l;
         }
         c = parent[c];
