@@ -19,6 +19,18 @@ struct InstallState {
     char dataFolder[PATH_BUFFER_SIZE];             // ends in a backslash
     char missingMedia[256];                        // ".EXT\r\n" entries
     int exitStatus;                                // 0 unless files were not installed
+    // What the run could not do, kept so the user is told and the process
+    // ends with a non-zero status.
+    char failedFiles[1024];                        // destinations, one per line
+    bool screenSaverInstalled;                     // record 0 written whole
+    bool uninstallerInstalled;                     // record 2 written whole
+};
+
+enum ExitStatus {
+    EXIT_INSTALLED = 0,        // also a declined prompt or an abort
+    EXIT_FILES_FAILED = 1,     // some files could not be installed
+    EXIT_DAMAGED_PACKAGE = 2,  // the package is damaged; nothing was written
+    EXIT_PATH_TOO_LONG = 3,    // a destination does not fit MAX_PATH; nothing was written
 };
 
 extern InstallState g_state;
