@@ -8,12 +8,10 @@ out="$root/build/demo"
 rm -rf "$out" && mkdir -p "$out"
 vmpack="$root/build/native/tools/vmpack"
 stub="$root/build/win/vminst.exe"
-# Until the sample screen saver and uninstaller programs exist, the stub
-# stands in for both programs.
-python3 -c "import math,struct,sys; sys.stdout.buffer.write(b'RIFF'+struct.pack('<I',36+8000)+b'WAVEfmt '+struct.pack('<IHHIIHH',16,1,1,8000,8000,1,8)+b'data'+struct.pack('<I',8000)+bytes(int(128+60*math.sin(i/5)) for i in range(8000)))" > "$out/chime.wav"
 "$vmpack" build --stub "$stub" -o "$out/AuroraSetup.exe" --name "Aurora" \
-    --licence "$root/sample/licence.txt" --saver "$stub" --data "$root/sample/aurora.dat" \
-    --uninstaller "$stub" --media "$out/chime.wav" --media-base 18
+    --licence "$root/sample/licence.txt" --saver "$root/build/win/Aurora.scr" \
+    --data "$root/sample/aurora.dat" --uninstaller "$root/build/win/UNINSTAL.exe" \
+    --media "$root/sample/chime.wav" --media-base 18
 echo; "$vmpack" list "$out/AuroraSetup.exe"
 echo; "$vmpack" verify "$out/AuroraSetup.exe"
 echo; "$vmpack" extract "$out/AuroraSetup.exe" -o "$out/extracted"

@@ -15,12 +15,14 @@ SKIPPED = 77
 
 
 def build_sample(vmpack, vminst, folder):
-    """A small package: a stand-in program, a data file, an uninstaller."""
-    files = {"saver.scr": os.urandom(2048) + b"saver " * 4000, "data.dat": b"aurora data\r\n" * 300,
-             "uninst.exe": b"uninstaller " * 100, "chime.wav": b"RIFF" + bytes(400)}
-    for name, data in files.items():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
+    """The sample package: the sample saver, its data, the uninstaller and
+    a short sound, next to the stub in the Windows build folder."""
+    build = os.path.dirname(vminst)
+    sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sample")
+    files = {"saver.scr": os.path.join(build, "Aurora.scr"), "data.dat": os.path.join(sample, "aurora.dat"),
+             "uninst.exe": os.path.join(build, "UNINSTAL.exe"), "chime.wav": os.path.join(sample, "chime.wav")}
+    for name, source in files.items():
+        shutil.copyfile(source, os.path.join(folder, name))
     out = os.path.join(folder, "setup.exe")
     subprocess.run([vmpack, "build", "--stub", vminst, "-o", out, "--name", "Aurora",
                     "--saver", os.path.join(folder, "saver.scr"), "--data", os.path.join(folder, "data.dat"),
