@@ -69,7 +69,10 @@ bool IsUsableScreenSaverName(const char field[NAME_FIELD_SIZE])
     char name[NAME_FIELD_SIZE];
     std::memcpy(name, field, NAME_FIELD_SIZE);
     TrimTrailingBlanks(name);
-    if (name[0] == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+    // Windows drops dots at the end of a file name, so "a." would be
+    // installed as "a" and "..." would name the parent folder.
+    size_t length = std::strlen(name);
+    if (length == 0 || name[length - 1] == '.')
         return false;
     for (const unsigned char* p = reinterpret_cast<unsigned char*>(name); *p; ++p) {
         // Separators would move the file elsewhere; the rest cannot stand in

@@ -133,6 +133,8 @@ TEST(Manifest, DamagedPackagesAreRefused)
         {"name with colon", spec("C:x", {fine}), 0, PACKAGE_BAD_NAME},
         {"name ..", spec("..", {fine}), 0, PACKAGE_BAD_NAME},
         {"name .", spec(".", {fine}), 0, PACKAGE_BAD_NAME},
+        {"name of dots", spec("...", {fine}), 0, PACKAGE_BAD_NAME},
+        {"name ending in a dot", spec("Aurora.  ", {fine}), 0, PACKAGE_BAD_NAME},
         {"table without end marker", spec("A", {fine, fine}, false), 0, PACKAGE_NO_END_MARKER},
         {"manifest cut in the name", spec("A", {}), 200, PACKAGE_TRUNCATED},
         {"data past end", spec("A", {MakeRecord(0x100, 0x7FFFFF00, 0)}), 0, PACKAGE_DATA_PAST_END},

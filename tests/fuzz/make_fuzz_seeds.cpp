@@ -1,0 +1,60 @@
+// Writes the small seed corpus of the fuzz targets: a built installer made
+// from the test fixtures, its manifest, a compressed stream, and a record
+// for the naming target. Run once; the seeds are kept in the repository.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "encoder.h"
+#include "install/naming.h"
+#include "stub_image.h"
+
+static void Write(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        std::perror(path.c_str());
+        return;
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+int main(int argc, char** argv)
+{
+    std::string root = argc > 1 ? argv[1] : "corpus";
+    const std::string text = "Aurora screen saver: green curtains of light over the hills. Aurora, aurora.";
+    std::vector<uint8_t> plain(text.begin(), text.end());
+    std::vector<uint8_t> packed = EncodePackedFile(plain.data(), plain.size(), ENCODE_BEST);
+
+    std::vector<uint8_t> image = MakeStubImage(StubLayout());
+    size_t manifestAt = image.size();
+    ManifestSpec spec;
+    spec.licence = "Free to share.";
+    uint32_t data = static_cast<uint32_t>(manifestAt + 2 + spec.licence.size() + 262 + 5 * RECORD_SIZE);
+    uint32_t at = data;
+    spec.records.push_back(MakeRecord(at, static_cast<uint32_t>(packed.size()), static_cast<uint32_t>(plain.size())));
+    at += static_cast<uint32_t>(packed.size());
+    spec.records.push_back(MakeRecord(at, 5, 0));
+    spec.records.push_back(MakeRecord(at, 5, 0));
+    spec.records.push_back(MakeRecord(at, 5, 0, ".WAV", '_'));
+    AppendManifest(&image, spec);
+    image.insert(image.end(), packed.begin(), packed.end());
+    image.insert(image.end(), {'h', 'e', 'l', 'l', 'o'});
+    Write(root + "/resource_walk/built.exe", image);
+    Write(root + "/manifest/manifest.bin", std::vector<uint8_t>(image.begin() + manifestAt, image.end()));
+
+    std::vector<uint8_t> stream = {static_cast<uint8_t>(plain.size() / 4 >> 8), static_cast<uint8_t>(plain.size() / 4)};
+    stream.insert(stream.end(), packed.begin(), packed.end());
+    Write(root + "/decoder/text.lzh", stream);
+    Write(root + "/roundtrip/text.txt", plain);
+
+    uint8_t raw[RECORD_SIZE];
+    PackageRecord media = MakeRecord(0, 1, 0, ".MPG", '_');
+    SerializeRecord(&media, raw);
+    std::vector<uint8_t> naming(raw, raw + RECORD_SIZE);
+    naming.insert(naming.end(), {18, 0, 3, 40, 'S', 'u', 'n', 's', 'e', 't'});
+    Write(root + "/naming/media.bin", naming);
+    return 0;
+}
