@@ -105,7 +105,8 @@ TEST(Builder, WritesTheLayoutTheInstallerReads)
     EXPECT_EQ(view.records[1].unpackedSize, 0u);  // random bytes stay raw
     EXPECT_EQ(RecordFileNameOf(view, 3), "JUK_0018.MPG");
     EXPECT_EQ(RecordFileNameOf(view, 4), "FILE0019.WAV");
-    EXPECT_EQ(RunList(b.installer), EXIT_OK);
+    EXPECT_EQ(RunList(b.installer, false), EXIT_OK);
+    EXPECT_EQ(RunList(b.installer, true), EXIT_OK);
     EXPECT_EQ(RunVerify(b.installer), EXIT_OK);
 }
 

@@ -1,4 +1,5 @@
-// The vmpack subcommands. Each returns the process exit status.
+// The vmpack subcommands. Each returns the process exit status; errors are
+// printed once, on stderr, as "vmpack: <file>: <what is wrong>".
 #pragma once
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@ enum ExitStatus {
 };
 
 int RunBuild(const BuildOptions& options);
-int RunList(const std::string& installer);
+int RunList(const std::string& installer, bool json);
 int RunExtract(const std::string& installer, const std::string& folder,
                const std::vector<std::string>& patterns, bool overwrite);
 int RunVerify(const std::string& installer);

@@ -1,0 +1,156 @@
+// Crafted installers: list, verify and extract each give one clear line on
+// stderr, exit status 2, and write nothing (extract leaves its folder empty).
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "builder.h"
+#include "commands.h"
+#include "package_file.h"
+#include "stub_image.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string g_dir;
+
+void Write(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// A sound installer on the fixture stub: saver (compressed), data, uninstaller
+// and one media file.
+Bytes SoundInstaller(PackageView* view)
+{
+    char pattern[] = "/tmp/vmpack-bad-XXXXXX";
+    g_dir = mkdtemp(pattern);
+    StubLayout layout;
+    layout.fileSize = 0x600;
+    Write(g_dir + "/stub.exe", MakeStubImage(layout));
+    std::string text;
+    while (text.size() < 30000)
+        text += "aurora over the hills at night ";
+    Write(g_dir + "/saver.scr", Bytes(text.begin(), text.end()));
+    Write(g_dir + "/small.bin", Bytes(300, 7));
+    BuildOptions o;
+    o.stubPath = g_dir + "/stub.exe";
+    o.outputPath = g_dir + "/good.exe";
+    o.name = "Aurora";
+    o.screenSaverPath = g_dir + "/saver.scr";
+    o.dataPath = o.uninstallerPath = g_dir + "/small.bin";
+    o.media = {{g_dir + "/small.bin", ".WAV", '_'}};
+    std::vector<BuiltRecord> built;
+    std::string error;
+    EXPECT_TRUE(BuildInstaller(o, &built, &error)) << error;
+    std::string unused;
+    view->bytes.clear();
+    ReadWholeFile(o.outputPath, &view->bytes, &unused);
+    EXPECT_EQ(ReadPackageView(view), PACKAGE_OK);
+    return view->bytes;
+}
+
+bool FolderIsEmptyOrMissing(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return true;
+    int entries = 0;
+    while (dirent* e = readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            ++entries;
+    closedir(dir);
+    return entries == 0;
+}
+
+}  // namespace
+
+TEST(BadInput, EveryCommandRefusesEveryCraftedInstaller)
+{
+    PackageView view;
+    const Bytes good = SoundInstaller(&view);
+    const uint32_t m = view.location.manifestOffset;
+    const uint32_t table = m + 264;
+    const PackageRecord saver = view.records[0];
+    auto patch32 = [](Bytes* b, size_t at, uint32_t v) { StoreLe32At(b, at, v); };
+    struct Case {
+        const char* what;
+        std::function<void(Bytes*)> damage;
+    } cases[] = {
+        {"not a PE", [](Bytes* b) { (*b)[0] = 'Z'; }},
+        {"truncated headers", [](Bytes* b) { b->resize(0x120); }},
+        {"no .rsrc", [](Bytes* b) { std::memcpy(&(*b)[0x80 + 248 + 40], ".rdata\0", 7); }},
+        {"resource offsets out of the file", [&](Bytes* b) { patch32(b, 0x400 + 20, 0xFFFFFFF0u); }},
+        {"first-entry walk into a loop", [&](Bytes* b) { patch32(b, 0x400 + 20, 0x80000000u); }},
+        {"licence length past end of file", [&](Bytes* b) { (*b)[m] = 0xFF; (*b)[m + 1] = 0xFF; b->resize(m + 3000); }},
+        {"name without NUL", [&](Bytes* b) { std::memset(&(*b)[m + 2], 'N', 260); }},
+        {"name with a backslash", [&](Bytes* b) { std::memcpy(&(*b)[m + 2], "..\\x", 5); }},
+        {"name ..", [&](Bytes* b) { std::memcpy(&(*b)[m + 2], "..\0", 3); }},
+        {"table without end marker", [&](Bytes* b) { b->resize(table + 2 * 28); }},
+        {"record data past end of file", [&](Bytes* b) { b->resize(b->size() - 1); }},
+        {"unpackedSize 2^31", [&](Bytes* b) { patch32(b, table + 8, 0x80000000u); }},
+        {"compressed stream of random bytes",
+         [&](Bytes* b) {
+             std::mt19937 random(5);
+             for (uint32_t i = 0; i < saver.storedSize; ++i)
+                 (*b)[saver.dataOffset + i] = static_cast<uint8_t>(random());
+         }},
+        {"suffix that escapes the data folder", [&](Bytes* b) { std::memcpy(&(*b)[table + 3 * 28 + 12], "\\..\\..\\x.scr", 12); }},
+    };
+    for (const Case& c : cases) {
+        Bytes bad = good;
+        c.damage(&bad);
+        std::string path = g_dir + "/bad.exe";
+        Write(path, bad);
+        std::string out = g_dir + "/out";
+        for (int command = 0; command < 3; ++command) {
+            testing::internal::CaptureStderr();
+            testing::internal::CaptureStdout();
+            int status = command == 0 ? RunList(path, false) : command == 1 ? RunVerify(path)
+                                                                           : RunExtract(path, out, {}, false);
+            std::string err = testing::internal::GetCapturedStderr();
+            testing::internal::GetCapturedStdout();
+            const char* name = command == 0 ? "list" : command == 1 ? "verify" : "extract";
+            EXPECT_EQ(status, EXIT_DAMAGED) << c.what << " / " << name;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << " / " << name << ": " << err;
+            EXPECT_NE(err.find(path), std::string::npos) << c.what << " / " << name << ": " << err;
+        }
+        EXPECT_TRUE(FolderIsEmptyOrMissing(out)) << c.what;
+        EXPECT_TRUE(FolderIsEmptyOrMissing(g_dir + "/x.scr")) << c.what;
+    }
+}
+
+TEST(BadInput, BuildReadsAnIniFile)
+{
+    PackageView view;
+    SoundInstaller(&view);
+    std::ofstream(g_dir + "/package.ini") << "[package]\nstub = stub.exe\noutput = fromini.exe\nname = Wave.2\n"
+                                             "saver = saver.scr\ndata = small.bin\nuninstaller = small.bin\n"
+                                             "media_base = 7\nlevel = fast\n[media]\nfile = small.bin,.MID,juke\n";
+    // The toolkit's own command line reads it.
+    std::string vmpack = std::string(VMPACK_EXE);
+    std::string command = vmpack + " build --from " + g_dir + "/package.ini > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    PackageView built;
+    std::string error;
+    ASSERT_TRUE(ReadWholeFile(g_dir + "/fromini.exe", &built.bytes, &error));
+    ASSERT_EQ(ReadPackageView(&built), PACKAGE_OK);
+    EXPECT_EQ(built.name, "Wave.2");
+    EXPECT_EQ(RecordFileNameOf(built, 3), "JUKE0007.MID");
+    std::ofstream(g_dir + "/broken.ini") << "[package]\nname = X\ncolour = blue\n";
+    command = vmpack + " build --from " + g_dir + "/broken.ini 2> " + g_dir + "/err.txt";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), EXIT_USAGE);
+    std::ifstream errors(g_dir + "/err.txt");
+    std::string line;
+    std::getline(errors, line);
+    EXPECT_NE(line.find("broken.ini:3"), std::string::npos) << line;
+}

@@ -1,0 +1,35 @@
+#include "progress.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+Progress StartProgress(uint64_t total)
+{
+    Progress p = {isatty(STDERR_FILENO) != 0, total, 0, -1, ""};
+    return p;
+}
+
+void ShowProgress(Progress* p, uint64_t done, const std::string& label)
+{
+    if (!p->enabled)
+        return;
+    int percent = p->total == 0 ? 100 : static_cast<int>(done * 100 / p->total);
+    if (percent == p->lastPercent && label == p->label)
+        return;
+    p->lastPercent = percent;
+    p->label = label;
+    char bar[31];
+    int filled = percent * 30 / 100;
+    for (int i = 0; i < 30; ++i)
+        bar[i] = i < filled ? '#' : ' ';
+    bar[30] = '\0';
+    std::fprintf(stderr, "\r[%s] %3d%% %-30.30s", bar, percent, label.c_str());
+    std::fflush(stderr);
+}
+
+void EndProgress(Progress* p)
+{
+    if (p->enabled && p->lastPercent >= 0)
+        std::fprintf(stderr, "\r%72s\r", "");
+}
