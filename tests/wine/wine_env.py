@@ -63,12 +63,31 @@ class WineHost:
         shutil.copytree(self.template, prefix, symlinks=True)
         return prefix
 
-    def run(self, prefix, exe, args=(), timeout=120):
-        """Runs a program to its end; returns its exit code."""
-        result = subprocess.run(["wine", exe] + list(args), env=self.env(prefix), timeout=timeout,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    def run(self, prefix, exe, args=(), timeout=120, dismiss=()):
+        """Runs a program to its end; returns its exit code. Boxes whose
+        title is in dismiss are answered with Escape as they appear."""
+        process = subprocess.Popen(["wine", exe] + list(args), env=self.env(prefix),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + timeout
+        while process.poll() is None:
+            if time.monotonic() > deadline:
+                process.kill()
+                raise subprocess.TimeoutExpired(exe, timeout)
+            for title in dismiss:
+                self.press(title, "Escape")
+            time.sleep(0.3)
         subprocess.run(["wineserver", "-w"], env=self.env(prefix), timeout=timeout)
-        return result.returncode
+        return process.returncode
+
+    def press(self, title, key):
+        """Sends a key to the window with this exact title, if it is shown."""
+        env = {"DISPLAY": self.display.name, "PATH": os.environ.get("PATH", "")}
+        found = subprocess.run(["xdotool", "search", "--name", "^%s$" % title], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        for window in found.stdout.split():
+            subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", key], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return bool(found.stdout.split())
 
     def windows_path(self, prefix, *parts):
         return os.path.join(prefix, "drive_c", *parts)
