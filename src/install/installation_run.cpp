@@ -144,6 +144,8 @@ void RunInstallation(HWND dialog)
     PackageRecord record;
     bool more = manifest != HFILE_ERROR && buffer != nullptr && ReachRecordTable(manifest, &base) &&
                 ReadNextRecord(manifest, &record);
+    if (!more && (manifest == HFILE_ERROR || buffer == nullptr))
+        NoteFailure("(the package could not be read)");
     for (uint32_t index = 0; more; ++index) {
         g_state.uninstallerInProgress = false;
         if (index == RECORD_UNINSTALLER)
@@ -175,8 +177,10 @@ void RunInstallation(HWND dialog)
             AppendToLog(log, destination);
             AppendToLog(log, "\r\n");
         }
-        if (manifest == HFILE_ERROR)
+        if (manifest == HFILE_ERROR) {
+            NoteFailure("(the rest of the package could not be read)");
             break;
+        }
         _llseek(manifest, resume, FILE_BEGIN);
         more = ReadNextRecord(manifest, &record);
         if (!g_state.abortRequested && index >= RECORD_FIRST_MEDIA)

@@ -162,9 +162,10 @@ LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
-    // Screen savers are started with /s, /c[:window] or /p <window>.
+    // Screen savers are started with /s, /c[:window] or /p <window>. The
+    // installer starts a new saver with no arguments to show it: run it.
     const char* mark = std::strpbrk(commandLine, "/-");
-    char mode = mark != nullptr ? static_cast<char>(mark[1] | 0x20) : 'c';
+    char mode = mark != nullptr ? static_cast<char>(mark[1] | 0x20) : 's';
     if (mode == 'c') {
         MessageBoxA(nullptr, "This screen saver has no settings to change.", "Aurora Screen Saver",
                     MB_OK | MB_ICONINFORMATION);
