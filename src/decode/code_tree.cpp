@@ -50,38 +50,70 @@ void RebuildTree(CodeTree* tree)
     }
 }
 
-void UpdateModel(CodeTree* tree, int symbol)
+// Node c's weight has grown to k above its right neighbour: swap c with the
+// last node of the run that shared its old weight (runs are short: a few
+// nodes on average). Returns the node's new place.
+static inline int SwapUp(CodeTree* tree, int c, unsigned k)
 {
     uint16_t* freq = tree->freq;
     int16_t* child = tree->child;
     int16_t* parent = tree->parent;
-    if (freq[ROOT] == FREQ_LIMIT)
-        RebuildTree(tree);
-    int c = parent[symbol + NODE_COUNT];
+    int l = c + 1;
+    while (k > freq[l + 1])
+        ++l;
+    freq[c] = freq[l];
+    freq[l] = static_cast<uint16_t>(k);
+    int i = child[c];
+    int j = child[l];
+    child[l] = static_cast<int16_t>(i);
+    child[c] = static_cast<int16_t>(j);
+    parent[i] = static_cast<int16_t>(l);
+    if (i < NODE_COUNT)
+        parent[i + 1] = static_cast<int16_t>(l);
+    parent[j] = static_cast<int16_t>(c);
+    if (j < NODE_COUNT)
+        parent[j + 1] = static_cast<int16_t>(c);
+    return l;
+}
+
+// Increments node c and every node above it, swapping where a weight
+// passes its right neighbour; the root's parent entry 0 ends the walk.
+static inline void UpdateFrom(CodeTree* tree, int c)
+{
     do {
-        unsigned k = ++freq[c];
-        if (k > freq[c + 1]) {
-            // Swap with the last node of the run that shared the old weight
-            // (runs are short: a few nodes on average).
-            int l = c + 1;
-            while (k > freq[l + 1])
-                ++l;
-            freq[c] = freq[l];
-            freq[l] = static_cast<uint16_t>(k);
-            int i = child[c];
-            int j = child[l];
-            child[l] = static_cast<int16_t>(i);
-            child[c] = static_cast<int16_t>(j);
-            parent[i] = static_cast<int16_t>(l);
-            if (i < NODE_COUNT)
-                parent[i + 1] = static_cast<int16_t>(l);
-            parent[j] = static_cast<int16_t>(c);
-            if (j < NODE_COUNT)
-                parent[j + 1] = static_cast<int16_t>(c);
-            c = l;
-        }
-        c = parent[c];
+        unsigned k = ++tree->freq[c];
+        if (k > tree->freq[c + 1])
+            c = SwapUp(tree, c, k);
+        c = tree->parent[c];
     } while (c != 0);
+}
+
+void UpdateModel(CodeTree* tree, int symbol)
+{
+    if (tree->freq[ROOT] == FREQ_LIMIT)
+        RebuildTree(tree);
+    UpdateFrom(tree, tree->parent[symbol + NODE_COUNT]);
+}
+
+void UpdateModelAlongPath(CodeTree* tree, int symbol, const int* path, int depth)
+{
+    if (tree->freq[ROOT] == FREQ_LIMIT) {
+        UpdateModel(tree, symbol);  // the rebuild moves every node
+        return;
+    }
+    // Until the first swap the walk up retraces the decoder's path, whose
+    // nodes are known in advance; this spares the chain of parent loads.
+    uint16_t* freq = tree->freq;
+    for (int k = depth - 1; k >= 0; --k) {
+        int c = path[k];
+        unsigned weight = ++freq[c];
+        if (weight > freq[c + 1]) {
+            c = SwapUp(tree, c, weight);
+            UpdateFrom(tree, tree->parent[c]);
+            return;
+        }
+    }
+    ++freq[ROOT];
 }
 
 // The position code: upper value 0 has a 3-bit code, 1..3 4 bits, 4..11 5

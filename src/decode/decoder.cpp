@@ -47,15 +47,22 @@ static inline int TakeBit(BitReader* b)
 
 static inline int DecodeSymbol(BitReader* b)
 {
-    Refill(b);  // a symbol code is at most 284 - 1 bits deep in theory
+    // Codes are far shorter than 64 bits (the root weight stays below
+    // 2^15), but a hostile stream is never trusted: the path is bounded.
+    enum { MAX_PATH_DEPTH = NODE_COUNT };
+    static int path[MAX_PATH_DEPTH];
+    Refill(b);
+    int depth = 0;
     int c = g_tree.child[ROOT];
     while (c < NODE_COUNT) {
         if (b->count == 0)
             Refill(b);
-        c = g_tree.child[c + TakeBit(b)];
+        int node = c + TakeBit(b);
+        path[depth++] = node;
+        c = g_tree.child[node];
     }
     int symbol = c - NODE_COUNT;
-    UpdateModel(&g_tree, symbol);
+    UpdateModelAlongPath(&g_tree, symbol, path, depth);
     return symbol;
 }
 

@@ -15,6 +15,16 @@ void CenterDialogOnScreen(HWND dialog)
     MoveWindow(dialog, x, y, width, height, FALSE);
 }
 
+// Both dialogs end on command 1 or 2 (the whole wParam: a button click,
+// Enter, Esc or the close box).
+static INT_PTR EndOnOkOrCancel(HWND dialog, WPARAM wParam)
+{
+    if (wParam != IDOK && wParam != IDCANCEL)
+        return FALSE;
+    EndDialog(dialog, static_cast<INT_PTR>(wParam));
+    return TRUE;
+}
+
 BOOL ShowLicense(HINSTANCE instance)
 {
     HFILE package = OpenPackage();
@@ -63,11 +73,7 @@ INT_PTR CALLBACK LicenseDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         return FALSE;
     }
     case WM_COMMAND:
-        if (wParam == IDOK || wParam == IDCANCEL) {
-            EndDialog(dialog, static_cast<INT_PTR>(wParam));
-            return TRUE;
-        }
-        return FALSE;
+        return EndOnOkOrCancel(dialog, wParam);
     default:
         return FALSE;
     }
@@ -80,11 +86,7 @@ INT_PTR CALLBACK OrderInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         CenterDialogOnScreen(dialog);
         return TRUE;
     case WM_COMMAND:
-        if (wParam == IDOK || wParam == IDCANCEL) {
-            EndDialog(dialog, static_cast<INT_PTR>(wParam));
-            return TRUE;
-        }
-        return FALSE;
+        return EndOnOkOrCancel(dialog, wParam);
     default:
         return FALSE;
     }
