@@ -130,6 +130,11 @@ DecodeReport DecodeStream(ByteSource* input, ByteSink* output, uint32_t unpacked
     return report;
 }
 
+bool DecodedExactly(const DecodeReport& report, uint32_t unpackedSize, uint32_t storedSize)
+{
+    return report.outcome == DECODE_COMPLETE && report.produced == unpackedSize && report.bytesNeeded == storedSize;
+}
+
 DecodeReport DecodeRecord(ByteSource* input, uint32_t dataOffset, ByteSink* output,
                           uint32_t unpackedSize, uint32_t storedSize, PumpHook* pump)
 {

@@ -12,6 +12,7 @@ enum DecodeOutcome {
     DECODE_ABORTED,        // stopped at a pump point on request
     DECODE_WRITE_FAILED,   // the destination refused a chunk
     DECODE_OPEN_FAILED,    // a file could not be opened; nothing decoded
+    DECODE_DAMAGED,        // the stream did not restore exactly its size from exactly its bytes
 };
 
 struct DecodeReport {
@@ -25,6 +26,10 @@ struct DecodeReport {
 // stream: the caller resets both before each record (ReadPtr / WritePtr).
 DecodeReport DecodeStream(ByteSource* input, ByteSink* output, uint32_t unpackedSize,
                           uint32_t storedSize, PumpHook* pump);
+
+// True when a finished decode produced exactly unpackedSize bytes from
+// exactly storedSize bytes: anything else means the stream is damaged.
+bool DecodedExactly(const DecodeReport& report, uint32_t unpackedSize, uint32_t storedSize);
 
 // Resets both streams, positions the input at dataOffset and decodes.
 DecodeReport DecodeRecord(ByteSource* input, uint32_t dataOffset, ByteSink* output,

@@ -28,6 +28,8 @@ int ExtractPackedFile(HINSTANCE module, DWORD dataOffset, DWORD unpackedSize, DW
     PumpHook pump = InstallerPumpHook();
     DecodeReport report = DecodeRecord(&source, dataOffset, &sink, unpackedSize, storedSize, &pump);
     *outcome = report.outcome;
+    if (report.outcome == DECODE_COMPLETE && !DecodedExactly(report, unpackedSize, storedSize))
+        *outcome = DECODE_DAMAGED;
     if (std::fclose(output) != 0 && report.outcome == DECODE_COMPLETE)
         *outcome = DECODE_WRITE_FAILED;
     std::fclose(executable);

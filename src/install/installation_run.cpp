@@ -167,7 +167,7 @@ void RunInstallation(HWND dialog)
         }
         // A file cut short by the user's abort is expected; anything else
         // that left a file incomplete is reported after the walk.
-        if (outcome == DECODE_OPEN_FAILED || outcome == DECODE_WRITE_FAILED)
+        if (outcome == DECODE_OPEN_FAILED || outcome == DECODE_WRITE_FAILED || outcome == DECODE_DAMAGED)
             NoteFailure(destination);
         if (outcome == DECODE_COMPLETE && index == RECORD_SCREEN_SAVER)
             g_state.screenSaverInstalled = true;

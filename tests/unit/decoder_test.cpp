@@ -191,6 +191,9 @@ TEST(Decoder, NeverReadsPastTheStoredBytes)
     EXPECT_EQ(logged.memory.position, packed.size());
     EXPECT_EQ(r.bytesFetched, packed.size());
     EXPECT_EQ(r.bytesNeeded, packed.size());
+    EXPECT_TRUE(DecodedExactly(r, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(packed.size())));
+    // One stored byte too many, or too few, is a damaged stream.
+    EXPECT_FALSE(DecodedExactly(r, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(packed.size() + 1)));
 }
 
 TEST(Decoder, RoundTripsThroughEveryEncoderLevel)

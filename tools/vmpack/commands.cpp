@@ -64,8 +64,7 @@ static bool RestoreRecord(const PackageView& view, const PackageRecord& r, ByteS
     PumpHook hook = {ProgressPump, progress};
     *report = DecodeRecord(&source, r.dataOffset, sink, r.unpackedSize, r.storedSize,
                            progress != nullptr ? &hook : nullptr);
-    return report->outcome == DECODE_COMPLETE && report->produced == r.unpackedSize &&
-           report->bytesNeeded == r.storedSize;
+    return DecodedExactly(*report, r.unpackedSize, r.storedSize);
 }
 
 static std::string DamageDetail(const PackageRecord& r, const DecodeReport& report)
