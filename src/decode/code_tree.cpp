@@ -95,27 +95,6 @@ void UpdateModel(CodeTree* tree, int symbol)
     UpdateFrom(tree, tree->parent[symbol + NODE_COUNT]);
 }
 
-void UpdateModelAlongPath(CodeTree* tree, int symbol, const int* path, int depth)
-{
-    if (tree->freq[ROOT] == FREQ_LIMIT) {
-        UpdateModel(tree, symbol);  // the rebuild moves every node
-        return;
-    }
-    // Until the first swap the walk up retraces the decoder's path, whose
-    // nodes are known in advance; this spares the chain of parent loads.
-    uint16_t* freq = tree->freq;
-    for (int k = depth - 1; k >= 0; --k) {
-        int c = path[k];
-        unsigned weight = ++freq[c];
-        if (weight > freq[c + 1]) {
-            c = SwapUp(tree, c, weight);
-            UpdateFrom(tree, tree->parent[c]);
-            return;
-        }
-    }
-    ++freq[ROOT];
-}
-
 // The position code: upper value 0 has a 3-bit code, 1..3 4 bits, 4..11 5
 // bits, 12..23 6 bits, 24..47 7 bits and 48..63 8 bits; within and across
 // the rows the codes are consecutive numbers.

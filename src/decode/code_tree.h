@@ -23,9 +23,6 @@ struct CodeTree {
 
 void InitCodeTree(CodeTree* tree);
 void UpdateModel(CodeTree* tree, int symbol);
-// The same update, given the nodes the decoder passed from the root's child
-// down to the symbol's leaf (depth of them).
-void UpdateModelAlongPath(CodeTree* tree, int symbol, const int* path, int depth);
 void RebuildTree(CodeTree* tree);
 
 // The fixed prefix code of a copy position's upper 6 bits. The decoder looks

@@ -47,22 +47,15 @@ static inline int TakeBit(BitReader* b)
 
 static inline int DecodeSymbol(BitReader* b)
 {
-    // Codes are far shorter than 64 bits (the root weight stays below
-    // 2^15), but a hostile stream is never trusted: the path is bounded.
-    enum { MAX_PATH_DEPTH = NODE_COUNT };
-    static int path[MAX_PATH_DEPTH];
     Refill(b);
-    int depth = 0;
     int c = g_tree.child[ROOT];
     while (c < NODE_COUNT) {
         if (b->count == 0)
             Refill(b);
-        int node = c + TakeBit(b);
-        path[depth++] = node;
-        c = g_tree.child[node];
+        c = g_tree.child[c + TakeBit(b)];
     }
     int symbol = c - NODE_COUNT;
-    UpdateModelAlongPath(&g_tree, symbol, path, depth);
+    UpdateModel(&g_tree, symbol);
     return symbol;
 }
 

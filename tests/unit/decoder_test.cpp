@@ -300,40 +300,6 @@ TEST(Decoder, ReportsARefusedWrite)
     EXPECT_LT(r.produced, 40000u);
 }
 
-namespace {
-
-// The path from the root's child down to a symbol's leaf, as the decoder
-// walks it.
-int PathTo(const CodeTree& tree, int symbol, int* path)
-{
-    int nodes[NODE_COUNT];
-    int depth = 0;
-    for (int n = tree.parent[symbol + NODE_COUNT]; n != ROOT; n = tree.parent[n])
-        nodes[depth++] = n;
-    for (int i = 0; i < depth; ++i)
-        path[i] = nodes[depth - 1 - i];
-    return depth;
-}
-
-}  // namespace
-
-TEST(CodeTree, UpdateAlongThePathMatchesTheUpwardWalk)
-{
-    std::mt19937 random(3);
-    static CodeTree walked, retraced;
-    InitCodeTree(&walked);
-    InitCodeTree(&retraced);
-    std::geometric_distribution<int> skewed(0.02);
-    for (int i = 0; i < 200000; ++i) {
-        int symbol = (i & 1) ? static_cast<int>(random() % SYMBOL_COUNT) : skewed(random) % SYMBOL_COUNT;
-        int path[NODE_COUNT];
-        int depth = PathTo(retraced, symbol, path);
-        UpdateModel(&walked, symbol);
-        UpdateModelAlongPath(&retraced, symbol, path, depth);
-        ASSERT_EQ(std::memcmp(&walked, &retraced, sizeof walked), 0) << "after symbol " << i;
-    }
-}
-
 TEST(CodeTree, RebuildsWhenTheRootReaches32768)
 {
     static CodeTree tree;
