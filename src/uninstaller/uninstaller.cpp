@@ -10,6 +10,7 @@
 
 #include "common/bounded_text.h"
 #include "common/command_line.h"
+#include "install/uninstall_rules.h"
 
 namespace {
 
@@ -23,27 +24,9 @@ struct Removal {
     int failed;
 };
 
-bool StartsWithNoCase(const char* text, const char* prefix)
-{
-    size_t n = std::strlen(prefix);
-    return std::strlen(text) >= n && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text, (int)n, prefix,
-                                                    (int)n) == CSTR_EQUAL;
-}
-
 bool EqualNoCase(const char* a, const char* b)
 {
     return lstrcmpiA(a, b) == 0;
-}
-
-// Only files inside the data folder, and the saver itself, may go.
-bool MayRemove(const Removal& r, const char* path)
-{
-    if (EqualNoCase(path, r.screenSaver))
-        return true;
-    if (!StartsWithNoCase(path, r.dataFolder) || std::strstr(path, "..") != nullptr)
-        return false;
-    const char* rest = path + std::strlen(r.dataFolder);
-    return rest[0] != '\0' && std::strpbrk(rest, "\\/:") == nullptr;
 }
 
 bool SetUp(Removal* r, const char* folder)
@@ -86,7 +69,7 @@ void RemoveLoggedFiles(Removal* r)
     char line[1024];
     while (std::fgets(line, sizeof line, log) != nullptr) {
         line[std::strcspn(line, "\r\n")] = '\0';
-        if (line[0] == '\0' || !MayRemove(*r, line))
+        if (line[0] == '\0' || !UninstallerMayRemove(line, r->dataFolder, r->screenSaver))
             continue;
         if (GetFileAttributesA(line) == INVALID_FILE_ATTRIBUTES)
             continue;  // listed twice, or already gone
