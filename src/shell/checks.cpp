@@ -77,8 +77,8 @@ int CheckDiskSpace()
     if (length == 0 || length >= sizeof directory)
         return 1;
     DWORD freeKilobytes = GetFreeKilobytes(directory);
-    DWORD need = g_state.totalPackageSize >> 10;
-    if (freeKilobytes > need)
+    DWORD need = KilobytesNeeded(g_state.totalPackageSize);
+    if (!DiskSpaceIsShort(freeKilobytes, g_state.totalPackageSize))
         return 1;
     char needText[THOUSANDS_BUFFER_SIZE], freeText[THOUSANDS_BUFFER_SIZE];
     char message[512];

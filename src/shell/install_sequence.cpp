@@ -124,7 +124,14 @@ void OnHostCreate()
     INT_PTR result = DialogBoxParamA(g_state.instance, MAKEINTRESOURCEA(DIALOG_INSTALLING), nullptr,
                                      InstallDialogProc, 0);
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
-    if (result == IDCANCEL || result == -1)
+    if (result == -1) {
+        g_state.exitStatus = EXIT_FILES_FAILED;
+        if (IsInteractive())
+            MessageBoxA(nullptr, "The installation window could not be opened. Nothing was installed.", caption,
+                        MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (result == IDCANCEL)
         return;
 
     if (g_state.abortRequested) {

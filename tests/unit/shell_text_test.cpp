@@ -26,5 +26,19 @@ TEST(FormatThousands, GroupsByThreeDigits)
         char out[THOUSANDS_BUFFER_SIZE];
         EXPECT_STREQ(FormatThousands(c.value, out), c.text);
     }
-    EXPECT_EQ(1761696u >> 10, 1720u);  // the kilobytes the disk check needs
+}
+
+TEST(DiskSpace, NeedsMoreThanTheWholeKilobytes)
+{
+    struct Case { uint32_t freeKb; uint32_t totalBytes; bool shortOfSpace; } cases[] = {
+        {1720, 1761696, true}, {1721, 1761696, false}, {1500, 1761696, true},
+        {0, 0, true}, {0, 1023, true}, {1, 1023, false},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, false},  // unknown free space never warns
+        {4194303, 0xFFFFFFFFu, true}, {4194304, 0xFFFFFFFFu, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DiskSpaceIsShort(c.freeKb, c.totalBytes), c.shortOfSpace) << c.freeKb << " / " << c.totalBytes;
+    EXPECT_EQ(KilobytesNeeded(1761696), 1720u);
+    char out[THOUSANDS_BUFFER_SIZE];
+    EXPECT_STREQ(FormatThousands(KilobytesNeeded(1761696), out), "1,720");
 }
