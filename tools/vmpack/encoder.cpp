@@ -193,7 +193,10 @@ std::vector<Step> ParseGreedyOrLazy(const Window& w, bool lazy, int maxChain)
         havePending = false;
         if (m.length >= MIN_MATCH && lazy && m.length < MAX_MATCH && pos + 1 < w.end) {
             Match next = LongestMatch(&f, pos + 1);
-            if (next.length > m.length) {
+            // Defer only for a clearly better copy: one byte longer is not
+            // worth a literal when its position code costs more.
+            if (next.length > m.length + 1 ||
+                (next.length == m.length + 1 && (next.distance - 1) >> 6 <= (m.distance - 1) >> 6)) {
                 steps.push_back({1, 0});
                 ++pos;
                 pending = next;
