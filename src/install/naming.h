@@ -15,6 +15,8 @@ enum {
 
 #define UNINSTALLER_FILE_NAME "UNINSTAL.EXE"
 #define INSTALL_LOG_FILE_NAME "INSTALL.LOG"
+// The machine-wide key under which the uninstall entry is named.
+#define UNINSTALL_KEY_ROOT "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 
 // The bare name: the screen-saver file name cut at its last ".".
 bool BareNameFromFileName(const char* screenSaverFileName, char* out, size_t size);

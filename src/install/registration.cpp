@@ -8,7 +8,7 @@
 #include "common/install_state.h"
 #include "install/naming.h"
 
-static const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+static const char kUninstallRoot[] = UNINSTALL_KEY_ROOT;
 
 static bool UninstallKeyPath(char* path, size_t size)
 {

@@ -10,6 +10,7 @@
 
 #include "common/bounded_text.h"
 #include "common/command_line.h"
+#include "install/naming.h"
 #include "install/uninstall_rules.h"
 
 namespace {
@@ -61,7 +62,7 @@ void ClearActiveScreenSaver(const Removal& r)
 void RemoveLoggedFiles(Removal* r)
 {
     char logPath[MAX_PATH];
-    if (!CopyText(logPath, sizeof logPath, r->dataFolder) || !AppendText(logPath, sizeof logPath, "INSTALL.LOG"))
+    if (!CopyText(logPath, sizeof logPath, r->dataFolder) || !AppendText(logPath, sizeof logPath, INSTALL_LOG_FILE_NAME))
         return;
     FILE* log = std::fopen(logPath, "rb");
     if (log == nullptr)
@@ -101,7 +102,7 @@ void RemoveFolderChain(const Removal& r)
 void RemoveUninstallEntry(const Removal& r)
 {
     char key[MAX_PATH + 64];
-    CopyText(key, sizeof key, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
+    CopyText(key, sizeof key, UNINSTALL_KEY_ROOT);
     if (AppendText(key, sizeof key, r.name))
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
 }
