@@ -8,7 +8,6 @@
 #include "common/bounded_text.h"
 #include "common/format_thousands.h"
 #include "common/install_state.h"
-#include "package/open_package.h"
 
 typedef BOOL(WINAPI* FreeSpaceExFn)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 
@@ -68,10 +67,6 @@ DWORD GetFreeKilobytes(const char* path)
 
 int CheckDiskSpace()
 {
-    PackageSummary summary;
-    if (CheckOwnPackage(&summary) != PACKAGE_OK)
-        return 1;
-    g_state.totalPackageSize = summary.totalSize;
     char directory[512];
     UINT length = GetWindowsDirectoryA(directory, sizeof directory);
     if (length == 0 || length >= sizeof directory)

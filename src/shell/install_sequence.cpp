@@ -17,13 +17,17 @@
 
 #define MEDIA_DOWNLOAD_PAGE "http://www.microsoft.com/windows/windowsmedia/download/"
 
-// A damaged package never gets as far as a prompt or a written byte.
+// A damaged package never gets as far as a prompt or a written byte. The
+// check walks the whole record table, so it also leaves the total package
+// size for the disk-space check and the confirmation.
 static bool RefuseDamagedPackage()
 {
     PackageSummary summary;
     PackageStatus status = CheckOwnPackage(&summary);
-    if (status == PACKAGE_OK)
+    if (status == PACKAGE_OK) {
+        g_state.totalPackageSize = summary.totalSize;
         return false;
+    }
     g_state.exitStatus = EXIT_DAMAGED_PACKAGE;
     if (IsInteractive()) {
         char message[512];
