@@ -6,11 +6,8 @@
 
 #include "common/bounded_text.h"
 #include "common/install_state.h"
+#include "install/common_app_data.h"
 #include "install/naming.h"
-
-enum { CSIDL_COMMON_APPDATA_VALUE = 35 };
-
-typedef HRESULT(WINAPI* GetFolderPathFn)(HWND, int, HANDLE, DWORD, LPSTR);
 
 bool BuildScreenSaverPath(char* path, size_t size)
 {
@@ -20,22 +17,6 @@ bool BuildScreenSaverPath(char* path, size_t size)
         return false;
     }
     return AppendBackslashIfMissing(path, size) && AppendText(path, size, g_state.screenSaverFileName);
-}
-
-// The common application-data folder from SHFOLDER.DLL, looked up at run
-// time; empty when the library, the entry point or the call fails.
-static void CommonAppDataFolder(char* folder)
-{
-    folder[0] = '\0';
-    HMODULE library = LoadLibraryA("SHFOLDER.DLL");
-    if (library == nullptr)
-        return;
-    GetFolderPathFn getFolderPath =
-        reinterpret_cast<GetFolderPathFn>(reinterpret_cast<void*>(GetProcAddress(library, "SHGetFolderPathA")));
-    if (getFolderPath != nullptr &&
-        getFolderPath(nullptr, CSIDL_COMMON_APPDATA_VALUE, nullptr, 0, folder) != S_OK)
-        folder[0] = '\0';
-    FreeLibrary(library);
 }
 
 // The levels of the chain: each is appended and, when creating, made.

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "install/common_app_data.h"
+
 namespace {
 
 struct Settings {
@@ -34,16 +36,17 @@ void LoadSettings()
     char* dot = std::strrchr(base, '.');
     if (dot != nullptr)
         *dot = '\0';
+    // Where the installer put the data: the common application-data folder,
+    // or its fallback under the Windows directory.
     char folder[MAX_PATH];
-    typedef HRESULT(WINAPI * GetFolderPathFn)(HWND, int, HANDLE, DWORD, LPSTR);
-    HMODULE shfolder = LoadLibraryA("SHFOLDER.DLL");
-    GetFolderPathFn getFolderPath =
-        shfolder ? reinterpret_cast<GetFolderPathFn>(reinterpret_cast<void*>(GetProcAddress(shfolder, "SHGetFolderPathA")))
-                 : nullptr;
-    if (getFolderPath == nullptr || getFolderPath(nullptr, 35, nullptr, 0, folder) != S_OK)
-        std::strcpy(folder, "C:\\");
-    if (shfolder != nullptr)
-        FreeLibrary(shfolder);
+    CommonAppDataFolder(folder);
+    if (folder[0] == '\0') {
+        UINT length = GetWindowsDirectoryA(folder, sizeof folder);
+        if (length == 0 || length >= sizeof folder)
+            return;
+        std::snprintf(folder + length, sizeof folder - length, "%sAll Users\\Application Data",
+                      folder[length - 1] == '\\' ? "" : "\\");
+    }
     char path[3 * MAX_PATH];
     std::snprintf(path, sizeof path, "%s\\Quillot LLC\\Vistamere\\%s\\%s.dat", folder, base, base);
     FILE* file = std::fopen(path, "r");
