@@ -14,6 +14,7 @@ const char* PackageStatusText(PackageStatus status)
     case PACKAGE_DATA_PAST_END: return "a packaged file lies past the end of the installer (truncated download?)";
     case PACKAGE_SIZE_TOO_LARGE: return "a packaged file declares a size of 2 GiB or more";
     case PACKAGE_BAD_SUFFIX: return "a media file name would leave the data folder";
+    case PACKAGE_BAD_STREAM: return "the compressed data of a packaged file is damaged";
     }
     return "unknown package status";
 }

@@ -14,6 +14,7 @@ enum PackageStatus {
     PACKAGE_DATA_PAST_END,     // a record's stored bytes lie past end of file
     PACKAGE_SIZE_TOO_LARGE,    // unpackedSize of 2^31 or more
     PACKAGE_BAD_SUFFIX,        // a media name would leave the data folder
+    PACKAGE_BAD_STREAM,        // a compressed file does not decode to its size
 };
 
 // A short English sentence for the status, without a final full stop.

@@ -14,6 +14,7 @@
 
 #include "builder.h"
 #include "commands.h"
+#include "decode/verify_records.h"
 #include "package_file.h"
 #include "stub_image.h"
 
@@ -153,4 +154,36 @@ TEST(BadInput, BuildReadsAnIniFile)
     std::string line;
     std::getline(errors, line);
     EXPECT_NE(line.find("broken.ini:3"), std::string::npos) << line;
+}
+
+// The installer decodes every compressed record before it writes anything,
+// so a damaged stream is refused up front instead of half-installed.
+TEST(BadInput, PreCheckFindsTheFirstDamagedStream)
+{
+    PackageView view;
+    const Bytes good = SoundInstaller(&view);
+    const uint32_t m = view.location.manifestOffset;
+    struct Case {
+        const char* what;
+        uint32_t flipAt;  // 0: leave intact
+        PackageStatus expected;
+        uint32_t badRecord;
+    } cases[] = {
+        {"intact", 0, PACKAGE_OK, 0},
+        {"saver stream", view.records[0].dataOffset + view.records[0].storedSize / 2, PACKAGE_BAD_STREAM, 0},
+        {"data stream's last byte", view.records[1].dataOffset + view.records[1].storedSize - 1, PACKAGE_BAD_STREAM,
+         1},
+    };
+    ASSERT_NE(view.records[0].unpackedSize, 0u);
+    ASSERT_NE(view.records[1].unpackedSize, 0u);
+    for (const Case& c : cases) {
+        Bytes bytes = good;
+        if (c.flipAt != 0)
+            bytes[c.flipAt] ^= 0x5A;
+        MemorySource memory;
+        ByteSource source = MakeMemorySource(&memory, bytes.data(), bytes.size());
+        uint32_t bad = 99;
+        EXPECT_EQ(VerifyCompressedRecords(&source, m, &bad), c.expected) << c.what;
+        EXPECT_EQ(bad, c.badRecord) << c.what;
+    }
 }

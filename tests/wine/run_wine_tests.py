@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""End-to-end tests of built installers under Wine. Exits 77 (skipped) when
-this machine's Wine cannot run 32-bit Windows programs."""
+"""End-to-end tests of built installers under Wine, each in its own Wine
+prefix on a virtual display, driven with xdotool the way a user would.
+Screenshots of every box and dialog go to --artifacts. Exits 77 (skipped)
+when this machine's Wine cannot run 32-bit Windows programs."""
 import argparse
 import hashlib
 import os
@@ -8,26 +10,50 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from packages import Builder, crafted_installers, seeded_bytes, seeded_text  # noqa: E402
 from wine_env import Display, WineHost  # noqa: E402
 
 SKIPPED = 77
+UNINSTALL_ROOT = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+UNINSTALL_KEY = UNINSTALL_ROOT + r"\Aurora"
+CAPTION = "Aurora Screen Saver Installation"
+TESTS = []
 
 
-def build_sample(vmpack, vminst, folder):
-    """The sample package without media (a type the machine cannot play
-    would show its box even in silent mode): the sample saver, its data and
-    the uninstaller, next to the stub in the Windows build folder."""
-    build = os.path.dirname(vminst)
-    sample = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sample")
-    inputs = {"saver": os.path.join(build, "Aurora.scr"), "data": os.path.join(sample, "aurora.dat"),
-              "uninst": os.path.join(build, "UNINSTAL.exe")}
-    out = os.path.join(folder, "setup.exe")
-    subprocess.run([vmpack, "build", "--stub", vminst, "-o", out, "--name", "Aurora", "--saver", inputs["saver"],
-                    "--data", inputs["data"], "--uninstaller", inputs["uninst"]],
-                   check=True, stdout=subprocess.DEVNULL)
-    return out, inputs
+def test(function):
+    TESTS.append(function)
+    return function
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failures = []
+        self.current = ""
+
+    def expect(self, condition, what):
+        if condition:
+            self.passed += 1
+        else:
+            self.failures.append("%s: %s" % (self.current, what))
+        return condition
+
+
+class Context:
+    def __init__(self, host, builder, checks, helpers):
+        self.host = host
+        self.packages = builder
+        self.checks = checks
+        self.helpers = helpers
+
+    def expect(self, condition, what):
+        return self.checks.expect(condition, what)
+
+    def prefix(self, name):
+        return self.host.new_prefix(name)
 
 
 def sha(path):
@@ -35,111 +61,461 @@ def sha(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Aurora"
+def read(path):
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
 
 
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failures = []
+class Places:
+    """Where an installation of "Aurora" lands in a prefix."""
 
-    def expect(self, condition, what):
-        if condition:
-            self.passed += 1
-        else:
-            self.failures.append(what)
+    def __init__(self, host, prefix, fallback=False):
+        self.windows = host.windows_path(prefix, "windows")
+        base = os.path.join(self.windows, "All Users", "Application Data") if fallback \
+            else host.windows_path(prefix, "ProgramData")
+        self.quillot = os.path.join(base, "Quillot LLC")
+        self.folder = os.path.join(self.quillot, "Vistamere", "Aurora")
+        self.saver = os.path.join(self.windows, "Aurora.scr")
+        self.data = os.path.join(self.folder, "Aurora.dat")
+        self.uninstaller = os.path.join(self.folder, "UNINSTAL.EXE")
+        self.log = os.path.join(self.folder, "INSTALL.LOG")
 
+    def media(self, name):
+        return os.path.join(self.folder, name)
 
-def test_switch_table(host, setup, checks):
-    """The silent switch is decided from the argument text; with no media
-    to probe, every run ends with exit code 0."""
-    for args in (["/S"], ["/s"], ["-s"], ["/x", "-S"], ["-S", "/x"]):
-        prefix = host.new_prefix("switch")
-        checks.expect(host.run(prefix, setup, args) == 0, "%r exits with 0" % (args,))
+    def log_lines(self):
+        content = read(self.log)
+        return None if content is None else content.decode("latin-1").split("\r\n")[:-1]
 
-
-def test_damaged_stub(host, vminst, checks):
-    """An unbuilt stub carries no package: refused with a non-zero status."""
-    prefix = host.new_prefix("damaged")
-    checks.expect(host.run(prefix, vminst, ["/S"]) != 0, "the bare stub is refused")
-    data = host.windows_path(prefix, "ProgramData", "Quillot LLC")
-    checks.expect(not os.path.exists(data), "the bare stub writes nothing")
-
-
-def test_silent_install_and_uninstall(host, setup, inputs, checks):
-    prefix = host.new_prefix("install")
-    before = snapshot(prefix)
-    checks.expect(host.run(prefix, setup, ["/S"]) == 0, "silent install exits with 0")
-    windows = host.windows_path(prefix, "windows")
-    folder = host.windows_path(prefix, "ProgramData", "Quillot LLC", "Vistamere", "Aurora")
-    installed = {"saver": os.path.join(windows, "Aurora.scr"), "data": os.path.join(folder, "Aurora.dat"),
-                 "uninst": os.path.join(folder, "UNINSTAL.EXE")}
-    for key, path in installed.items():
-        checks.expect(os.path.exists(path) and sha(path) == sha(inputs[key]), "%s installed byte for byte" % path)
-    log_path = os.path.join(folder, "INSTALL.LOG")
-    log = open(log_path, "rb").read().decode("latin-1") if os.path.exists(log_path) else ""
-    lines = log.split("\r\n")
-    checks.expect(len(lines) == 4 and lines[0].lower().endswith("\\windows\\aurora.scr")
-                  and lines[2].endswith("UNINSTAL.EXE"), "INSTALL.LOG lists the files in order: %r" % lines)
-    publisher = host.reg_query(prefix, UNINSTALL_KEY, "Publisher") or ""
-    checks.expect("Made with Vistamere" in publisher, "uninstall entry registered")
-    major = host.reg_query(prefix, UNINSTALL_KEY, "VersionMajor") or ""
-    checks.expect("REG_DWORD" in major and "0x6" in major, "VersionMajor is DWORD 6")
-    ini = open(os.path.join(windows, "system.ini"), "rb").read().decode("latin-1").lower()
-    checks.expect("scrnsave.exe=c:\\windows\\aurora.scr" in ini or "scrnsave.exe=c:\\windows\\aurora~1.scr" in ini,
-                  "system.ini names the screen saver")
-    # A second run appends the same lines again.
-    host.run(prefix, setup, ["/S"])
-    again = open(log_path, "rb").read().decode("latin-1") if os.path.exists(log_path) else ""
-    checks.expect(again == log + log, "a second run appends to INSTALL.LOG")
-    # The uninstaller with /s puts the prefix back as it was.
-    host.run(prefix, "C:\\ProgramData\\Quillot LLC\\Vistamere\\Aurora\\UNINSTAL.EXE", ["/s"])
-    after = snapshot(prefix)
-    checks.expect(not os.path.exists(installed["saver"]) and not os.path.exists(folder),
-                  "uninstall removes the files and folders")
-    checks.expect(host.reg_query(prefix, UNINSTALL_KEY, "Publisher") is None, "uninstall removes the key")
-    checks.expect(after - before <= {"windows/system.ini"}, "nothing else is left: %r" % sorted(after - before))
+    def nothing_installed(self):
+        return not os.path.exists(self.saver) and not os.path.exists(self.quillot)
 
 
 def snapshot(prefix):
-    """Files of the prefix, minus Wine's own registry and temp files."""
-    found = set()
+    """Files of the prefix with their hashes, minus Wine's own registry,
+    temp and log files."""
+    found = {}
     root = os.path.join(prefix, "drive_c")
     for folder, _, files in os.walk(root):
         for name in files:
-            relative = os.path.relpath(os.path.join(folder, name), root)
-            if not relative.startswith(("users", "windows/temp", "windows/logs")):
-                found.add(relative)
+            path = os.path.join(folder, name)
+            relative = os.path.relpath(path, root)
+            if not relative.startswith(("users", "windows/temp", "windows/logs")) and os.path.isfile(path):
+                found[relative] = sha(path)
     return found
+
+
+def registry_values(host, prefix):
+    return {name: host.reg_query(prefix, UNINSTALL_KEY, name) for name in
+            ("DisplayName", "UninstallString", "InstallLocation", "DisplayIcon", "Publisher", "VersionMajor",
+             "VersionMinor")}
+
+
+def watch_for_windows(host, run):
+    """Titles of every window shown while the program runs."""
+    seen = set()
+    while run.running():
+        seen.update(host.window_titles())
+        time.sleep(0.2)
+    return seen
+
+
+def answer(ctx, run, title, keys, shot=None):
+    """Waits for the window, keeps a screenshot, presses the keys; False
+    when the window never came."""
+    window = ctx.host.wait_for(title, run)
+    if not ctx.expect(window is not None, "the window %r is shown" % title):
+        return False
+    if shot:
+        ctx.host.screenshot(shot)
+    ctx.host.press(window, *keys)
+    return True
+
+
+# --- Part 1.1: the run mode -------------------------------------------------
+
+@test
+def switch_table(ctx):
+    """Silent mode is decided from the argument text alone: only the first
+    "/" counts, "-" only when there is no "/"."""
+    setup = ctx.packages.installer("plain")
+    cases = [(["/S"], True), (["/s"], True), (["-s"], True), (["/Silent"], True), (["-sq"], True),
+             (["x/s"], True), (["/x", "/s"], False), (["C:/dir", "-s"], False), (["setup-file", "-s"], False),
+             ([], False)]
+    for args, silent in cases:
+        prefix = ctx.prefix("switch")
+        run = ctx.host.start(prefix, setup, args)
+        window = ctx.host.wait_for(CAPTION, run)
+        if window is not None:
+            ctx.host.press(window, "Escape")  # Cancel: nothing is installed
+        ctx.expect(run.finish() == 0, "%r exits with 0" % args)
+        ctx.expect((window is None) == silent, "%r runs %s" % (args, "silently" if silent else "interactively"))
+        ctx.expect(os.path.exists(Places(ctx.host, prefix).saver) == silent,
+                   "%r installs only when silent" % args)
+
+
+# --- Parts 4.1 to 4.4 in silent mode, and the uninstaller -------------------
+
+@test
+def silent_install_registers_activates_and_uninstalls(ctx):
+    host = ctx.host
+    text = ctx.packages.file("story.txt", seeded_text(3, 300000))
+    setup = ctx.packages.installer("silent", data=text, media=[ctx.packages.wav, ctx.packages.wav])
+    listing = ctx.packages.listing(setup)
+    ctx.expect([r["compressed"] for r in listing["records"]][:2] == [True, True], "saver and data are compressed")
+    prefix = ctx.prefix("silent")
+    before = snapshot(prefix)
+    run = host.start(prefix, setup, ["/S"])
+    shown = watch_for_windows(host, run)
+    ctx.expect(run.finish() == 0, "silent install exits with 0")
+    ctx.expect(not shown, "no window is shown in silent mode: %r" % sorted(shown))
+    places = Places(host, prefix)
+    installed = [(places.saver, ctx.packages.saver), (places.data, text),
+                 (places.uninstaller, ctx.packages.uninstaller),
+                 (places.media("FILE0018.WAV"), ctx.packages.wav), (places.media("FILE0019.WAV"), ctx.packages.wav)]
+    for path, source in installed:
+        ctx.expect(os.path.exists(path) and sha(path) == sha(source), "%s installed byte for byte" % path)
+    lines = places.log_lines() or []
+    expected = ["C:\\windows\\Aurora.scr"] + ["C:\\ProgramData\\Quillot LLC\\Vistamere\\Aurora\\" + name for name in
+                                              ("Aurora.dat", "UNINSTAL.EXE", "FILE0018.WAV", "FILE0019.WAV")]
+    ctx.expect([line.lower() for line in lines] == [line.lower() for line in expected],
+               "INSTALL.LOG lists the files in manifest order: %r" % lines)
+    values = registry_values(host, prefix)
+    folder = "C:\\ProgramData\\Quillot LLC\\Vistamere\\Aurora"
+    wanted = {"DisplayName": "DisplayName REG_SZ Aurora Screen Saver",
+              "UninstallString": "UninstallString REG_EXPAND_SZ %s\\UNINSTAL.EXE" % folder,
+              "InstallLocation": "InstallLocation REG_EXPAND_SZ %s" % folder,
+              "DisplayIcon": "DisplayIcon REG_SZ C:\\windows\\Aurora.scr,-0",
+              "Publisher": "Publisher REG_SZ Made with Vistamere",
+              "VersionMajor": "VersionMajor REG_DWORD 0x6", "VersionMinor": "VersionMinor REG_DWORD 0x0"}
+    for name, line in wanted.items():
+        ctx.expect((values[name] or "").lower() == line.lower(), "%s is %r, not %r" % (name, line, values[name]))
+    ini = (read(os.path.join(places.windows, "system.ini")) or b"").decode("latin-1")
+    ctx.expect("SCRNSAVE.EXE=C:\\windows\\Aurora.scr" in ini or "SCRNSAVE.EXE=C:\\windows\\AURORA.SCR" in ini,
+               "system.ini names the screen saver's short path: %r" % ini[-200:])
+    active = host.reg_query(prefix, r"HKCU\Control Panel\Desktop", "ScreenSaveActive") or ""
+    ctx.expect(active.endswith("1"), "the screen saver is active: %r" % active)
+
+    # A second run appends the same lines again.
+    host.run(prefix, setup, ["/S"])
+    ctx.expect(places.log_lines() == lines + lines, "a second run appends to INSTALL.LOG")
+
+    # The uninstaller with /s puts the prefix back as it was.
+    ctx.expect(host.run(prefix, places.uninstaller, ["/s"]) == 0, "the uninstaller exits with 0")
+    after = snapshot(prefix)
+    changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
+    ctx.expect(changed in ([], ["windows/system.ini"]), "uninstall leaves no file behind: %r" % changed)
+    ini = (read(os.path.join(places.windows, "system.ini")) or b"").decode("latin-1")
+    ctx.expect("aurora" not in ini.lower(), "uninstall removes the SCRNSAVE.EXE setting")
+    ctx.expect(host.reg_query(prefix, UNINSTALL_KEY, "Publisher") is None, "uninstall removes the key")
+
+
+@test
+def shell_folder_fallback(ctx):
+    """Without SHFOLDER.DLL the data folder hangs under the Windows directory."""
+    setup = ctx.packages.installer("fallback")
+    prefix = ctx.prefix("fallback")
+    ctx.expect(ctx.host.run(prefix, setup, ["/S"], overrides="shfolder=") == 0, "exits with 0")
+    places = Places(ctx.host, prefix, fallback=True)
+    ctx.expect(os.path.exists(places.data) and os.path.exists(places.uninstaller),
+               "the files are under All Users\\Application Data")
+    ctx.expect(not os.path.exists(Places(ctx.host, prefix).quillot), "nothing under ProgramData")
+    lines = places.log_lines() or []
+    ctx.expect(len(lines) == 3 and lines[1].lower().endswith(
+        "\\windows\\all users\\application data\\quillot llc\\vistamere\\aurora\\aurora.dat"),
+        "the log names the fallback folder: %r" % lines)
+
+
+@test
+def missing_media_report(ctx):
+    """A type the machine cannot play is reported, even in silent mode, and
+    the screen saver is then not activated."""
+    junk = ctx.packages.file("clip.xyz", seeded_bytes(9, 4000))
+    setup = ctx.packages.installer("media", media=[ctx.packages.wav, junk, junk])
+    prefix = ctx.prefix("media")
+    run = ctx.host.start(prefix, setup, ["/S"])
+    answer(ctx, run, "Missing support codecs", ["Escape"], shot="missing-media")
+    ctx.expect(run.finish() == 0, "exits with 0 after Cancel")
+    places = Places(ctx.host, prefix)
+    ctx.expect(os.path.exists(places.media("FILE0019.XYZ")), "the unplayable file is installed all the same")
+    ini = (read(os.path.join(places.windows, "system.ini")) or b"").decode("latin-1")
+    ctx.expect("aurora" not in ini.lower(), "the screen saver is not activated")
+
+
+# --- Parts 1.2 to 1.4: the interactive sequence -----------------------------
+
+@test
+def interactive_installation(ctx):
+    """Confirmation, licence, installing, completion, ordering information,
+    and the new screen saver started."""
+    big = ctx.packages.file("big.txt", seeded_text(7, 6000000))
+    setup = ctx.packages.installer("interactive", data=big, licence=ctx.packages.licence,
+                                   media=[ctx.packages.wav])
+    prefix = ctx.prefix("interactive")
+    host = ctx.host
+    run = host.start(prefix, setup)
+    answer(ctx, run, CAPTION, ["Return"], shot="confirmation")
+    answer(ctx, run, "License Agreement", ["Return"], shot="dialog-106-licence")
+    time.sleep(1.0)
+    host.screenshot("dialog-103-installing")
+    answer(ctx, run, CAPTION, ["Return"], shot="installation-complete")
+    answer(ctx, run, "Vistamere Ordering Info", ["Return"], shot="dialog-104-ordering-info")
+    saver = host.wait_for("Aurora", run=None, timeout=60)
+    ctx.expect(saver is not None, "the new screen saver is started")
+    if saver is not None:
+        host.screenshot("screen-saver-started")
+        host.press(saver, "space")
+    ctx.expect(run.finish() == 0, "the installer exits with 0")
+    ctx.expect(sha(Places(host, prefix).data) == sha(big), "the data file is installed whole")
+
+
+@test
+def licence_declined(ctx):
+    setup = ctx.packages.installer("licence", licence=ctx.packages.licence)
+    for mode in ([], ["/S"]):
+        prefix = ctx.prefix("licence")
+        run = ctx.host.start(prefix, setup, mode)
+        if not mode:
+            answer(ctx, run, CAPTION, ["Return"])
+        answer(ctx, run, "License Agreement", ["Escape"])
+        ctx.expect(run.finish() == 0, "declining exits with 0 (%r)" % mode)
+        ctx.expect(Places(ctx.host, prefix).nothing_installed(), "declining writes nothing (%r)" % mode)
+
+
+@test
+def existing_screen_saver(ctx):
+    """A screen saver of the same name asks before it is replaced; No
+    leaves every file as it was."""
+    setup = ctx.packages.installer("existing")
+    prefix = ctx.prefix("existing")
+    places = Places(ctx.host, prefix)
+    with open(places.saver, "wb") as f:
+        f.write(b"an older screen saver")
+    before = snapshot(prefix)
+    run = ctx.host.start(prefix, setup)
+    answer(ctx, run, "Replace Screen Saver?", ["n"], shot="replace-prompt")
+    ctx.expect(run.finish() == 0, "No exits with 0")
+    ctx.expect(snapshot(prefix) == before, "No leaves every file as it was")
+    run = ctx.host.start(prefix, setup)
+    answer(ctx, run, "Replace Screen Saver?", ["y"])
+    answer(ctx, run, CAPTION, ["Escape"])
+    ctx.expect(run.finish() == 0, "Yes then Cancel exits with 0")
+
+
+@test
+def disk_full(ctx):
+    """A package larger than the free space warns in both modes; Cancel
+    writes nothing, OK goes on and reports the files that did not fit."""
+    host = ctx.host
+    large = ctx.packages.file("large.bin", seeded_bytes(11, 3 * 1024 * 1024))
+    setup = ctx.packages.installer("diskfull", media=[large])
+    for answer_key, mode in (("Escape", []), ("Return", ["/S"])):
+        prefix = ctx.prefix("diskfull")
+        drive = os.path.join(prefix, "drive_c")
+        used = int(subprocess.run(["du", "-sk", drive], stdout=subprocess.PIPE).stdout.split()[0])
+        shutil.move(drive, drive + ".full")
+        os.mkdir(drive)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dk" % (used + 1024), "small", drive],
+                                 stderr=subprocess.DEVNULL).returncode == 0
+        if not mounted:
+            print("note: disk_full needs to mount a small file system (run as root); not run")
+            return
+        try:
+            subprocess.run(["cp", "-a", drive + ".full/.", drive], check=True)
+            run = host.start(prefix, setup, mode)
+            answer(ctx, run, "Disk Full", [answer_key], shot="disk-full")
+            code = run.finish()
+            places = Places(host, prefix)
+            if answer_key == "Escape":
+                ctx.expect(code == 0 and places.nothing_installed(), "Cancel exits with 0 and writes nothing")
+            else:
+                ctx.expect(code == 1, "OK goes on and exits with 1 when files do not fit (%d)" % code)
+                ctx.expect(os.path.exists(places.uninstaller), "the files that fit are installed")
+        finally:
+            subprocess.run(["wineserver", "-k"], env=host.env(prefix), stderr=subprocess.DEVNULL)
+            subprocess.run(["umount", drive])
+
+
+# --- Part 4.2: abort and failures --------------------------------------------
+
+@test
+def abort_during_a_large_record(ctx):
+    """Cancel, Yes: the walk goes on with at most the first piece of each
+    file, the uninstaller is written whole and started with /s, every path
+    is logged, and no further box follows."""
+    host = ctx.host
+    big = ctx.packages.file("huge.txt", seeded_text(13, 40000000))
+    recorder = ctx.helpers["record_arguments"]
+    media = ctx.packages.file("tail.bin", seeded_bytes(14, 100000))
+    setup = ctx.packages.installer("abort", data=big, uninstaller=recorder, media=[media])
+    prefix = ctx.prefix("abort")
+    run = host.start(prefix, setup)
+    answer(ctx, run, CAPTION, ["Return"])
+    time.sleep(3.0)
+    installing = [w for w in host.find("")]
+    ctx.expect(bool(installing), "the Installing dialog is shown")
+    if installing:
+        host.press(installing[-1], "Escape")
+    answer(ctx, run, "Abort Installation?", ["y"], shot="abort-question")
+    code = run.finish(timeout=300)
+    ctx.expect(code == 0, "an abort exits with 0 (%d)" % code)
+    places = Places(host, prefix)
+    ctx.expect(os.path.exists(places.data) and os.path.getsize(places.data) < os.path.getsize(big),
+               "the large file is left partial")
+    ctx.expect(read(places.uninstaller) == read(recorder), "the uninstaller is written whole")
+    tail = places.media("FILE0018.BIN")
+    ctx.expect(os.path.exists(tail) and os.path.getsize(tail) <= 2048, "later files get at most their first piece")
+    ctx.expect(len(places.log_lines() or []) == 4, "every path is logged: %r" % places.log_lines())
+    ctx.expect(read(os.path.join(places.folder, "ARGS.TXT")) == b"/s", "the uninstaller is started with /s")
+
+    # With the real uninstaller the partial installation is cleared away.
+    setup = ctx.packages.installer("abort-real", data=big)
+    prefix = ctx.prefix("abort-real")
+    before = snapshot(prefix)
+    run = host.start(prefix, setup)
+    answer(ctx, run, CAPTION, ["Return"])
+    time.sleep(3.0)
+    for window in host.find(""):
+        host.press(window, "Escape")
+    answer(ctx, run, "Abort Installation?", ["y"])
+    run.finish(timeout=300)
+    after = snapshot(prefix)
+    changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
+    ctx.expect(changed in ([], ["windows/system.ini"]), "the uninstaller clears the aborted install: %r" % changed)
+
+
+@test
+def unwritable_destination(ctx):
+    """A folder where the data file belongs: that file fails, the others are
+    installed, the user is told, and the exit status is 1."""
+    setup = ctx.packages.installer("blocked")
+    for mode in (["/S"], []):
+        prefix = ctx.prefix("blocked")
+        places = Places(ctx.host, prefix)
+        os.makedirs(places.data)
+        run = ctx.host.start(prefix, setup, mode)
+        if not mode:
+            answer(ctx, run, CAPTION, ["Return"])
+            answer(ctx, run, CAPTION, ["Return"], shot="files-not-installed")
+            answer(ctx, run, "Vistamere Ordering Info", ["Return"])
+        ctx.expect(run.finish() == 1, "exits with 1 (%r)" % mode)
+        ctx.expect(os.path.exists(places.saver) and os.path.exists(places.uninstaller),
+                   "the other files are installed (%r)" % mode)
+
+
+# --- Part 4.3: registry access ------------------------------------------------
+
+@test
+def registry_access_denied(ctx):
+    """Wine keeps a key's security descriptor in its running server, and
+    checks it when a key is created: a helper denies everyone the right to
+    add keys under Uninstall, and the installer runs on the same server."""
+    host = ctx.host
+    setup = ctx.packages.installer("denied")
+    prefix = ctx.prefix("denied")
+    server = subprocess.Popen(["wineserver", "-p", "-f"], env=host.env(prefix))
+    try:
+        time.sleep(1.0)
+        helper = subprocess.run(["wine", ctx.helpers["deny_uninstall_key"]], env=host.env(prefix), timeout=120)
+        ctx.expect(helper.returncode == 0, "the helper denies access")
+        run = host.start(prefix, setup)
+        answer(ctx, run, CAPTION, ["Return"])
+        answer(ctx, run, "Error!!!", ["Return"], shot="registry-denied")
+        run.process.wait(120)
+        ctx.expect(run.process.returncode == 0, "denial exits with 0")
+        ctx.expect(Places(host, prefix).nothing_installed(), "denial writes nothing")
+    finally:
+        subprocess.run(["wineserver", "-k"], env=host.env(prefix))
+        server.wait(60)
+
+
+# --- Damaged packages ---------------------------------------------------------
+
+@test
+def damaged_packages_are_refused(ctx):
+    host = ctx.host
+    good = ctx.packages.installer("good", media=[ctx.packages.wav])
+    listing = ctx.packages.listing(good)
+    with open(good, "rb") as f:
+        image = f.read()
+    cases = crafted_installers(image, listing["manifest_offset"], listing["records"][0])
+    cases.append(("the bare stub", read(ctx.packages.vminst)))
+    for what, content in cases:
+        path = ctx.packages.file("damaged.exe", content)
+        prefix = ctx.prefix("damaged")
+        code = host.run(prefix, path, ["/S"])
+        ctx.expect(code != 0, "%s: refused with a non-zero status" % what)
+        ctx.expect(Places(host, prefix).nothing_installed(), "%s: nothing is written" % what)
+    prefix = ctx.prefix("damaged")
+    path = ctx.packages.file("damaged.exe", cases[-2][1])
+    run = host.start(prefix, path)
+    answer(ctx, run, "Damaged Installer", ["Return"], shot="damaged-installer")
+    ctx.expect(run.finish() == 2, "interactive refusal exits with 2")
+
+
+# --- The sample screen saver --------------------------------------------------
+
+@test
+def sample_screen_saver(ctx):
+    host = ctx.host
+    setup = ctx.packages.installer("saver", data=os.path.join(os.path.dirname(ctx.packages.wav), "aurora.dat"))
+    prefix = ctx.prefix("saver")
+    host.run(prefix, setup, ["/S"])
+    run = host.start(prefix, "C:\\windows\\Aurora.scr", ["/s"])
+    window = host.wait_for("Aurora", run, timeout=60)
+    ctx.expect(window is not None, "the screen saver shows its window")
+    if window is not None:
+        time.sleep(3.0)
+        host.screenshot("sample-screen-saver")
+        host.press(window, "space")
+    ctx.expect(run.finish(timeout=60) == 0, "a key press ends it with 0")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vminst", required=True)
     parser.add_argument("--vmpack", required=True)
+    parser.add_argument("--artifacts", help="folder for screenshots")
+    parser.add_argument("--only", action="append", help="run only these tests")
     options = parser.parse_args()
-    for tool in ("wine", "Xvfb", "wineboot"):
+    for tool in ("wine", "Xvfb", "wineboot", "xdotool"):
         if shutil.which(tool) is None:
             print("SKIP: %s is not installed" % tool)
             return SKIPPED
     display = Display()
-    host = WineHost(display)
+    host = WineHost(display, options.artifacts)
     checks = Checks()
+    work = tempfile.mkdtemp(prefix="vm-e2e-")
     try:
+        started = time.monotonic()
         if not host.make_template() or not host.can_run_32bit():
             print("SKIP: Wine cannot run 32-bit Windows programs on this machine")
             return SKIPPED
-        work = tempfile.mkdtemp(prefix="vm-e2e-")
-        setup, inputs = build_sample(options.vmpack, options.vminst, work)
-        test_switch_table(host, setup, checks)
-        test_damaged_stub(host, options.vminst, checks)
-        test_silent_install_and_uninstall(host, setup, inputs, checks)
+        print("wine prefix ready in %.0f s" % (time.monotonic() - started), flush=True)
+        build = os.path.dirname(options.vminst)
+        helpers = {name: os.path.join(build, name + ".exe") for name in ("record_arguments", "deny_uninstall_key")}
+        ctx = Context(host, Builder(options.vmpack, options.vminst, work), checks, helpers)
+        for function in TESTS:
+            if options.only and function.__name__ not in options.only:
+                continue
+            checks.current = function.__name__
+            started = time.monotonic()
+            failures = len(checks.failures)
+            try:
+                function(ctx)
+            except Exception as error:  # one broken test must not hide the others
+                checks.failures.append("%s: %s: %s" % (function.__name__, type(error).__name__, error))
+            print("%-50s %s  %.0f s" % (function.__name__, "ok" if len(checks.failures) == failures else "FAILED",
+                                        time.monotonic() - started), flush=True)
     finally:
         host.close()
         display.close()
+        shutil.rmtree(work, ignore_errors=True)
     for failure in checks.failures:
         print("FAIL:", failure)
-    print("%d passed, %d failed" % (checks.passed, len(checks.failures)))
+    print("%d checks passed, %d failed" % (checks.passed, len(checks.failures)))
     return 1 if checks.failures else 0
 
 

@@ -1,6 +1,7 @@
 """Runs Windows programs under Wine for the end-to-end tests: a virtual
-display, one Wine prefix per test (copied from a template made once), and
-read-back of exit codes, files and registry values."""
+display, one Wine prefix per test (copied from a template made once), key
+presses to shown windows, and read-back of exit codes, files, registry
+values and screenshots."""
 import os
 import shutil
 import subprocess
@@ -17,27 +18,62 @@ class Display:
         self.name = ":%d" % number
         self.process = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
+        for _ in range(100):
+            if os.path.exists("/tmp/.X11-unix/X%d" % number):
+                break
+            time.sleep(0.1)
+
+    def env(self):
+        return {"DISPLAY": self.name, "PATH": os.environ.get("PATH", "")}
 
     def close(self):
         self.process.terminate()
         self.process.wait()
 
 
+class Run:
+    """A Windows program started under Wine and not yet waited for."""
+
+    def __init__(self, host, prefix, process, name):
+        self.host = host
+        self.prefix = prefix
+        self.process = process
+        self.name = name
+
+    def finish(self, timeout=120):
+        """Waits for the program's end and for Wine to settle; its exit code."""
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            print("%s timed out; windows shown: %r" % (self.name, self.host.window_titles()))
+            self.host.screenshot("timeout-" + os.path.basename(self.name))
+            self.process.kill()
+            subprocess.run(["wineserver", "-k"], env=self.host.env(self.prefix), timeout=60)
+            raise
+        subprocess.run(["wineserver", "-w"], env=self.host.env(self.prefix), timeout=timeout)
+        return self.process.returncode
+
+    def running(self):
+        return self.process.poll() is None
+
+
 class WineHost:
-    def __init__(self, display):
+    def __init__(self, display, artifacts=None):
         self.display = display
+        self.artifacts = artifacts
         self.root = tempfile.mkdtemp(prefix="vm-wine-")
         self.template = os.path.join(self.root, "template")
 
-    def env(self, prefix):
+    def env(self, prefix, overrides=""):
         env = dict(os.environ)
         env.update(WINE_ENV)
+        if overrides:
+            env["WINEDLLOVERRIDES"] += ";" + overrides
         env["WINEPREFIX"] = prefix
         env["DISPLAY"] = self.display.name
         return env
 
-    def make_template(self, timeout=300):
+    def make_template(self, timeout=600):
         """Creates the template prefix; False when Wine cannot start."""
         try:
             result = subprocess.run(["wineboot", "-i"], env=self.env(self.template), timeout=timeout,
@@ -51,11 +87,9 @@ class WineHost:
         """Wine needs a CPU mode some virtual machines lack for 32-bit code."""
         prefix = self.new_prefix("probe")
         try:
-            result = subprocess.run(["wine", "cmd", "/c", "exit", "5"], env=self.env(prefix), timeout=120,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            return self.start(prefix, "cmd", ["/c", "exit", "5"]).finish() == 5
         except (OSError, subprocess.TimeoutExpired):
             return False
-        return result.returncode == 5
 
     def new_prefix(self, name):
         prefix = os.path.join(self.root, name)
@@ -63,39 +97,75 @@ class WineHost:
         shutil.copytree(self.template, prefix, symlinks=True)
         return prefix
 
-    def run(self, prefix, exe, args=(), timeout=120, dismiss=()):
-        """Runs a program to its end; returns its exit code. Boxes whose
-        title is in dismiss are answered with Escape as they appear."""
-        process = subprocess.Popen(["wine", exe] + list(args), env=self.env(prefix),
+    def start(self, prefix, exe, args=(), overrides=""):
+        process = subprocess.Popen(["wine", exe] + list(args), env=self.env(prefix, overrides),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + timeout
-        while process.poll() is None:
-            if time.monotonic() > deadline:
-                process.kill()
-                raise subprocess.TimeoutExpired(exe, timeout)
-            for title in dismiss:
-                self.press(title, "Escape")
-            time.sleep(0.3)
-        subprocess.run(["wineserver", "-w"], env=self.env(prefix), timeout=timeout)
-        return process.returncode
+        return Run(self, prefix, process, exe)
 
-    def press(self, title, key):
-        """Sends a key to the window with this exact title, if it is shown."""
-        env = {"DISPLAY": self.display.name, "PATH": os.environ.get("PATH", "")}
-        found = subprocess.run(["xdotool", "search", "--name", "^%s$" % title], env=env,
+    def run(self, prefix, exe, args=(), timeout=120, overrides=""):
+        """Runs a program that shows nothing to its end; its exit code."""
+        return self.start(prefix, exe, args, overrides).finish(timeout)
+
+    def find(self, title):
+        """Ids of the shown windows with exactly this title."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                               env=self.display.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return found.stdout.split()
+
+    def wait_for(self, title, run=None, timeout=90):
+        """Waits until a window with this title is shown; its id, or None
+        when the time runs out or the program ends first."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            windows = self.find(title)
+            if windows:
+                time.sleep(1.0)  # let it paint before a screenshot or a key
+                return windows[0]
+            if run is not None and not run.running():
+                return None
+            time.sleep(0.3)
+        return None
+
+    def press(self, window, *keys):
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], env=self.display.env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        subprocess.run(["xdotool", "key", "--window", window] + list(keys), env=self.display.env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+    def window_titles(self):
+        """Titles of every shown window (empty for untitled ones)."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], env=self.display.env(),
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        titles = []
         for window in found.stdout.split():
-            subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", key], env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return bool(found.stdout.split())
+            name = subprocess.run(["xdotool", "getwindowname", window], env=self.display.env(),
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            titles.append(name.stdout.decode("utf-8", "replace").strip())
+        return titles
+
+    def screenshot(self, name):
+        """Saves the whole virtual screen as <artifacts>/<name>.png."""
+        if not self.artifacts:
+            return None
+        os.makedirs(self.artifacts, exist_ok=True)
+        path = os.path.join(self.artifacts, name + ".png")
+        subprocess.run(["import", "-window", "root", path], env=self.display.env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return path
 
     def windows_path(self, prefix, *parts):
         return os.path.join(prefix, "drive_c", *parts)
 
     def reg_query(self, prefix, key, value):
+        """The `reg query` line of one value ("name  TYPE  data"), or None."""
         result = subprocess.run(["wine", "reg", "query", key, "/v", value], env=self.env(prefix),
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
-        return result.stdout.decode("utf-8", "replace") if result.returncode == 0 else None
+        if result.returncode != 0:
+            return None
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            if line.strip().startswith(value):
+                return " ".join(line.split())
+        return None
 
     def close(self):
         shutil.rmtree(self.root, ignore_errors=True)

@@ -1,0 +1,117 @@
+"""Installers for the end-to-end tests, built with vmpack from the project's
+programs and seeded files, and crafted damaged copies of them."""
+import json
+import os
+import random
+import struct
+import subprocess
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SAMPLE = os.path.join(HERE, "..", "..", "sample")
+
+
+class Builder:
+    def __init__(self, vmpack, vminst, folder):
+        self.vmpack = vmpack
+        self.vminst = vminst
+        self.build = os.path.dirname(vminst)
+        self.folder = folder
+        self.saver = os.path.join(self.build, "Aurora.scr")
+        self.uninstaller = os.path.join(self.build, "UNINSTAL.exe")
+        self.data = self.file("data.bin", seeded_bytes(1, 20000))  # incompressible: stored raw
+        self.wav = os.path.join(SAMPLE, "chime.wav")
+        self.licence = os.path.join(SAMPLE, "licence.txt")
+
+    def file(self, name, content):
+        path = os.path.join(self.folder, name)
+        with open(path, "wb") as f:
+            f.write(content)
+        return path
+
+    def installer(self, name, saver=None, data=None, uninstaller=None, media=(), licence=None, base=18,
+                  title="Aurora"):
+        """Builds <name>.exe; returns its path."""
+        out = os.path.join(self.folder, name + ".exe")
+        command = [self.vmpack, "build", "--stub", self.vminst, "-o", out, "--name", title,
+                   "--saver", saver or self.saver, "--data", data or self.data,
+                   "--uninstaller", uninstaller or self.uninstaller, "--media-base", str(base)]
+        for path in media:
+            command += ["--media", path]
+        if licence:
+            command += ["--licence", licence]
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        return out
+
+    def listing(self, installer):
+        result = subprocess.run([self.vmpack, "list", "--json", installer], check=True, stdout=subprocess.PIPE)
+        return json.loads(result.stdout)
+
+
+def seeded_bytes(seed, size):
+    generator = random.Random(seed)
+    return bytes(generator.getrandbits(8) for _ in range(size))
+
+
+def seeded_text(seed, size):
+    """Compressible but not trivial: words drawn from a small vocabulary."""
+    generator = random.Random(seed)
+    words = ["aurora", "curtain", "polar", "night", "green", "violet", "sky", "star", "drift", "glow",
+             "silent", "arc", "ribbon", "north", "light", "shimmer"]
+    parts = []
+    length = 0
+    while length < size:
+        word = generator.choice(words) + (" " if generator.random() < 0.9 else ".\r\n")
+        parts.append(word)
+        length += len(word)
+    return "".join(parts).encode("ascii")[:size]
+
+
+def _resource_chain(image):
+    """File offsets of the ".rsrc" section, its root directory's first entry,
+    and the data entry that the first entries lead to."""
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    sections = struct.unpack_from("<H", image, pe + 6)[0]
+    table = pe + 24 + struct.unpack_from("<H", image, pe + 20)[0]
+    for i in range(sections):
+        header = table + 40 * i
+        if image[header:header + 8].rstrip(b"\0") == b".rsrc":
+            raw = struct.unpack_from("<I", image, header + 20)[0]
+            offset = 0
+            for _ in range(3):
+                entry = raw + offset + 16
+                offset = struct.unpack_from("<I", image, entry + 4)[0] & 0x7FFFFFFF
+            return header, raw + 16, raw + offset
+    raise ValueError("no .rsrc section")
+
+
+def crafted_installers(good, manifest_offset, saver_record):
+    """(what, bytes) for every damage the installer must refuse."""
+    image = bytes(good)
+    section_header, root_entry, data_entry = _resource_chain(image)
+    m = manifest_offset
+    table = m + 264
+
+    def patched(at, content):
+        b = bytearray(image)
+        b[at:at + len(content)] = content
+        return bytes(b)
+
+    scrambled = bytearray(image)
+    noise = seeded_bytes(5, saver_record["stored"])
+    scrambled[saver_record["offset"]:saver_record["offset"] + len(noise)] = noise
+    return [
+        ("not a PE", patched(struct.unpack_from("<I", image, 0x3C)[0], b"QE")),
+        ("truncated headers", image[:0x120]),
+        ("no .rsrc", patched(section_header, b".rdata\0\0")),
+        ("resource offsets out of the file", patched(data_entry, struct.pack("<I", 0xFFFFFFF0))),
+        ("first-entry walk into a loop", patched(root_entry + 4, struct.pack("<I", 0x80000000))),
+        ("licence length past end of file", patched(m, b"\xff\xff")),
+        ("name without NUL", patched(m + 2, b"N" * 260)),
+        ("name with a backslash", patched(m + 2, b"..\\x\0")),
+        ("name ..", patched(m + 2, b"..\0")),
+        ("table without end marker", image[:table + 2 * 28]),
+        ("record data past end of file", image[:-1]),
+        ("unpackedSize 2^31", patched(table + 8, struct.pack("<I", 0x80000000))),
+        ("compressed stream of random bytes", bytes(scrambled)),
+        ("suffix that escapes the data folder", patched(table + 3 * 28 + 12, b"\\..\\..\\x.scr")),
+    ]

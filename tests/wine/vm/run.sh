@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs a command where 32-bit Windows programs can run under Wine.
+# On a machine whose kernel runs 32-bit code the command runs directly.
+# Elsewhere it runs inside a software-emulated x86-64 machine that sees this
+# machine's files read-only (writes go to a throw-away layer), except the
+# one folder named by VM_SHARE (default: the build folder), which it writes
+# through. Its output is streamed; its exit status is returned.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../../.." && pwd)"
+if [ -z "${VM_FORCE:-}" ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    exec "$@"
+fi
+if ! command -v qemu-system-x86_64 >/dev/null; then
+    echo "vm: this machine cannot run 32-bit code and qemu-system-x86_64 is missing" >&2
+    exit 77
+fi
+share="${VM_SHARE:-$root/build}"
+mkdir -p "$share"
+share="$(cd "$share" && pwd)"
+vm="$root/build/vm"
+bash "$here/make_vm.sh" "$vm"
+job="$share/.vm-job.sh"
+{
+    echo "cd $(printf %q "$PWD")"
+    echo "export PATH=$(printf %q "$PATH") HOME=/root LANG=C.UTF-8"
+    for name in WINEDEBUG WINEDLLOVERRIDES WINEARCH WINEPREFIX DISPLAY; do
+        if [ -n "${!name:-}" ]; then echo "export $name=$(printf %q "${!name}")"; fi
+    done
+    printf '%q ' "$@"; echo
+} > "$job"
+rm -f "$share/.vm-status"
+qemu-system-x86_64 -M q35 -cpu qemu64 -smp "$(nproc)" -m 4G -accel tcg,thread=multi \
+    -display none -monitor none -nic none -no-reboot \
+    -kernel "$vm/vmlinuz" -initrd "$vm/initrd.gz" \
+    -append "console=ttyS0 quiet panic=-1 vmjob=$job vmshare=$share" \
+    -serial "file:$vm/console.log" -serial stdio \
+    -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+    -virtfs "local,path=$share,mount_tag=share,security_model=none" </dev/null
+if [ ! -f "$share/.vm-status" ]; then
+    echo "vm: the test machine stopped without a result; see $vm/console.log" >&2
+    exit 1
+fi
+status=$(cat "$share/.vm-status")
+rm -f "$share/.vm-status" "$job"
+exit "$status"
