@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/bounded_text.h"
@@ -138,12 +139,23 @@ int Uninstall(const char* folder)
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
 {
     g_silent = IsSilentSwitch(commandLine);
-    // "/f <folder>" is how the temporary copy is told which folder to clear.
+    // "/w <process id> /f <folder>" is how the temporary copy is told whom
+    // to wait for and which folder to clear. A running program cannot be
+    // deleted, so the copy waits until the original has ended.
     const char* folderArgument = std::strstr(commandLine, "/f ");
     if (folderArgument != nullptr) {
         char self[MAX_PATH];
         GetModuleFileNameA(nullptr, self, sizeof self);
         MoveFileExA(self, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        const char* waitArgument = std::strstr(commandLine, "/w ");
+        if (waitArgument != nullptr && waitArgument < folderArgument) {
+            DWORD original = std::strtoul(waitArgument + 3, nullptr, 10);
+            HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, original);
+            if (process != nullptr) {
+                WaitForSingleObject(process, 30000);
+                CloseHandle(process);
+            }
+        }
         return Uninstall(folderArgument + 3);
     }
     char self[MAX_PATH];
@@ -160,18 +172,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
         !AppendText(copy, sizeof copy, "VMUNINST.EXE") || !CopyFileA(self, copy, FALSE))
         return Uninstall(folder);  // the folder then keeps this one file
     char commandText[3 * MAX_PATH];
-    std::snprintf(commandText, sizeof commandText, "\"%s\" %s/f %s", copy, g_silent ? "/s " : "", folder);
+    std::snprintf(commandText, sizeof commandText, "\"%s\" %s/w %lu /f %s", copy, g_silent ? "/s " : "",
+                  static_cast<unsigned long>(GetCurrentProcessId()), folder);
     STARTUPINFOA startup;
     std::memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
     if (!CreateProcessA(copy, commandText, nullptr, nullptr, FALSE, 0, nullptr, temporary, &startup, &process))
         return Uninstall(folder);
-    // Waiting keeps "/s" callers (and tests) able to see the outcome.
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return 0;
 }

@@ -107,17 +107,14 @@ def snapshot(prefix):
     return found
 
 
-def registry_values(host, prefix):
-    return {name: host.reg_query(prefix, UNINSTALL_KEY, name) for name in
-            ("DisplayName", "UninstallString", "InstallLocation", "DisplayIcon", "Publisher", "VersionMajor",
-             "VersionMinor")}
 
 
-def watch_for_windows(host, run):
-    """Titles of every window shown while the program runs."""
+def watch_for_windows(host, run, before):
+    """Titles of every window shown while the program runs, other than the
+    display's own windows listed in before."""
     seen = set()
     while run.running():
-        seen.update(host.window_titles())
+        seen.update(host.window_titles(ignore=before))
         time.sleep(0.2)
     return seen
 
@@ -167,49 +164,53 @@ def silent_install_registers_activates_and_uninstalls(ctx):
     ctx.expect([r["compressed"] for r in listing["records"]][:2] == [True, True], "saver and data are compressed")
     prefix = ctx.prefix("silent")
     before = snapshot(prefix)
+    display_windows = host.shown_windows()
     run = host.start(prefix, setup, ["/S"])
-    shown = watch_for_windows(host, run)
+    shown = watch_for_windows(host, run, display_windows)
     ctx.expect(run.finish() == 0, "silent install exits with 0")
     ctx.expect(not shown, "no window is shown in silent mode: %r" % sorted(shown))
     places = Places(host, prefix)
     installed = [(places.saver, ctx.packages.saver), (places.data, text),
                  (places.uninstaller, ctx.packages.uninstaller),
-                 (places.media("FILE0018.WAV"), ctx.packages.wav), (places.media("FILE0019.WAV"), ctx.packages.wav)]
+                 (places.media("JUK_0018.WAV"), ctx.packages.wav), (places.media("JUK_0019.WAV"), ctx.packages.wav)]
     for path, source in installed:
         ctx.expect(os.path.exists(path) and sha(path) == sha(source), "%s installed byte for byte" % path)
     lines = places.log_lines() or []
     expected = ["C:\\windows\\Aurora.scr"] + ["C:\\ProgramData\\Quillot LLC\\Vistamere\\Aurora\\" + name for name in
-                                              ("Aurora.dat", "UNINSTAL.EXE", "FILE0018.WAV", "FILE0019.WAV")]
+                                              ("Aurora.dat", "UNINSTAL.EXE", "JUK_0018.WAV", "JUK_0019.WAV")]
     ctx.expect([line.lower() for line in lines] == [line.lower() for line in expected],
                "INSTALL.LOG lists the files in manifest order: %r" % lines)
-    values = registry_values(host, prefix)
-    folder = "C:\\ProgramData\\Quillot LLC\\Vistamere\\Aurora"
-    wanted = {"DisplayName": "DisplayName REG_SZ Aurora Screen Saver",
-              "UninstallString": "UninstallString REG_EXPAND_SZ %s\\UNINSTAL.EXE" % folder,
-              "InstallLocation": "InstallLocation REG_EXPAND_SZ %s" % folder,
-              "DisplayIcon": "DisplayIcon REG_SZ C:\\windows\\Aurora.scr,-0",
-              "Publisher": "Publisher REG_SZ Made with Vistamere",
-              "VersionMajor": "VersionMajor REG_DWORD 0x6", "VersionMinor": "VersionMinor REG_DWORD 0x0"}
-    for name, line in wanted.items():
-        ctx.expect((values[name] or "").lower() == line.lower(), "%s is %r, not %r" % (name, line, values[name]))
+    # As Wine saves them: '"text"' is REG_SZ, 'str(2):"text"' REG_EXPAND_SZ.
+    values = host.registry(prefix, UNINSTALL_KEY) or {}
+    folder = "C:\\\\ProgramData\\\\Quillot LLC\\\\Vistamere\\\\Aurora"
+    wanted = {"DisplayName": '"Aurora Screen Saver"',
+              "UninstallString": 'str(2):"%s\\\\UNINSTAL.EXE"' % folder,
+              "InstallLocation": 'str(2):"%s"' % folder,
+              "DisplayIcon": '"C:\\\\windows\\\\Aurora.scr,-0"',
+              "Publisher": '"Made with Vistamere"',
+              "VersionMajor": "dword:00000006", "VersionMinor": "dword:00000000"}
+    ctx.expect(sorted(values) == sorted(wanted), "exactly the seven values: %r" % sorted(values))
+    for name, data in wanted.items():
+        ctx.expect((values.get(name) or "").lower() == data.lower(), "%s is %s, not %s" % (name, data, values.get(name)))
     ini = (read(os.path.join(places.windows, "system.ini")) or b"").decode("latin-1")
     ctx.expect("SCRNSAVE.EXE=C:\\windows\\Aurora.scr" in ini or "SCRNSAVE.EXE=C:\\windows\\AURORA.SCR" in ini,
                "system.ini names the screen saver's short path: %r" % ini[-200:])
-    active = host.reg_query(prefix, r"HKCU\Control Panel\Desktop", "ScreenSaveActive") or ""
-    ctx.expect(active.endswith("1"), "the screen saver is active: %r" % active)
+    desktop = host.registry(prefix, r"HKCU\Control Panel\Desktop") or {}
+    ctx.expect(desktop.get("ScreenSaveActive") == '"1"', "the screen saver is active: %r" % desktop.get("ScreenSaveActive"))
 
     # A second run appends the same lines again.
     host.run(prefix, setup, ["/S"])
     ctx.expect(places.log_lines() == lines + lines, "a second run appends to INSTALL.LOG")
 
     # The uninstaller with /s puts the prefix back as it was.
-    ctx.expect(host.run(prefix, places.uninstaller, ["/s"]) == 0, "the uninstaller exits with 0")
+    ctx.expect(host.run(prefix, "C:\\ProgramData\\Quillot LLC\\Vistamere\\Aurora\\UNINSTAL.EXE", ["/s"]) == 0,
+               "the uninstaller exits with 0")
     after = snapshot(prefix)
     changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
     ctx.expect(changed in ([], ["windows/system.ini"]), "uninstall leaves no file behind: %r" % changed)
     ini = (read(os.path.join(places.windows, "system.ini")) or b"").decode("latin-1")
     ctx.expect("aurora" not in ini.lower(), "uninstall removes the SCRNSAVE.EXE setting")
-    ctx.expect(host.reg_query(prefix, UNINSTALL_KEY, "Publisher") is None, "uninstall removes the key")
+    ctx.expect(host.registry(prefix, UNINSTALL_KEY) is None, "uninstall removes the key")
 
 
 @test
@@ -239,7 +240,7 @@ def missing_media_report(ctx):
     answer(ctx, run, "Missing support codecs", ["Escape"], shot="missing-media")
     ctx.expect(run.finish() == 0, "exits with 0 after Cancel")
     places = Places(ctx.host, prefix)
-    ctx.expect(os.path.exists(places.media("FILE0019.XYZ")), "the unplayable file is installed all the same")
+    ctx.expect(os.path.exists(places.media("JUK_0019.XYZ")), "the unplayable file is installed all the same")
     ini = (read(os.path.join(places.windows, "system.ini")) or b"").decode("latin-1")
     ctx.expect("aurora" not in ini.lower(), "the screen saver is not activated")
 
@@ -258,7 +259,9 @@ def interactive_installation(ctx):
     run = host.start(prefix, setup)
     answer(ctx, run, CAPTION, ["Return"], shot="confirmation")
     answer(ctx, run, "License Agreement", ["Return"], shot="dialog-106-licence")
-    time.sleep(1.0)
+    while host.find("License Agreement"):
+        time.sleep(0.1)
+    time.sleep(0.5)
     host.screenshot("dialog-103-installing")
     answer(ctx, run, CAPTION, ["Return"], shot="installation-complete")
     answer(ctx, run, "Vistamere Ordering Info", ["Return"], shot="dialog-104-ordering-info")
@@ -365,7 +368,7 @@ def abort_during_a_large_record(ctx):
     ctx.expect(os.path.exists(places.data) and os.path.getsize(places.data) < os.path.getsize(big),
                "the large file is left partial")
     ctx.expect(read(places.uninstaller) == read(recorder), "the uninstaller is written whole")
-    tail = places.media("FILE0018.BIN")
+    tail = places.media("JUK_0018.BIN")
     ctx.expect(os.path.exists(tail) and os.path.getsize(tail) <= 2048, "later files get at most their first piece")
     ctx.expect(len(places.log_lines() or []) == 4, "every path is logged: %r" % places.log_lines())
     ctx.expect(read(os.path.join(places.folder, "ARGS.TXT")) == b"/s", "the uninstaller is started with /s")
@@ -506,7 +509,8 @@ def main():
             try:
                 function(ctx)
             except Exception as error:  # one broken test must not hide the others
-                checks.failures.append("%s: %s: %s" % (function.__name__, type(error).__name__, error))
+                checks.failures.append("%s: %s: %s" % (function.__name__, type(error).__name__, str(error)[:300]))
+            host.drop_prefixes()
             print("%-50s %s  %.0f s" % (function.__name__, "ok" if len(checks.failures) == failures else "FAILED",
                                         time.monotonic() - started), flush=True)
     finally:

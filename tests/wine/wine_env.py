@@ -63,6 +63,14 @@ class WineHost:
         self.artifacts = artifacts
         self.root = tempfile.mkdtemp(prefix="vm-wine-")
         self.template = os.path.join(self.root, "template")
+        self.prefixes = set()
+
+    def drop_prefixes(self):
+        """Removes the prefixes made since the last call (they are large)."""
+        for prefix in self.prefixes:
+            subprocess.run(["wineserver", "-k"], env=self.env(prefix), stderr=subprocess.DEVNULL)
+            shutil.rmtree(prefix, ignore_errors=True)
+        self.prefixes = set()
 
     def env(self, prefix, overrides=""):
         env = dict(os.environ)
@@ -79,6 +87,12 @@ class WineHost:
             result = subprocess.run(["wineboot", "-i"], env=self.env(self.template), timeout=timeout,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             subprocess.run(["wineserver", "-w"], env=self.env(self.template), timeout=timeout)
+            # Windows draw their own captions and frames, as there is no
+            # window manager on the virtual display to draw them.
+            subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t", "REG_SZ",
+                            "/d", "N", "/f"], env=self.env(self.template), timeout=timeout,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=self.env(self.template), timeout=timeout)
         except (OSError, subprocess.TimeoutExpired):
             return False
         return result.returncode == 0
@@ -93,6 +107,7 @@ class WineHost:
 
     def new_prefix(self, name):
         prefix = os.path.join(self.root, name)
+        self.prefixes.add(prefix)
         shutil.rmtree(prefix, ignore_errors=True)
         shutil.copytree(self.template, prefix, symlinks=True)
         return prefix
@@ -108,7 +123,8 @@ class WineHost:
 
     def find(self, title):
         """Ids of the shown windows with exactly this title."""
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+        pattern = "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c for c in title)
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % pattern],
                                env=self.display.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         return found.stdout.split()
 
@@ -132,12 +148,18 @@ class WineHost:
         subprocess.run(["xdotool", "key", "--window", window] + list(keys), env=self.display.env(),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
 
-    def window_titles(self):
-        """Titles of every shown window (empty for untitled ones)."""
+    def shown_windows(self):
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], env=self.display.env(),
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return found.stdout.split()
+
+    def window_titles(self, ignore=()):
+        """Titles of every shown window (empty for untitled ones), but for
+        the windows in ignore."""
         titles = []
-        for window in found.stdout.split():
+        for window in self.shown_windows():
+            if window in ignore:
+                continue
             name = subprocess.run(["xdotool", "getwindowname", window], env=self.display.env(),
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
             titles.append(name.stdout.decode("utf-8", "replace").strip())
@@ -156,16 +178,27 @@ class WineHost:
     def windows_path(self, prefix, *parts):
         return os.path.join(prefix, "drive_c", *parts)
 
-    def reg_query(self, prefix, key, value):
-        """The `reg query` line of one value ("name  TYPE  data"), or None."""
-        result = subprocess.run(["wine", "reg", "query", key, "/v", value], env=self.env(prefix),
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
-        if result.returncode != 0:
-            return None
-        for line in result.stdout.decode("utf-8", "replace").splitlines():
-            if line.strip().startswith(value):
-                return " ".join(line.split())
-        return None
+    def registry(self, prefix, key):
+        """The values of a key as Wine saved them when its server ended, in
+        the saved form ('"text"', 'str(2):"text"' for expandable text,
+        'dword:00000006'); None when the key is missing. HKLM keys live in
+        system.reg, HKCU keys in user.reg."""
+        hive, _, path = key.partition("\\")
+        name = {"HKLM": "system.reg", "HKCU": "user.reg"}[hive]
+        with open(os.path.join(prefix, name), encoding="utf-8", errors="replace") as f:
+            lines = f.read().splitlines()
+        header = "[%s]" % path.replace("\\", "\\\\")
+        values = None
+        for line in lines:
+            if line.startswith("["):
+                if values is not None:
+                    break
+                if line.split("]")[0] + "]" == header:
+                    values = {}
+            elif values is not None and line.startswith('"') and "=" in line:
+                name, _, data = line.partition('"=')
+                values[name[1:]] = data
+        return values
 
     def close(self):
         shutil.rmtree(self.root, ignore_errors=True)

@@ -30,7 +30,7 @@ job="$share/.vm-job.sh"
     printf '%q ' "$@"; echo
 } > "$job"
 rm -f "$share/.vm-status"
-qemu-system-x86_64 -M q35 -cpu qemu64 -smp "$(nproc)" -m 4G -accel tcg,thread=multi \
+qemu-system-x86_64 -M q35 -cpu qemu64 -smp "$(nproc)" -m 8G -accel tcg,thread=multi \
     -display none -monitor none -nic none -no-reboot \
     -kernel "$vm/vmlinuz" -initrd "$vm/initrd.gz" \
     -append "console=ttyS0 quiet panic=-1 vmjob=$job vmshare=$share" \
