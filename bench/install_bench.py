@@ -23,6 +23,17 @@ def timed(work):
     return time.perf_counter() - start
 
 
+def install(host, prefix, setup):
+    """Runs the installer in silent mode to its end, answering the one box
+    it shows (no player handles .BIN) as soon as it appears."""
+    run = host.start(prefix, setup, ["/S"])
+    while run.running():
+        for window in host.find("Missing support codecs"):
+            host.press(window, "Escape")
+        time.sleep(0.1)
+    return run.finish(timeout=1800)
+
+
 def make_inputs(folder):
     rng = random.Random(64)
     words = [b"aurora", b"night", b"sky", b"hills", b"light", b"green", b"curtain", b"star"]
@@ -72,7 +83,7 @@ def main():
             print("installer under Wine: skipped (Wine cannot run 32-bit programs on this machine)")
             return 0
         prefix = host.new_prefix("bench")
-        t_install = timed(lambda: host.run(prefix, setup, ["/S"], timeout=1800, dismiss=["Missing support codecs"]))
+        t_install = timed(lambda: install(host, prefix, setup))
         print("installer /S:   %6.2f s  %7.1f MiB/s" % (t_install, total / MIB / t_install))
         print("ratios: install/extract %.2fx, install/copy %.2fx, extract/copy %.2fx"
               % (t_install / t_extract, t_install / t_copy, t_extract / t_copy))

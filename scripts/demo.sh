@@ -16,12 +16,6 @@ echo; "$vmpack" list "$out/AuroraSetup.exe"
 echo; "$vmpack" verify "$out/AuroraSetup.exe"
 echo; "$vmpack" extract "$out/AuroraSetup.exe" -o "$out/extracted"
 echo
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32 WINEPREFIX="$out/wineprefix"
-if wineboot -i >/dev/null 2>&1 && [ "$(wine cmd /c exit 5 >/dev/null 2>&1; echo $?)" = 5 ]; then
-    xvfb-run -a wine "$out/AuroraSetup.exe" /S; code=$?
-    echo "installer exit code: $code"
-    find "$WINEPREFIX/drive_c" -newer "$out/AuroraSetup.exe" -type f | grep -v -e '\.reg$' | head -20
-else
-    echo "Wine cannot run 32-bit Windows programs on this machine; the installer was built and"
-    echo "checked above but not run."
-fi
+# The installer runs under Wine; where this machine cannot run 32-bit code,
+# tests/wine/vm/run.sh runs this step inside an emulated x86-64 machine.
+bash "$root/tests/wine/vm/run.sh" bash "$root/scripts/demo_install.sh" "$out/AuroraSetup.exe"

@@ -29,12 +29,13 @@ class Builder:
         return path
 
     def installer(self, name, saver=None, data=None, uninstaller=None, media=(), licence=None, base=18,
-                  title="Aurora"):
-        """Builds <name>.exe; returns its path."""
+                  title="Aurora", level="fast"):
+        """Builds <name>.exe (at the fast level, as the tests are about the
+        installer, not the encoder); returns its path."""
         out = os.path.join(self.folder, name + ".exe")
         command = [self.vmpack, "build", "--stub", self.vminst, "-o", out, "--name", title,
                    "--saver", saver or self.saver, "--data", data or self.data,
-                   "--uninstaller", uninstaller or self.uninstaller, "--media-base", str(base)]
+                   "--uninstaller", uninstaller or self.uninstaller, "--media-base", str(base), "--level", level]
         for path in media:
             command += ["--media", path]
         if licence:
@@ -48,8 +49,7 @@ class Builder:
 
 
 def seeded_bytes(seed, size):
-    generator = random.Random(seed)
-    return bytes(generator.getrandbits(8) for _ in range(size))
+    return random.Random(seed).randbytes(size)
 
 
 def seeded_text(seed, size):
@@ -57,13 +57,12 @@ def seeded_text(seed, size):
     generator = random.Random(seed)
     words = ["aurora", "curtain", "polar", "night", "green", "violet", "sky", "star", "drift", "glow",
              "silent", "arc", "ribbon", "north", "light", "shimmer"]
-    parts = []
-    length = 0
-    while length < size:
-        word = generator.choice(words) + (" " if generator.random() < 0.9 else ".\r\n")
-        parts.append(word)
-        length += len(word)
-    return "".join(parts).encode("ascii")[:size]
+    ends = [" "] * 9 + [".\r\n"]
+    count = size // 5 + 16
+    text = "".join(w + e for w, e in zip(generator.choices(words, k=count), generator.choices(ends, k=count)))
+    while len(text) < size:
+        text += text
+    return text.encode("ascii")[:size]
 
 
 def _resource_chain(image):

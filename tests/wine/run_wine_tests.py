@@ -329,6 +329,9 @@ def disk_full(ctx):
             subprocess.run(["cp", "-a", drive + ".full/.", drive], check=True)
             run = host.start(prefix, setup, mode)
             answer(ctx, run, "Disk Full", [answer_key], shot="disk-full")
+            if answer_key == "Return":
+                # The cut-off media file cannot be played either.
+                answer(ctx, run, "Missing support codecs", ["Escape"])
             code = run.finish()
             places = Places(host, prefix)
             if answer_key == "Escape":
