@@ -346,26 +346,32 @@ def disk_full(ctx):
 
 # --- Part 4.2: abort and failures --------------------------------------------
 
+def cancel_during_install(ctx, prefix, setup, shot=None):
+    """Confirms, then presses Cancel in the untitled "Installing" dialog
+    and Yes in the question; the installer's exit code."""
+    host = ctx.host
+    display_windows = host.shown_windows()
+    run = host.start(prefix, setup)
+    answer(ctx, run, CAPTION, ["Return"])
+    installing = host.wait_for_untitled(display_windows, run)
+    if ctx.expect(installing is not None, "the Installing dialog is shown"):
+        host.press(installing, "Escape")
+    answer(ctx, run, "Abort Installation?", ["y"], shot=shot)
+    return run.finish(timeout=300)
+
+
 @test
 def abort_during_a_large_record(ctx):
     """Cancel, Yes: the walk goes on with at most the first piece of each
     file, the uninstaller is written whole and started with /s, every path
     is logged, and no further box follows."""
     host = ctx.host
-    big = ctx.packages.file("huge.txt", seeded_text(13, 40000000))
+    big = ctx.packages.file("huge.txt", seeded_text(13, 12000000))
     recorder = ctx.helpers["record_arguments"]
     media = ctx.packages.file("tail.bin", seeded_bytes(14, 100000))
     setup = ctx.packages.installer("abort", data=big, uninstaller=recorder, media=[media])
     prefix = ctx.prefix("abort")
-    run = host.start(prefix, setup)
-    answer(ctx, run, CAPTION, ["Return"])
-    time.sleep(3.0)
-    installing = [w for w in host.find("")]
-    ctx.expect(bool(installing), "the Installing dialog is shown")
-    if installing:
-        host.press(installing[-1], "Escape")
-    answer(ctx, run, "Abort Installation?", ["y"], shot="abort-question")
-    code = run.finish(timeout=300)
+    code = cancel_during_install(ctx, prefix, setup, shot="abort-question")
     ctx.expect(code == 0, "an abort exits with 0 (%d)" % code)
     places = Places(host, prefix)
     ctx.expect(os.path.exists(places.data) and os.path.getsize(places.data) < os.path.getsize(big),
@@ -380,13 +386,7 @@ def abort_during_a_large_record(ctx):
     setup = ctx.packages.installer("abort-real", data=big)
     prefix = ctx.prefix("abort-real")
     before = snapshot(prefix)
-    run = host.start(prefix, setup)
-    answer(ctx, run, CAPTION, ["Return"])
-    time.sleep(3.0)
-    for window in host.find(""):
-        host.press(window, "Escape")
-    answer(ctx, run, "Abort Installation?", ["y"])
-    run.finish(timeout=300)
+    cancel_during_install(ctx, prefix, setup)
     after = snapshot(prefix)
     changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
     ctx.expect(changed in ([], ["windows/system.ini"]), "the uninstaller clears the aborted install: %r" % changed)
@@ -406,6 +406,7 @@ def unwritable_destination(ctx):
             answer(ctx, run, CAPTION, ["Return"])
             answer(ctx, run, CAPTION, ["Return"], shot="files-not-installed")
             answer(ctx, run, "Vistamere Ordering Info", ["Return"])
+            answer(ctx, run=None, title="Aurora", keys=["space"])  # the screen saver itself was installed
         ctx.expect(run.finish() == 1, "exits with 1 (%r)" % mode)
         ctx.expect(os.path.exists(places.saver) and os.path.exists(places.uninstaller),
                    "the other files are installed (%r)" % mode)
@@ -415,16 +416,18 @@ def unwritable_destination(ctx):
 
 @test
 def registry_access_denied(ctx):
-    """Wine keeps a key's security descriptor in its running server, and
-    checks it when a key is created: a helper denies everyone the right to
-    add keys under Uninstall, and the installer runs on the same server."""
+    """Wine checks a key's security descriptor when a handle to it is
+    opened, and keeps the descriptor in its running server: a helper makes
+    the key and denies everyone the right to change it, and the installer
+    then runs on the same server."""
     host = ctx.host
     setup = ctx.packages.installer("denied")
     prefix = ctx.prefix("denied")
     server = subprocess.Popen(["wineserver", "-p", "-f"], env=host.env(prefix))
     try:
         time.sleep(1.0)
-        helper = subprocess.run(["wine", ctx.helpers["deny_uninstall_key"]], env=host.env(prefix), timeout=120)
+        helper = subprocess.run(["wine", ctx.helpers["deny_uninstall_key"], "Aurora"], env=host.env(prefix),
+                                timeout=120)
         ctx.expect(helper.returncode == 0, "the helper denies access")
         run = host.start(prefix, setup)
         answer(ctx, run, CAPTION, ["Return"])
@@ -432,6 +435,10 @@ def registry_access_denied(ctx):
         run.process.wait(120)
         ctx.expect(run.process.returncode == 0, "denial exits with 0")
         ctx.expect(Places(host, prefix).nothing_installed(), "denial writes nothing")
+        subprocess.run(["wineserver", "-k"], env=host.env(prefix))
+        server.wait(60)
+        values = host.registry(prefix, UNINSTALL_KEY)
+        ctx.expect(not values, "no uninstall values are written: %r" % values)
     finally:
         subprocess.run(["wineserver", "-k"], env=host.env(prefix))
         server.wait(60)

@@ -153,6 +153,21 @@ class WineHost:
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         return found.stdout.split()
 
+    def title(self, window):
+        name = subprocess.run(["xdotool", "getwindowname", window], env=self.display.env(),
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return name.stdout.decode("utf-8", "replace").strip()
+
+    def wait_for_untitled(self, ignore, run, timeout=90):
+        """The first shown window without a title that is not in ignore."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and run.running():
+            for window in self.shown_windows():
+                if window not in ignore and self.title(window) == "":
+                    return window
+            time.sleep(0.2)
+        return None
+
     def window_titles(self, ignore=()):
         """Titles of every shown window (empty for untitled ones), but for
         the windows in ignore."""

@@ -1,18 +1,24 @@
-/* Takes the right to add keys under the machine-wide Uninstall key away
-   from everyone, as on an account that may not change machine settings.
-   The security descriptor lives in the running wineserver only, so the test
-   keeps one server alive for this program and the installer after it. */
+/* Makes the machine-wide uninstall key of the screen saver named on the
+   command line, and takes the right to change it away from everyone, as on
+   an account that may not change machine settings. Opening the key with
+   full access is then refused. The security descriptor is kept by the
+   running wineserver, so the test keeps one server alive for this program
+   and the installer after it. */
 #include <windows.h>
 #include <aclapi.h>
 #include <stdio.h>
 
-int main(void)
+int main(int argc, char** argv)
 {
+    char path[MAX_PATH];
+    if (argc != 2 || snprintf(path, sizeof path, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\%s",
+                              argv[1]) >= (int)sizeof path)
+        return 2;
     HKEY key;
-    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
-                                READ_CONTROL | WRITE_DAC, &key);
+    LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, NULL, REG_OPTION_NON_VOLATILE,
+                                  READ_CONTROL | WRITE_DAC, NULL, &key, NULL);
     if (result != ERROR_SUCCESS) {
-        fprintf(stderr, "cannot open the Uninstall key: %ld\n", result);
+        fprintf(stderr, "cannot make the key: %ld\n", result);
         return 1;
     }
     SID_IDENTIFIER_AUTHORITY world = {SECURITY_WORLD_SID_AUTHORITY};
@@ -21,7 +27,7 @@ int main(void)
         return 1;
     EXPLICIT_ACCESSA rules[2];
     ZeroMemory(rules, sizeof rules);
-    rules[0].grfAccessPermissions = KEY_CREATE_SUB_KEY | KEY_SET_VALUE | WRITE_DAC | WRITE_OWNER | DELETE;
+    rules[0].grfAccessPermissions = KEY_CREATE_SUB_KEY | KEY_SET_VALUE | DELETE;
     rules[0].grfAccessMode = DENY_ACCESS;
     rules[0].grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
     rules[0].Trustee.TrusteeForm = TRUSTEE_IS_SID;
