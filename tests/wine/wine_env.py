@@ -149,9 +149,14 @@ class WineHost:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
 
     def shown_windows(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], env=self.display.env(),
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        return found.stdout.split()
+        """Every shown window; those without a title have no name to match,
+        so they are found by their class."""
+        windows = []
+        for field in ("--name", "--class"):
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", field, ""], env=self.display.env(),
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            windows += [w for w in found.stdout.split() if w not in windows]
+        return windows
 
     def title(self, window):
         name = subprocess.run(["xdotool", "getwindowname", window], env=self.display.env(),
