@@ -167,7 +167,9 @@ class WineHost:
         """The first shown window without a title that is not in ignore."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and run.running():
-            for window in self.shown_windows():
+            focused = subprocess.run(["xdotool", "getwindowfocus"], env=self.display.env(),
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+            for window in self.shown_windows() + focused:
                 if window not in ignore and self.title(window) == "":
                     return window
             time.sleep(0.2)

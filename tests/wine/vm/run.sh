@@ -28,6 +28,7 @@ job="$share/.vm-job.sh"
         if [ -n "${!name:-}" ]; then echo "export $name=$(printf %q "${!name}")"; fi
     done
     printf '%q ' "$@"; echo
+    echo "echo \$? > $(printf %q "$share/.vm-status")"
 } > "$job"
 rm -f "$share/.vm-status"
 qemu-system-x86_64 -M q35 -cpu qemu64 -smp "$(nproc)" -m 8G -accel tcg,thread=multi \
