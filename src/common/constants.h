@@ -7,6 +7,7 @@ enum : uint32_t {
     NAME_FIELD_SIZE = 260,       // screenSaverName field of the manifest
     RECORD_SIZE = 28,            // one PackageRecord
     SUFFIX_FIELD_SIZE = 15,      // nameSuffix field of a record
+    MAX_FILE_NAME_LENGTH = 255,  // longest single file-name component
     MANIFEST_FIXED_SIZE = 2 + NAME_FIELD_SIZE + 2,  // header without licence
     PUMP_INTERVAL = 102400,      // output bytes between two message pumps
     RAW_COPY_BLOCK = 2048,       // block size of the raw record copy

@@ -74,6 +74,9 @@ bool IsUsableScreenSaverName(const char field[NAME_FIELD_SIZE])
     size_t length = std::strlen(name);
     if (length == 0 || name[length - 1] == '.')
         return false;
+    // Both "<name>.scr" and "<name>.dat" must fit in one file-name component.
+    if (length + 4 > MAX_FILE_NAME_LENGTH)
+        return false;
     for (const unsigned char* p = reinterpret_cast<unsigned char*>(name); *p; ++p) {
         // Separators would move the file elsewhere; the rest cannot stand in
         // a Windows file name at all.

@@ -124,9 +124,11 @@ TEST(Manifest, DamagedPackagesAreRefused)
     };
     PackageRecord fine = MakeRecord(0x100, 0x10, 0);
     std::string longName(NAME_FIELD_SIZE, 'N');
+    std::string tooLongForAFile(MAX_FILE_NAME_LENGTH - 3, 'N');  // with ".scr": 256
     Case cases[] = {
         {"name without NUL", spec(longName.c_str(), {fine}), 0, PACKAGE_BAD_NAME},
         {"empty name", spec("", {fine}), 0, PACKAGE_BAD_NAME},
+        {"name too long for a file", spec(tooLongForAFile.c_str(), {fine}), 0, PACKAGE_BAD_NAME},
         {"blank name", spec("   ", {fine}), 0, PACKAGE_BAD_NAME},
         {"name with backslash", spec("a\\b", {fine}), 0, PACKAGE_BAD_NAME},
         {"name with slash", spec("a/b", {fine}), 0, PACKAGE_BAD_NAME},
@@ -158,5 +160,10 @@ TEST(Manifest, DamagedPackagesAreRefused)
     std::vector<uint8_t> image = MakeStubImage(StubLayout());
     AppendManifest(&image, spec("Wave.2", {MakeRecord(0x100, 1, 0, "..\\")}));
     PackageSummary summary;
+    EXPECT_EQ(Check(image, &summary), PACKAGE_OK);
+    // The longest name whose ".scr" file still fits is accepted.
+    std::string longest(MAX_FILE_NAME_LENGTH - 4, 'N');
+    image = MakeStubImage(StubLayout());
+    AppendManifest(&image, spec(longest.c_str(), {fine}));
     EXPECT_EQ(Check(image, &summary), PACKAGE_OK);
 }
