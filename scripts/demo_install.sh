@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a built installer in silent mode in a fresh Wine prefix and shows
 # what it installed: the files, the install log and the uninstall entry.
+# Silent mode still asks for the licence, so the user's "Accept" is given
+# with a key press as soon as the box is shown.
 set -uo pipefail
 setup="$1"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
@@ -10,7 +12,23 @@ display=$!
 export DISPLAY=:42
 echo "preparing a Wine prefix..."
 wineboot -i >/dev/null 2>&1; wineserver -w
-wine "$setup" /S; code=$?
+accept_licence() {
+    for _ in $(seq 600); do
+        window="$(xdotool search --onlyvisible --name '^License Agreement$' 2>/dev/null | head -1)"
+        if [ -n "$window" ]; then
+            sleep 1
+            xdotool windowactivate --sync "$window" key --window "$window" Return 2>/dev/null
+            echo "licence shown and accepted"
+            return
+        fi
+        sleep 0.5
+    done
+}
+accept_licence &
+answerer=$!
+echo "running: setup /S"
+timeout 600 wine "$setup" /S; code=$?
+kill $answerer 2>/dev/null; wait $answerer 2>/dev/null
 wineserver -w
 echo "installer exit code: $code"
 echo

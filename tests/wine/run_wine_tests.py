@@ -21,16 +21,10 @@ UNINSTALL_ROOT = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 UNINSTALL_KEY = UNINSTALL_ROOT + r"\Aurora"
 CAPTION = "Aurora Screen Saver Installation"
 TESTS = []
-ON_REQUEST = []  # run only when named with --only
 
 
 def test(function):
     TESTS.append(function)
-    return function
-
-
-def on_request(function):
-    ON_REQUEST.append(function)
     return function
 
 
@@ -353,23 +347,25 @@ def disk_full(ctx):
 # --- Part 4.2: abort and failures --------------------------------------------
 
 def cancel_during_install(ctx, prefix, setup, shot=None):
-    """Confirms, then presses Cancel in the untitled "Installing" dialog
-    and Yes in the question; the installer's exit code."""
+    """Confirms, then clicks Cancel in the "Installing" dialog and answers
+    Yes to the question; the installer's exit code. The click is made by a
+    helper inside the same Wine session, so it does not depend on which
+    window has the keyboard focus."""
     host = ctx.host
-    display_windows = host.shown_windows()
     run = host.start(prefix, setup)
+    # Started at once: Wine takes seconds to start a program, and the helper
+    # waits for the dialog on its own, so the click lands early in the run.
+    clicker = subprocess.Popen(["wine", ctx.helpers["cancel_installing"], "180"], env=host.env(prefix),
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     answer(ctx, run, CAPTION, ["Return"])
-    installing = host.wait_for_untitled(display_windows, run)
-    if ctx.expect(installing is not None, "the Installing dialog is shown"):
-        host.press(installing, "Escape")
-    answer(ctx, run, "Abort Installation?", ["y"], shot=shot)
+    said = clicker.communicate(timeout=300)[0].decode(errors="replace")
+    ctx.expect(clicker.returncode == 0, "the Installing dialog is shown: %r" % said)
+    ctx.expect("ok-button-visible=0" in said, "its OK button is never seen: %r" % said)
+    answer(ctx, run, "Abort Installation?", ["Return"], shot=shot)
     return run.finish(timeout=300)
 
 
-# Not in the default run yet: under Wine the Escape sent to the untitled
-# "Installing" dialog does not reach its Cancel button (the dialog is found,
-# the question never appears).
-@on_request
+@test
 def abort_during_a_large_record(ctx):
     """Cancel, Yes: the walk goes on with at most the first piece of each
     file, the uninstaller is written whole and started with /s, every path
@@ -517,12 +513,11 @@ def main():
             return SKIPPED
         print("wine prefix ready in %.0f s" % (time.monotonic() - started), flush=True)
         build = os.path.dirname(options.vminst)
-        helpers = {name: os.path.join(build, name + ".exe") for name in ("record_arguments", "deny_uninstall_key")}
+        helpers = {name: os.path.join(build, name + ".exe")
+                   for name in ("record_arguments", "deny_uninstall_key", "cancel_installing")}
         ctx = Context(host, Builder(options.vmpack, options.vminst, work), checks, helpers)
-        for function in TESTS + ON_REQUEST:
+        for function in TESTS:
             if options.only and function.__name__ not in options.only:
-                continue
-            if not options.only and function in ON_REQUEST:
                 continue
             checks.current = function.__name__
             started = time.monotonic()

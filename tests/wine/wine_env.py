@@ -163,18 +163,6 @@ class WineHost:
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         return name.stdout.decode("utf-8", "replace").strip()
 
-    def wait_for_untitled(self, ignore, run, timeout=90):
-        """The first shown window without a title that is not in ignore."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline and run.running():
-            focused = subprocess.run(["xdotool", "getwindowfocus"], env=self.display.env(),
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
-            for window in self.shown_windows() + focused:
-                if window not in ignore and self.title(window) == "":
-                    return window
-            time.sleep(0.2)
-        return None
-
     def window_titles(self, ignore=()):
         """Titles of every shown window (empty for untitled ones), but for
         the windows in ignore."""
