@@ -18,4 +18,5 @@ echo; "$vmpack" extract "$out/AuroraSetup.exe" -o "$out/extracted"
 echo
 # The installer runs under Wine; where this machine cannot run 32-bit code,
 # tests/wine/vm/run.sh runs this step inside an emulated x86-64 machine.
-bash "$root/tests/wine/vm/run.sh" bash "$root/scripts/demo_install.sh" "$out/AuroraSetup.exe"
+# Its own shared folder, so a test run in another emulated machine is not disturbed.
+VM_SHARE="$out" bash "$root/tests/wine/vm/run.sh" python3 "$root/scripts/demo_install.py" "$out/AuroraSetup.exe" "$out"

@@ -257,12 +257,13 @@ def interactive_installation(ctx):
     prefix = ctx.prefix("interactive")
     host = ctx.host
     run = host.start(prefix, setup)
+    finder = watch_installing_dialog(ctx, prefix, "find")
     answer(ctx, run, CAPTION, ["Return"], shot="confirmation")
     answer(ctx, run, "License Agreement", ["Return"], shot="dialog-106-licence")
-    while host.find("License Agreement"):
-        time.sleep(0.1)
-    time.sleep(0.5)
-    host.screenshot("dialog-103-installing")
+    shown, said = installing_dialog_seen(ctx, finder)
+    if shown:
+        host.screenshot("dialog-103-installing")
+        ctx.expect("ok-button-visible=0" in said, "its OK button is never seen: %r" % said)
     answer(ctx, run, CAPTION, ["Return"], shot="installation-complete")
     answer(ctx, run, "Vistamere Ordering Info", ["Return"], shot="dialog-104-ordering-info")
     saver = host.wait_for("Aurora", run=None, timeout=60)
@@ -346,21 +347,27 @@ def disk_full(ctx):
 
 # --- Part 4.2: abort and failures --------------------------------------------
 
+def watch_installing_dialog(ctx, prefix, action):
+    """Starts the helper that finds the "Installing" dialog ("find") or
+    clicks its Cancel button ("cancel"). Started together with the
+    installer: Wine takes seconds to start a program, and the helper waits
+    for the dialog on its own. Its answer comes from .communicate()."""
+    return subprocess.Popen(["wine", ctx.helpers["installing_dialog"], action, "180"], env=ctx.host.env(prefix),
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+
+def installing_dialog_seen(ctx, helper):
+    said = helper.communicate(timeout=300)[0].decode(errors="replace")
+    return ctx.expect(helper.returncode == 0, "the Installing dialog is shown: %r" % said), said
+
+
 def cancel_during_install(ctx, prefix, setup, shot=None):
     """Confirms, then clicks Cancel in the "Installing" dialog and answers
-    Yes to the question; the installer's exit code. The click is made by a
-    helper inside the same Wine session, so it does not depend on which
-    window has the keyboard focus."""
-    host = ctx.host
-    run = host.start(prefix, setup)
-    # Started at once: Wine takes seconds to start a program, and the helper
-    # waits for the dialog on its own, so the click lands early in the run.
-    clicker = subprocess.Popen(["wine", ctx.helpers["cancel_installing"], "180"], env=host.env(prefix),
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    Yes to the question; the installer's exit code."""
+    run = ctx.host.start(prefix, setup)
+    clicker = watch_installing_dialog(ctx, prefix, "cancel")
     answer(ctx, run, CAPTION, ["Return"])
-    said = clicker.communicate(timeout=300)[0].decode(errors="replace")
-    ctx.expect(clicker.returncode == 0, "the Installing dialog is shown: %r" % said)
-    ctx.expect("ok-button-visible=0" in said, "its OK button is never seen: %r" % said)
+    installing_dialog_seen(ctx, clicker)
     answer(ctx, run, "Abort Installation?", ["Return"], shot=shot)
     return run.finish(timeout=300)
 
@@ -514,7 +521,7 @@ def main():
         print("wine prefix ready in %.0f s" % (time.monotonic() - started), flush=True)
         build = os.path.dirname(options.vminst)
         helpers = {name: os.path.join(build, name + ".exe")
-                   for name in ("record_arguments", "deny_uninstall_key", "cancel_installing")}
+                   for name in ("record_arguments", "deny_uninstall_key", "installing_dialog")}
         ctx = Context(host, Builder(options.vmpack, options.vminst, work), checks, helpers)
         for function in TESTS:
             if options.only and function.__name__ not in options.only:

@@ -1,13 +1,15 @@
-/* Clicks Cancel in the installer's "Installing" dialog, as a user would,
+/* Finds the installer's "Installing" dialog from inside the same Wine
+   session, and with "cancel" clicks its Cancel button as a user would,
    without relying on keyboard focus (which a display without a window
-   manager does not hand out reliably). Waits up to the number of seconds
-   given for the dialog: a #32770 window that holds the screen-saver line
-   (control 1001) and a Cancel button. Prints whether the dialog's OK button
-   can be seen, then posts the Cancel click and exits 0; exits 1 when no
-   dialog was found in time. */
+   manager does not hand out reliably to a window without a title bar).
+   Usage: installing_dialog find|cancel SECONDS
+   Waits up to SECONDS for a shown #32770 window that holds the screen-saver
+   line (control 1001) and a Cancel button, prints whether its OK button
+   can be seen, and exits 0; exits 1 when no such dialog came in time. */
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 static HWND found;
 
@@ -25,8 +27,10 @@ static BOOL CALLBACK LookAt(HWND window, LPARAM unused)
 
 int main(int argc, char** argv)
 {
-    int seconds = argc > 1 ? atoi(argv[1]) : 60;
-    for (int waited = 0; found == NULL && waited < seconds * 10; ++waited) {
+    if (argc != 3 || (strcmp(argv[1], "find") != 0 && strcmp(argv[1], "cancel") != 0))
+        return 2;
+    int tenths = atoi(argv[2]) * 10;
+    for (int waited = 0; found == NULL && waited < tenths; ++waited) {
         EnumWindows(LookAt, 0);
         if (found == NULL)
             Sleep(100);
@@ -40,7 +44,7 @@ int main(int argc, char** argv)
     fflush(stdout);
     /* Posted, not sent: the question the click brings up is modal, and a
        sent message would not return until it is answered. */
-    HWND cancel = GetDlgItem(found, IDCANCEL);
-    PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)cancel);
+    if (strcmp(argv[1], "cancel") == 0)
+        PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(found, IDCANCEL));
     return 0;
 }
