@@ -61,11 +61,13 @@ def main():
     work = tempfile.mkdtemp(prefix="vm-install-bench-")
     paths, media = make_inputs(work)
     setup = os.path.join(work, "setup.exe")
-    command = [vmpack, "build", "--stub", vminst, "-o", setup, "--name", "Bench", "--level", "fast",
+    large_only = os.path.join(work, "large-only.exe")
+    command = [vmpack, "build", "--stub", vminst, "--name", "Bench", "--level", "fast",
                "--saver", paths["saver"], "--data", paths["data"], "--uninstaller", paths["uninst"]]
+    subprocess.run(command + ["-o", large_only], check=True, stdout=subprocess.DEVNULL)
     for path in media:
         command += ["--media", path + ",.BIN,file"]
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(command + ["-o", setup], check=True, stdout=subprocess.DEVNULL)
     # No player handles .BIN, so the missing-media box appears even in silent
     # mode; it is answered at once and the timing covers the whole process.
     extract_dir = os.path.join(work, "extracted")
@@ -85,6 +87,12 @@ def main():
         prefix = host.new_prefix("bench")
         t_install = timed(lambda: install(host, prefix, setup))
         print("installer /S:   %6.2f s  %7.1f MiB/s" % (t_install, total / MIB / t_install))
+        # The same package without its media: the large compressed record
+        # alone, so the cost of writing and probing each media file shows.
+        prefix = host.new_prefix("bench-large-only")
+        t_large = timed(lambda: install(host, prefix, large_only))
+        print("  of which the large record alone: %.2f s; each of the %d media files: %.2f s"
+              % (t_large, len(media), (t_install - t_large) / len(media)))
         print("ratios: install/extract %.2fx, install/copy %.2fx, extract/copy %.2fx"
               % (t_install / t_extract, t_install / t_copy, t_extract / t_copy))
     finally:

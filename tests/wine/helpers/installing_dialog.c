@@ -42,9 +42,14 @@ int main(int argc, char** argv)
     HWND ok = GetDlgItem(found, IDOK);
     printf("ok-button-visible=%d\n", ok != NULL && IsWindowVisible(ok) ? 1 : 0);
     fflush(stdout);
-    /* Posted, not sent: the question the click brings up is modal, and a
-       sent message would not return until it is answered. */
-    if (strcmp(argv[1], "cancel") == 0)
+    if (strcmp(argv[1], "cancel") == 0) {
+        /* A user's click is input, which the dialog reads only after the
+           start command it posts to itself as it opens; a posted click
+           could overtake that command, so it waits until the run is under
+           way. Posted, not sent: the question the click brings up is modal,
+           and a sent message would not return until it is answered. */
+        Sleep(1000);
         PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(found, IDCANCEL));
+    }
     return 0;
 }
