@@ -347,13 +347,14 @@ def disk_full(ctx):
 
 # --- Part 4.2: abort and failures --------------------------------------------
 
-def watch_installing_dialog(ctx, prefix, action):
+def watch_installing_dialog(ctx, prefix, action, *more):
     """Starts the helper that finds the "Installing" dialog ("find") or
-    clicks its Cancel button ("cancel"). Started together with the
-    installer: Wine takes seconds to start a program, and the helper waits
-    for the dialog on its own. Its answer comes from .communicate()."""
-    return subprocess.Popen(["wine", ctx.helpers["installing_dialog"], action, "180"], env=ctx.host.env(prefix),
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    clicks its Cancel button ("cancel", once the file named next exists).
+    Started together with the installer: Wine takes seconds to start a
+    program, and the helper waits for the dialog on its own. Its answer
+    comes from .communicate()."""
+    return subprocess.Popen(["wine", ctx.helpers["installing_dialog"], action, "180"] + list(more),
+                            env=ctx.host.env(prefix), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
 
 def installing_dialog_seen(ctx, helper):
@@ -362,10 +363,12 @@ def installing_dialog_seen(ctx, helper):
 
 
 def cancel_during_install(ctx, prefix, setup, shot=None):
-    """Confirms, then clicks Cancel in the "Installing" dialog and answers
-    Yes to the question; the installer's exit code."""
+    """Confirms, then clicks Cancel in the "Installing" dialog while the
+    large data file is written, and answers Yes to the question; the
+    installer's exit code."""
     run = ctx.host.start(prefix, setup)
-    clicker = watch_installing_dialog(ctx, prefix, "cancel")
+    data = "Z:" + Places(ctx.host, prefix).data.replace("/", "\\")
+    clicker = watch_installing_dialog(ctx, prefix, "cancel", data)
     answer(ctx, run, CAPTION, ["Return"])
     installing_dialog_seen(ctx, clicker)
     answer(ctx, run, "Abort Installation?", ["Return"], shot=shot)

@@ -2,10 +2,13 @@
    session, and with "cancel" clicks its Cancel button as a user would,
    without relying on keyboard focus (which a display without a window
    manager does not hand out reliably to a window without a title bar).
-   Usage: installing_dialog find|cancel SECONDS
+   Usage: installing_dialog find SECONDS
+          installing_dialog cancel SECONDS FILE
    Waits up to SECONDS for a shown #32770 window that holds the screen-saver
    line (control 1001) and a Cancel button, prints whether its OK button
-   can be seen, and exits 0; exits 1 when no such dialog came in time. */
+   can be seen, and exits 0; exits 1 when no such dialog came in time. With
+   "cancel" it clicks once FILE exists, so that the click lands while that
+   file is being written. */
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,7 +30,8 @@ static BOOL CALLBACK LookAt(HWND window, LPARAM unused)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || (strcmp(argv[1], "find") != 0 && strcmp(argv[1], "cancel") != 0))
+    int cancel = argc == 4 && strcmp(argv[1], "cancel") == 0;
+    if (!cancel && !(argc == 3 && strcmp(argv[1], "find") == 0))
         return 2;
     int tenths = atoi(argv[2]) * 10;
     for (int waited = 0; found == NULL && waited < tenths; ++waited) {
@@ -42,13 +46,15 @@ int main(int argc, char** argv)
     HWND ok = GetDlgItem(found, IDOK);
     printf("ok-button-visible=%d\n", ok != NULL && IsWindowVisible(ok) ? 1 : 0);
     fflush(stdout);
-    if (strcmp(argv[1], "cancel") == 0) {
+    if (cancel) {
         /* A user's click is input, which the dialog reads only after the
            start command it posts to itself as it opens; a posted click
-           could overtake that command, so it waits until the run is under
-           way. Posted, not sent: the question the click brings up is modal,
-           and a sent message would not return until it is answered. */
-        Sleep(1000);
+           could overtake that command, so it also waits for the run to be
+           under way. Posted, not sent: the question the click brings up is
+           modal, and a sent message would not return until it is answered. */
+        for (int waited = 0; GetFileAttributesA(argv[3]) == INVALID_FILE_ATTRIBUTES && waited < tenths * 10;
+             ++waited)
+            Sleep(10);
         PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(found, IDCANCEL));
     }
     return 0;
