@@ -26,12 +26,7 @@ def timed(work):
 def install(host, prefix, setup):
     """Runs the installer in silent mode to its end, answering the one box
     it shows (no player handles .BIN) as soon as it appears."""
-    run = host.start(prefix, setup, ["/S"])
-    while run.running():
-        for window in host.find("Missing support codecs"):
-            host.press(window, "Escape")
-        time.sleep(0.1)
-    return run.finish(timeout=1800)
+    return host.run_answering(prefix, setup, ["/S"], {"Missing support codecs": "Escape"}, timeout=1800)
 
 
 def make_inputs(folder):

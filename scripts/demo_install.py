@@ -13,25 +13,17 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from wine_env import Display, WineHost  # noqa: E402
 
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Aurora"
-BOXES = {"License Agreement": ("Return", "the licence is shown and accepted"),
-         "Missing support codecs": ("Escape", "the media report is shown and closed")}
+KEYS = {"License Agreement": "Return", "Missing support codecs": "Escape"}
+SAID = {"License Agreement": "the licence is shown and accepted",
+        "Missing support codecs": "the media report is shown and closed"}
 
 
 def run_silently(host, prefix, setup):
-    run = host.start(prefix, setup, ["/S"])
-    answered = set()
-    deadline = time.monotonic() + 600
-    while run.running() and time.monotonic() < deadline:
-        for title, (key, what) in BOXES.items():
-            for window in host.find(title):
-                if title not in answered:
-                    time.sleep(1.0)
-                    host.screenshot("demo-" + title.lower().replace(" ", "-"))
-                    print("  " + what, flush=True)
-                    answered.add(title)
-                host.press(window, key)
-        time.sleep(0.3)
-    return run.finish(timeout=60)
+    def first_shown(title):
+        time.sleep(1.0)  # let it paint before the screenshot
+        host.screenshot("demo-" + title.lower().replace(" ", "-"))
+        print("  " + SAID[title], flush=True)
+    return host.run_answering(prefix, setup, ["/S"], KEYS, first_shown=first_shown)
 
 
 def show_results(prefix, host, started):

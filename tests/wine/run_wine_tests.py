@@ -107,8 +107,6 @@ def snapshot(prefix):
     return found
 
 
-
-
 def watch_for_windows(host, run, before):
     """Titles of every window shown while the program runs, other than the
     display's own windows listed in before."""

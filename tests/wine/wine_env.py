@@ -121,6 +121,23 @@ class WineHost:
         """Runs a program that shows nothing to its end; its exit code."""
         return self.start(prefix, exe, args, overrides).finish(timeout)
 
+    def run_answering(self, prefix, exe, args, keys, timeout=600, first_shown=None):
+        """Runs a program to its end, pressing keys[title] in every box with
+        that title as soon as it is shown; first_shown(title), when given,
+        is called before the first press for each title. Its exit code."""
+        run = self.start(prefix, exe, args)
+        shown = set()
+        deadline = time.monotonic() + timeout
+        while run.running() and time.monotonic() < deadline:
+            for title, key in keys.items():
+                for window in self.find(title):
+                    if title not in shown and first_shown is not None:
+                        first_shown(title)
+                    shown.add(title)
+                    self.press(window, key)
+            time.sleep(0.1)
+        return run.finish(timeout=60)
+
     def find(self, title):
         """Ids of the shown windows with exactly this title."""
         pattern = "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c for c in title)
@@ -166,14 +183,7 @@ class WineHost:
     def window_titles(self, ignore=()):
         """Titles of every shown window (empty for untitled ones), but for
         the windows in ignore."""
-        titles = []
-        for window in self.shown_windows():
-            if window in ignore:
-                continue
-            name = subprocess.run(["xdotool", "getwindowname", window], env=self.display.env(),
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-            titles.append(name.stdout.decode("utf-8", "replace").strip())
-        return titles
+        return [self.title(window) for window in self.shown_windows() if window not in ignore]
 
     def screenshot(self, name):
         """Saves the whole virtual screen as <artifacts>/<name>.png."""
