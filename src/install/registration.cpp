@@ -54,6 +54,12 @@ static void SetNumber(HKEY key, const char* name, DWORD value)
     RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
+// Whole KiB, rounded up, so a small package never shows as 0 KB.
+static DWORD SizeInKibibytes(DWORD bytes)
+{
+    return bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0);
+}
+
 void RegisterUninstallEntry(const char* uninstallerPath, const char* screenSaverPath)
 {
     HKEY key = nullptr;
@@ -77,5 +83,14 @@ void RegisterUninstallEntry(const char* uninstallerPath, const char* screenSaver
     SetString(key, "Publisher", REG_SZ, "Made with Vistamere");
     SetNumber(key, "VersionMajor", 6);
     SetNumber(key, "VersionMinor", 0);
+    // What deployment tools read besides the entry above: how to remove the
+    // product without questions, its size, and that it offers no change or
+    // repair.
+    CopyText(text, sizeof text, "\"");
+    if (AppendText(text, sizeof text, uninstallerPath) && AppendText(text, sizeof text, "\" /s"))
+        SetString(key, "QuietUninstallString", REG_SZ, text);
+    SetNumber(key, "EstimatedSize", SizeInKibibytes(g_state.totalPackageSize));
+    SetNumber(key, "NoModify", 1);
+    SetNumber(key, "NoRepair", 1);
     RegCloseKey(key);
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "decode/verify_records.h"
 #include "package/pe_locator.h"
 
 static size_t HandleRead(void* context, void* buffer, size_t n)
@@ -82,8 +81,6 @@ PackageStatus CheckOwnPackage(PackageSummary* summary)
     PackageStatus status = LocateManifest(&source, &location);
     if (status == PACKAGE_OK)
         status = CheckPackage(&source, summary);
-    if (status == PACKAGE_OK)
-        status = VerifyCompressedRecords(&source, location.manifestOffset, &summary->badRecord);
     _lclose(file);
     return status;
 }

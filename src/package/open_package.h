@@ -18,5 +18,5 @@ ByteSource MakeHandleSource(HFILE* file);
 // package cannot be opened or read.
 void ReadScreenSaverName(char name[NAME_FIELD_SIZE]);
 
-// Checks the whole package before anything is written.
+// Checks the manifest and its record table (not the compressed streams).
 PackageStatus CheckOwnPackage(PackageSummary* summary);

@@ -10,6 +10,7 @@
 #include "common/install_state.h"
 #include "install/installation_run.h"
 #include "install/naming.h"
+#include "install/whole_package_check.h"
 #include "package/open_package.h"
 #include "shell/checks.h"
 #include "shell/dialogs.h"
@@ -23,7 +24,7 @@
 static bool RefuseDamagedPackage()
 {
     PackageSummary summary;
-    PackageStatus status = CheckOwnPackage(&summary);
+    PackageStatus status = CheckWholePackage(&summary);
     if (status == PACKAGE_OK) {
         g_state.totalPackageSize = summary.totalSize;
         return false;

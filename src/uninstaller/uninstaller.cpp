@@ -1,12 +1,11 @@
 // UNINSTAL.EXE: removes what the installer logged in INSTALL.LOG of its own
 // data folder, the emptied folder chain up to "Quillot LLC", the uninstall
 // entry, and the active screen-saver setting when it names this saver.
-// Run from its data folder it first copies itself to the temporary folder,
-// since a running program cannot delete its own file.
+// It does all of this in its own process and returns when it is done; its
+// exit status is 0 only when everything could be removed.
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/bounded_text.h"
@@ -84,32 +83,63 @@ void RemoveLoggedFiles(Removal* r)
     DeleteFileA(logPath);
 }
 
-void RemoveFolderChain(const Removal& r)
+// <name>, then Vistamere, then Quillot LLC: each only when empty. Only the
+// data folder itself must go; the others may hold other screen savers.
+bool RemoveFolderChain(const Removal& r)
 {
     char folder[MAX_PATH];
     CopyText(folder, sizeof folder, r.dataFolder);
     folder[std::strlen(folder) - 1] = '\0';
-    // <name>, then Vistamere, then Quillot LLC: each only when empty.
     for (int level = 0; level < 3; ++level) {
         if (!RemoveDirectoryA(folder))
-            return;
+            return level > 0 || GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES;
         char* last = std::strrchr(folder, '\\');
         if (last == nullptr)
-            return;
+            break;
         *last = '\0';
     }
+    return true;
 }
 
-void RemoveUninstallEntry(const Removal& r)
+bool RemoveUninstallEntry(const Removal& r)
 {
     char key[MAX_PATH + 64];
     CopyText(key, sizeof key, UNINSTALL_KEY_ROOT);
-    if (AppendText(key, sizeof key, r.name))
-        RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
+    if (!AppendText(key, sizeof key, r.name))
+        return false;
+    LONG result = RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }
 
-int Uninstall(const char* folder)
+// A running program's file cannot be deleted, but it can be moved within its
+// volume. Moving it into the temporary folder (removed there at the next
+// restart) empties the data folder, so this one process can remove it and
+// return only when everything is done: deployment tools wait for exactly
+// this process and then check that the product is gone.
+bool MoveOwnFileAside(const char* self)
 {
+    char temporary[MAX_PATH];
+    char aside[MAX_PATH];
+    DWORD length = GetTempPathA(sizeof temporary, temporary);
+    if (length == 0 || length >= sizeof temporary || GetTempFileNameA(temporary, "vmu", 0, aside) == 0)
+        return false;
+    if (!MoveFileExA(self, aside, MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(aside);
+        return false;
+    }
+    MoveFileExA(aside, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    return true;
+}
+
+int Uninstall(const char* self)
+{
+    char folder[MAX_PATH];
+    if (!CopyText(folder, sizeof folder, self))
+        return 2;
+    char* last = std::strrchr(folder, '\\');
+    if (last == nullptr)
+        return 2;
+    *last = '\0';
     Removal r;
     if (!SetUp(&r, folder))
         return 2;
@@ -120,10 +150,20 @@ int Uninstall(const char* folder)
         if (MessageBoxA(nullptr, question, "Uninstall Screen Saver", MB_YESNO | MB_ICONQUESTION) != IDYES)
             return 0;
     }
+    if (MoveOwnFileAside(self)) {
+        ++r.removed;
+    } else {
+        // Another volume, say: the file goes at the next restart, and until
+        // then it keeps the data folder.
+        MoveFileExA(self, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        ++r.failed;
+    }
     ClearActiveScreenSaver(r);
     RemoveLoggedFiles(&r);
-    RemoveFolderChain(r);
-    RemoveUninstallEntry(r);
+    if (!RemoveFolderChain(r))
+        ++r.failed;
+    if (!RemoveUninstallEntry(r))
+        ++r.failed;
     if (!g_silent) {
         char report[512];
         std::snprintf(report, sizeof report, "The %s screen saver was removed (%d file%s).%s", r.name, r.removed,
@@ -139,48 +179,9 @@ int Uninstall(const char* folder)
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
 {
     g_silent = IsSilentSwitch(commandLine);
-    // "/w <process id> /f <folder>" is how the temporary copy is told whom
-    // to wait for and which folder to clear. A running program cannot be
-    // deleted, so the copy waits until the original has ended.
-    const char* folderArgument = std::strstr(commandLine, "/f ");
-    if (folderArgument != nullptr) {
-        char self[MAX_PATH];
-        GetModuleFileNameA(nullptr, self, sizeof self);
-        MoveFileExA(self, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-        const char* waitArgument = std::strstr(commandLine, "/w ");
-        if (waitArgument != nullptr && waitArgument < folderArgument) {
-            DWORD original = std::strtoul(waitArgument + 3, nullptr, 10);
-            HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, original);
-            if (process != nullptr) {
-                WaitForSingleObject(process, 30000);
-                CloseHandle(process);
-            }
-        }
-        return Uninstall(folderArgument + 3);
-    }
     char self[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);
     if (length == 0 || length >= sizeof self)
         return 2;
-    char folder[MAX_PATH];
-    CopyText(folder, sizeof folder, self);
-    *std::strrchr(folder, '\\') = '\0';
-    char temporary[MAX_PATH];
-    DWORD tempLength = GetTempPathA(sizeof temporary, temporary);
-    char copy[MAX_PATH];
-    if (tempLength == 0 || tempLength >= sizeof temporary || !CopyText(copy, sizeof copy, temporary) ||
-        !AppendText(copy, sizeof copy, "VMUNINST.EXE") || !CopyFileA(self, copy, FALSE))
-        return Uninstall(folder);  // the folder then keeps this one file
-    char commandText[3 * MAX_PATH];
-    std::snprintf(commandText, sizeof commandText, "\"%s\" %s/w %lu /f %s", copy, g_silent ? "/s " : "",
-                  static_cast<unsigned long>(GetCurrentProcessId()), folder);
-    STARTUPINFOA startup;
-    std::memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    if (!CreateProcessA(copy, commandText, nullptr, nullptr, FALSE, 0, nullptr, temporary, &startup, &process))
-        return Uninstall(folder);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return 0;
+    return Uninstall(self);
 }
