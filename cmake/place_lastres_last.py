@@ -79,7 +79,22 @@ def main(path):
     new_rva = (last_end + 7) & ~7
     new_off = new_rva - va + raw
     if new_off + size > raw + rawsize:
-        fail("no room after the last resource data")
+        # The section's slack is too small: grow its raw data by whole file
+        # alignment units (it is the last thing in the file, so nothing
+        # moves), and the image with it.
+        file_align = struct.unpack_from("<I", data, opt + 36)[0]
+        section_align = struct.unpack_from("<I", data, opt + 32)[0]
+        needed = new_off + size - (raw + rawsize)
+        grow = (needed + file_align - 1) // file_align * file_align
+        data += b"\0" * grow
+        rawsize += grow
+        struct.pack_into("<I", data, header + 16, rawsize)
+        initialized = struct.unpack_from("<I", data, opt + 8)[0]
+        struct.pack_into("<I", data, opt + 8, initialized + grow)
+        image_end = va + max(vsize, new_rva + size - va, rawsize)
+        image_size = (image_end + section_align - 1) // section_align * section_align
+        if image_size > struct.unpack_from("<I", data, opt + 56)[0]:
+            struct.pack_into("<I", data, opt + 56, image_size)
     data[new_off:new_off + size] = b"\0" * size
     struct.pack_into("<I", data, first_entry, new_rva)
     new_vsize = max(vsize, new_rva + size - va)

@@ -9,5 +9,5 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-rec
     cmake make g++ clang python3 libgtest-dev libcli11-dev libinih-dev \
     g++-mingw-w64-i686 binutils-mingw-w64-i686 \
     wine wine32:i386 xvfb xauth xdotool imagemagick x11-utils \
-    qemu-system-x86 busybox-static cpio >/dev/null
+    qemu-system-x86 busybox-static cpio osslsigncode openssl >/dev/null
 echo "setup: packages installed"

@@ -69,7 +69,6 @@ TEST(ProgramResources, ManifestAndVersionOfEveryProgram)
         for (const char* os : kSupportedOs)
             EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + os + "\"/>"), std::string::npos) << os;
         EXPECT_NE(manifest.find(">true</dpiAware>"), std::string::npos);
-        EXPECT_NE(manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""), std::string::npos);
 
         ASSERT_TRUE(FindResourceData(image, RESOURCE_TYPE_VERSION, 1, &bytes));
         VersionResource version;

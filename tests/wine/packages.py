@@ -43,6 +43,20 @@ class Builder:
         subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
         return out
 
+    def sign(self, installer):
+        """Signs a copy of the installer as an author would, with a
+        certificate made for this run only; returns the copy's path."""
+        key = os.path.join(self.folder, "signing-key.pem")
+        certificate = os.path.join(self.folder, "signing-cert.pem")
+        if not os.path.exists(certificate):
+            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                            "-out", certificate, "-days", "2", "-subj", "/CN=Screen Saver Test Author"],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        signed = installer[:-len(".exe")] + "-signed.exe"
+        subprocess.run(["osslsigncode", "sign", "-certs", certificate, "-key", key, "-n", "Aurora Screen Saver",
+                        "-in", installer, "-out", signed], check=True, stdout=subprocess.DEVNULL)
+        return signed
+
     def listing(self, installer):
         result = subprocess.run([self.vmpack, "list", "--json", installer], check=True, stdout=subprocess.PIPE)
         return json.loads(result.stdout)
@@ -113,4 +127,7 @@ def crafted_installers(good, manifest_offset, saver_record):
         ("unpackedSize 2^31", patched(table + 8, struct.pack("<I", 0x80000000))),
         ("compressed stream of random bytes", bytes(scrambled)),
         ("suffix that escapes the data folder", patched(table + 3 * 28 + 12, b"\\..\\..\\x.scr")),
+        # Device names: Windows would open the device, not a file.
+        ("name CON", patched(m + 2, b"CON\0")),
+        ("name Lpt1.txt", patched(m + 2, b"Lpt1.txt\0")),
     ]

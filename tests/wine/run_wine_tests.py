@@ -125,8 +125,7 @@ def answer(ctx, run, title, keys, shot=None):
         return False
     if shot:
         ctx.host.screenshot(shot)
-    ctx.host.press(window, *keys)
-    return True
+    return ctx.expect(ctx.host.press_until_gone(window, title, *keys), "the window %r takes %r" % (title, keys))
 
 
 # --- Part 1.1: the run mode -------------------------------------------------
@@ -186,8 +185,12 @@ def silent_install_registers_activates_and_uninstalls(ctx):
               "InstallLocation": 'str(2):"%s"' % folder,
               "DisplayIcon": '"C:\\\\windows\\\\Aurora.scr,-0"',
               "Publisher": '"Made with Vistamere"',
-              "VersionMajor": "dword:00000006", "VersionMinor": "dword:00000000"}
-    ctx.expect(sorted(values) == sorted(wanted), "exactly the seven values: %r" % sorted(values))
+              "VersionMajor": "dword:00000006", "VersionMinor": "dword:00000000",
+              # What deployment tools read, beside the seven above.
+              "QuietUninstallString": '"\\"%s\\\\UNINSTAL.EXE\\" /s"' % folder,
+              "EstimatedSize": "dword:%08x" % ((listing["installed_size"] + 1023) // 1024),
+              "NoModify": "dword:00000001", "NoRepair": "dword:00000001"}
+    ctx.expect(sorted(values) == sorted(wanted), "exactly the eleven values: %r" % sorted(values))
     for name, data in wanted.items():
         ctx.expect((values.get(name) or "").lower() == data.lower(), "%s is %s, not %s" % (name, data, values.get(name)))
     ini = (read(os.path.join(places.windows, "system.ini")) or b"").decode("latin-1")
@@ -200,15 +203,41 @@ def silent_install_registers_activates_and_uninstalls(ctx):
     host.run(prefix, setup, ["/S"])
     ctx.expect(places.log_lines() == lines + lines, "a second run appends to INSTALL.LOG")
 
-    # The uninstaller with /s puts the prefix back as it was.
-    ctx.expect(host.run(prefix, "C:\\ProgramData\\Quillot LLC\\Vistamere\\Aurora\\UNINSTAL.EXE", ["/s"]) == 0,
-               "the uninstaller exits with 0")
+    # The uninstaller with /s, waited for as a deployment tool waits for
+    # that one process, has removed everything by the time it exits, and
+    # puts the prefix back as it was.
+    state = uninstall_as_deployment_tool(ctx, prefix, lines + ["C:\\ProgramData\\Quillot LLC"])
+    ctx.expect(state.get("exit") == "0", "the uninstaller exits with 0: %r" % state.get("exit"))
+    ctx.expect(state.get("key") == "absent", "the key is gone when the uninstaller exits")
+    left = [path for path, where in state.items() if path not in ("exit", "key") and where != "absent"]
+    ctx.expect(not left and len(state) == len(set(lines)) + 3,
+               "every logged file and the folder chain are gone when the uninstaller exits: %r" % left)
     after = snapshot(prefix)
     changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
     ctx.expect(changed in ([], ["windows/system.ini"]), "uninstall leaves no file behind: %r" % changed)
     ini = (read(os.path.join(places.windows, "system.ini")) or b"").decode("latin-1")
     ctx.expect("aurora" not in ini.lower(), "uninstall removes the SCRNSAVE.EXE setting")
     ctx.expect(host.registry(prefix, UNINSTALL_KEY) is None, "uninstall removes the key")
+
+
+def uninstall_as_deployment_tool(ctx, prefix, paths):
+    """Starts UNINSTAL.EXE /s through a helper that waits for that process
+    alone and looks at once; {"exit": status, "key": "present|absent",
+    path: "present|absent"}."""
+    instructions = ctx.host.windows_path(prefix, "windows", "temp", "inspect.txt")
+    with open(instructions, "w", newline="\r\n") as f:
+        f.write('"C:\\ProgramData\\Quillot LLC\\Vistamere\\Aurora\\UNINSTAL.EXE" /s\n')
+        f.write(UNINSTALL_KEY.split("\\", 1)[1] + "\n")
+        f.writelines(path + "\n" for path in paths)
+    ctx.host.run(prefix, ctx.helpers["wait_and_inspect"], ["C:\\windows\\temp\\inspect.txt"])
+    state = {}
+    for line in (read(instructions + ".out") or b"").decode("latin-1").splitlines():
+        word, _, rest = line.partition(" ")
+        if word in ("exit", "key"):
+            state[word] = rest
+        else:
+            state[rest] = word
+    return state
 
 
 @test
@@ -472,13 +501,35 @@ def damaged_packages_are_refused(ctx):
         path = ctx.packages.file("damaged.exe", content)
         prefix = ctx.prefix("damaged")
         code = host.run(prefix, path, ["/S"])
-        ctx.expect(code != 0, "%s: refused with a non-zero status" % what)
+        ctx.expect(code == 2, "%s: refused with status 2, not %r" % (what, code))
         ctx.expect(Places(host, prefix).nothing_installed(), "%s: nothing is written" % what)
     prefix = ctx.prefix("damaged")
     path = ctx.packages.file("damaged.exe", cases[-2][1])
     run = host.start(prefix, path)
     answer(ctx, run, "Damaged Installer", ["Return"], shot="damaged-installer")
     ctx.expect(run.finish() == 2, "interactive refusal exits with 2")
+
+
+# --- Signed installers ---------------------------------------------------------
+
+@test
+def signed_installer_installs(ctx):
+    """The signature's certificate table follows the last packaged file;
+    the installer must neither mind it nor install it."""
+    host = ctx.packages
+    setup = host.installer("tosign", media=[host.wav])
+    signed = host.sign(setup)
+    with open(setup, "rb") as f, open(signed, "rb") as g:
+        plain, carried = f.read(), g.read()
+    ctx.expect(len(carried) > len(plain) and carried[:0x80] == plain[:0x80], "the signature is appended")
+    ctx.expect(subprocess.run([host.vmpack, "verify", signed], stdout=subprocess.DEVNULL).returncode == 0,
+               "vmpack verify accepts the signed installer")
+    prefix = ctx.prefix("signed")
+    ctx.expect(ctx.host.run(prefix, signed, ["/S"]) == 0, "the signed installer exits with 0")
+    places = Places(ctx.host, prefix)
+    for path, source in [(places.saver, host.saver), (places.data, host.data), (places.uninstaller, host.uninstaller),
+                         (places.media("JUK_0018.WAV"), host.wav)]:
+        ctx.expect(os.path.exists(path) and sha(path) == sha(source), "%s installed byte for byte" % path)
 
 
 # --- The sample screen saver --------------------------------------------------
@@ -522,7 +573,7 @@ def main():
         print("wine prefix ready in %.0f s" % (time.monotonic() - started), flush=True)
         build = os.path.dirname(options.vminst)
         helpers = {name: os.path.join(build, name + ".exe")
-                   for name in ("record_arguments", "deny_uninstall_key", "installing_dialog")}
+                   for name in ("record_arguments", "deny_uninstall_key", "installing_dialog", "wait_and_inspect")}
         ctx = Context(host, Builder(options.vmpack, options.vminst, work), checks, helpers)
         for function in TESTS:
             if options.only and function.__name__ not in options.only:

@@ -16,7 +16,9 @@ class Display:
 
     def __init__(self, number=97):
         self.name = ":%d" % number
-        self.process = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        # No auto-repeat: a key left down would otherwise go on pressing
+        # itself into every window that comes next.
+        self.process = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-r"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(100):
             if os.path.exists("/tmp/.X11-unix/X%d" % number):
@@ -160,10 +162,30 @@ class WineHost:
         return None
 
     def press(self, window, *keys):
-        subprocess.run(["xdotool", "windowactivate", "--sync", window], env=self.display.env(),
+        # There is no window manager to activate windows: give the window
+        # the input focus directly, so the keys arrive as real input.
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.display.env(),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
         subprocess.run(["xdotool", "key", "--window", window] + list(keys), env=self.display.env(),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        # A box that closes on the key going down can vanish before xdotool
+        # sends the key going up, and xdotool then stops with the key held;
+        # let every key go, so the next window never sees it.
+        subprocess.run(["xdotool", "keyup"] + list(keys), env=self.display.env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+    def press_until_gone(self, window, title, *keys, attempts=3):
+        """Presses the keys in a box that they close, again while that same
+        window (by id; a later box may share its title) is still shown, as
+        a user would when a first press is lost. True once it is gone."""
+        for _ in range(attempts):
+            self.press(window, *keys)
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline:
+                if window not in self.find(title):
+                    return True
+                time.sleep(0.2)
+        return False
 
     def shown_windows(self):
         """Every shown window; those without a title have no name to match,
