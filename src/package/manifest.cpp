@@ -62,6 +62,39 @@ uint32_t InstalledSize(const PackageRecord* record)
     return record->unpackedSize != 0 ? record->unpackedSize : record->storedSize;
 }
 
+size_t MaxScreenSaverNameLength()
+{
+    return MAX_FILE_NAME_LENGTH - 4;  // room for ".scr" or ".dat"
+}
+
+bool IsForbiddenInFileName(unsigned char c)
+{
+    // Separators would move the file elsewhere; the rest cannot stand in a
+    // Windows file name at all.
+    return c < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr;
+}
+
+NameProblem FindScreenSaverNameProblem(const char* name, size_t* where)
+{
+    *where = 0;
+    size_t length = std::strlen(name);
+    if (length == 0)
+        return NAME_EMPTY;
+    if (length > MaxScreenSaverNameLength())
+        return NAME_TOO_LONG;
+    for (size_t i = 0; i < length; ++i) {
+        if (IsForbiddenInFileName(static_cast<unsigned char>(name[i]))) {
+            *where = i;
+            return NAME_BAD_CHARACTER;
+        }
+    }
+    // Windows drops dots at the end of a file name, so "a." would be
+    // installed as "a" and "..." would name the parent folder.
+    if (name[length - 1] == '.')
+        return NAME_ENDS_IN_DOT;
+    return NAME_OK;
+}
+
 bool IsUsableScreenSaverName(const char field[NAME_FIELD_SIZE])
 {
     if (std::memchr(field, '\0', NAME_FIELD_SIZE) == nullptr)
@@ -69,21 +102,8 @@ bool IsUsableScreenSaverName(const char field[NAME_FIELD_SIZE])
     char name[NAME_FIELD_SIZE];
     std::memcpy(name, field, NAME_FIELD_SIZE);
     TrimTrailingBlanks(name);
-    // Windows drops dots at the end of a file name, so "a." would be
-    // installed as "a" and "..." would name the parent folder.
-    size_t length = std::strlen(name);
-    if (length == 0 || name[length - 1] == '.')
-        return false;
-    // Both "<name>.scr" and "<name>.dat" must fit in one file-name component.
-    if (length + 4 > MAX_FILE_NAME_LENGTH)
-        return false;
-    for (const unsigned char* p = reinterpret_cast<unsigned char*>(name); *p; ++p) {
-        // Separators would move the file elsewhere; the rest cannot stand in
-        // a Windows file name at all.
-        if (*p < 0x20 || std::strchr("\\/:*?\"<>|", *p) != nullptr)
-            return false;
-    }
-    return true;
+    size_t where;
+    return FindScreenSaverNameProblem(name, &where) == NAME_OK;
 }
 
 void CopyNameSuffix(const PackageRecord* record, char out[SUFFIX_FIELD_SIZE + 1])

@@ -49,10 +49,10 @@ Bytes SoundInstaller(PackageView* view)
     o.name = "Aurora";
     o.screenSaverPath = g_dir + "/saver.scr";
     o.dataPath = o.uninstallerPath = g_dir + "/small.bin";
-    o.media = {{g_dir + "/small.bin", ".WAV", '_'}};
+    o.media = {{g_dir + "/small.bin", ".WAV", '_', ""}};
     std::vector<BuiltRecord> built;
-    std::string error;
-    EXPECT_TRUE(BuildInstaller(o, &built, &error)) << error;
+    Failure failure;
+    EXPECT_TRUE(BuildInstaller(o, &built, &failure)) << failure.message;
     std::string unused;
     view->bytes.clear();
     ReadWholeFile(o.outputPath, &view->bytes, &unused);
@@ -136,7 +136,7 @@ TEST(BadInput, BuildReadsAnIniFile)
     SoundInstaller(&view);
     std::ofstream(g_dir + "/package.ini") << "[package]\nstub = stub.exe\noutput = fromini.exe\nname = Wave.2\n"
                                              "saver = saver.scr\ndata = small.bin\nuninstaller = small.bin\n"
-                                             "media_base = 7\nlevel = fast\n[media]\nfile = small.bin,.MID,juke\n";
+                                             "media_base = 7\nlevel = fast\n[media]\nsuffix = .MID\nfile = small.bin\nkind = juke\n";
     // The toolkit's own command line reads it.
     std::string vmpack = std::string(VMPACK_EXE);
     std::string command = vmpack + " build --from " + g_dir + "/package.ini > /dev/null";

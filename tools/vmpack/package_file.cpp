@@ -30,6 +30,7 @@ PackageStatus ReadPackageView(PackageView* view)
 {
     MemorySource memory;
     ByteSource source = MakeMemorySource(&memory, view->bytes.data(), view->bytes.size());
+    view->location = ManifestLocation();
     PackageStatus status = LocateManifest(&source, &view->location);
     if (status != PACKAGE_OK)
         return status;
@@ -54,6 +55,17 @@ PackageStatus ReadPackageView(PackageView* view)
         view->records.push_back(record);
     }
     return PACKAGE_OK;
+}
+
+bool HoldsNoPackage(const PackageView& view)
+{
+    uint32_t start = view.location.manifestOffset;
+    if (start == 0 || start > view.bytes.size())
+        return false;
+    for (size_t i = start; i < view.bytes.size(); ++i)
+        if (view.bytes[i] != 0)
+            return false;
+    return true;
 }
 
 std::string RecordFileNameOf(const PackageView& view, uint32_t index)

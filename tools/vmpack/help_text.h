@@ -1,0 +1,6 @@
+// The paragraphs --help prints below the options. The README quotes them
+// word for word (a unit test holds it to that).
+#pragma once
+
+extern const char kMediaHelp[];  // the --media syntax
+extern const char kIniHelp[];    // every INI key with its values
