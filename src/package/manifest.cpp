@@ -1,5 +1,6 @@
 #include "package/manifest.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "common/bounded_text.h"
@@ -74,6 +75,26 @@ bool IsForbiddenInFileName(unsigned char c)
     return c < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr;
 }
 
+bool IsReservedDeviceName(const char* name)
+{
+    size_t length = std::strcspn(name, ".");
+    while (length > 0 && name[length - 1] == ' ')
+        --length;
+    char base[5] = {};
+    if (length < 3 || length > 4)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        base[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    if (length == 3)
+        return std::strcmp(base, "CON") == 0 || std::strcmp(base, "PRN") == 0 || std::strcmp(base, "AUX") == 0 ||
+               std::strcmp(base, "NUL") == 0;
+    // COM1..COM9 and LPT1..LPT9; Windows reserves the superscript digits
+    // (Windows-1252 0xB9, 0xB2, 0xB3) as well.
+    unsigned char digit = static_cast<unsigned char>(base[3]);
+    bool number = (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+    return number && (std::strncmp(base, "COM", 3) == 0 || std::strncmp(base, "LPT", 3) == 0);
+}
+
 NameProblem FindScreenSaverNameProblem(const char* name, size_t* where)
 {
     *where = 0;
@@ -92,6 +113,10 @@ NameProblem FindScreenSaverNameProblem(const char* name, size_t* where)
     // installed as "a" and "..." would name the parent folder.
     if (name[length - 1] == '.')
         return NAME_ENDS_IN_DOT;
+    // "CON.scr" would open the console, and C:\Windows\CON.scr is a device
+    // path on many Windows versions.
+    if (IsReservedDeviceName(name))
+        return NAME_RESERVED_DEVICE;
     return NAME_OK;
 }
 

@@ -45,6 +45,7 @@ enum NameProblem {
     NAME_TOO_LONG,          // longer than MaxScreenSaverNameLength()
     NAME_ENDS_IN_DOT,       // Windows would drop the dot
     NAME_BAD_CHARACTER,     // a separator, a control character or one of *?"<>|
+    NAME_RESERVED_DEVICE,   // CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension
 };
 
 // The longest name, in bytes as stored: "<name>.scr" and "<name>.dat" must
@@ -53,6 +54,10 @@ size_t MaxScreenSaverNameLength();
 
 // Characters that cannot stand in a Windows file name.
 bool IsForbiddenInFileName(unsigned char c);
+
+// True when Windows takes the file name for a device: its part before the
+// first dot, trailing blanks removed, is a reserved device name in any case.
+bool IsReservedDeviceName(const char* name);
 
 // The first problem of a NUL-terminated name; *where gets the byte index of
 // a bad character.

@@ -96,6 +96,7 @@ TEST(BadInput, EveryCommandRefusesEveryCraftedInstaller)
         {"name without NUL", [&](Bytes* b) { std::memset(&(*b)[m + 2], 'N', 260); }},
         {"name with a backslash", [&](Bytes* b) { std::memcpy(&(*b)[m + 2], "..\\x", 5); }},
         {"name ..", [&](Bytes* b) { std::memcpy(&(*b)[m + 2], "..\0", 3); }},
+        {"device name CON", [&](Bytes* b) { std::memcpy(&(*b)[m + 2], "CON\0", 4); }},
         {"table without end marker", [&](Bytes* b) { b->resize(table + 2 * 28); }},
         {"record data past end of file", [&](Bytes* b) { b->resize(b->size() - 1); }},
         {"unpackedSize 2^31", [&](Bytes* b) { patch32(b, table + 8, 0x80000000u); }},
