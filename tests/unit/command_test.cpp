@@ -205,6 +205,15 @@ TEST(BadInput, EveryRefusedCommandSaysWhyAndWritesNothingOutsideItsFolder)
         {"name that cannot name a file", Build({"--name", "What?", "-o", "x.exe"}), 1, "What?", "", nullptr},
         {"name one byte too long", Build({"--name", longName, "-o", "x.exe"}), 1,
          "at most 251", "", nullptr},
+        {"name Windows reserves for a device", Build({"--name", "Con.old", "-o", "x.exe"}), 1, "Con.old", "",
+         nullptr},
+        {"suffix Windows refuses", Build({"--media", "chime.wav,.W?V", "-o", "x.exe"}), 1, ".W?V", "", nullptr},
+        {"destinations that differ only in case", Build({"--name", "JUK_0001", "--media", "chime.wav,.DAT", "-o",
+                                                         "x.exe"}), 1, "chime.wav,.DAT", "", nullptr},
+        {"licence with no Windows-1252 form", Build({"--licence", "snow.txt", "-o", "x.exe"}), 1, "snow.txt", "",
+         [](const std::string& d) { Write(d + "/snow.txt", "Let it snow \xE2\x98\x83\n"); }},
+        {"INI encoding that is none", {"build", "--from", "b.ini"}, 1, "b.ini:2", "",
+         [](const std::string& d) { Write(d + "/b.ini", "[package]\nencoding = latin-9\n"); }},
         {"licence over the limit", Build({"--licence", "long-licence.txt", "-o", "x.exe"}), 1, "long-licence.txt",
          "", nullptr},
         {"empty file", Build({"--media", "empty.bin", "-o", "x.exe"}), 1, "empty.bin", "", nullptr},
@@ -349,7 +358,7 @@ TEST(CommandLine, ReadmeQuotesTheHelp)
     std::string readme = Read(VMPACK_README);
     std::string dir = MakeSandbox();
     Outcome help = RunVmpack(dir, {"build", "--help"});
-    for (const char* text : {kMediaHelp, kIniHelp, kExitStatusHelp}) {
+    for (const char* text : {kMediaHelp, kIniHelp, kTextHelp, kExitStatusHelp}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
         EXPECT_NE(readme.find(text), std::string::npos) << "README.md does not quote:\n" << text;
     }

@@ -169,6 +169,9 @@ int OnValue(void* user, const char* section, const char* name, const char* value
     } else if (n == "level") {
         if (!ParseLevel(value, &o.level))
             return Refuse(l, "level must be fast, normal or best, not \"" + std::string(value) + "\"");
+    } else if (n == "encoding") {
+        if (!ParseTextEncoding(value, &o.encoding))
+            return Refuse(l, "encoding must be utf-8 or windows-1252, not \"" + std::string(value) + "\"");
     } else if (n == "store") {
         if (!ParseBoolean(value, &o.storeRaw))
             return Refuse(l, "store must be true/false, yes/no, on/off or 1/0, not \"" + std::string(value) + "\"");

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "output_files.h"
+#include "install/naming.h"
 #include "package/manifest.h"
 #include "package/pe_locator.h"
 #include "package_file.h"
@@ -37,18 +38,30 @@ std::string ShowCharacter(unsigned char c)
     return text;
 }
 
+// The start of a long value, for messages.
+std::string Shorten(const std::string& text)
+{
+    return text.size() <= 40 ? text : text.substr(0, 32) + "...";
+}
+
+// Converts the name to the stored field, then holds it to the rules every
+// reader of the package applies.
 bool CheckName(const BuildOptions& options, char field[NAME_FIELD_SIZE], Failure* failure)
 {
-    std::string name = options.name;
+    std::string said = options.nameOrigin + " \"" + Shorten(options.name) + "\": ";
+    std::string name;
+    TextProblem problem;
+    if (!ToWindows1252(options.name, options.encoding, false, &name, &problem))
+        return Fail(failure, FAULT_REQUEST, said + problem.message);
     while (!name.empty() && name.back() == ' ')
         name.pop_back();
-    std::string said = options.nameOrigin + " \"" + options.name + "\": the screen-saver name ";
-    if (name.size() > MaxScreenSaverNameLength() || name.find('\0') != std::string::npos)
+    said += "the screen-saver name ";
+    // Counted as stored, after the conversion: one byte a character.
+    if (name.size() > MaxScreenSaverNameLength())
         return Fail(failure, FAULT_REQUEST,
-                    options.nameOrigin + " \"" + options.name.substr(0, 24) + "...\": the screen-saver name is " +
-                        std::to_string(name.size()) + " bytes long; at most " +
-                        std::to_string(MaxScreenSaverNameLength()) + " fit, so that \"<name>.scr\" is a file name " +
-                        "of at most " + std::to_string(MAX_FILE_NAME_LENGTH) + " characters");
+                    said + "is " + std::to_string(name.size()) + " characters long; at most " +
+                        std::to_string(MaxScreenSaverNameLength()) + " fit, so that \"<name>.scr\" is a file " +
+                        "name of at most " + std::to_string(MAX_FILE_NAME_LENGTH) + " characters");
     size_t where;
     switch (FindScreenSaverNameProblem(name.c_str(), &where)) {
     case NAME_OK:
@@ -63,39 +76,92 @@ bool CheckName(const BuildOptions& options, char field[NAME_FIELD_SIZE], Failure
         return Fail(failure, FAULT_REQUEST,
                     said + "holds " + ShowCharacter(static_cast<unsigned char>(name[where])) +
                         ", which Windows does not allow in file names");
+    case NAME_RESERVED_DEVICE:
+        return Fail(failure, FAULT_REQUEST,
+                    said + "is a device name Windows reserves (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with "
+                           "any extension)");
     }
     std::memset(field, 0, NAME_FIELD_SIZE);
-    std::memcpy(field, options.name.data(), std::min<size_t>(options.name.size(), NAME_FIELD_SIZE - 1));
+    std::memcpy(field, name.data(), name.size());
     return true;
 }
 
+// The licence as stored: Windows-1252 with CR LF line ends, at most 65535
+// bytes once converted.
 bool ReadLicence(const BuildOptions& options, std::vector<uint8_t>* licence, Failure* failure)
 {
     licence->clear();
     if (options.licencePath.empty())
         return true;
+    std::vector<uint8_t> raw;
     std::string error;
-    if (!ReadWholeFile(options.licencePath, licence, &error))
+    if (!ReadWholeFile(options.licencePath, &raw, &error))
         return Fail(failure, FAULT_FILE, error);
-    if (licence->size() > 0xFFFF)
+    std::string stored;
+    TextProblem problem;
+    if (!ToWindows1252(std::string(raw.begin(), raw.end()), options.encoding, true, &stored, &problem))
+        return Fail(failure, FAULT_REQUEST, options.licencePath + ": " + problem.message);
+    if (stored.size() > 0xFFFF)
         return Fail(failure, FAULT_REQUEST,
-                    options.licencePath + ": the licence text is " + std::to_string(licence->size()) +
-                        " bytes long; at most 65535 fit");
+                    options.licencePath + ": the licence text is " + std::to_string(stored.size()) +
+                        " bytes long as stored (Windows-1252, CR LF line ends); at most 65535 fit");
+    licence->assign(stored.begin(), stored.end());
     return true;
 }
 
-bool SetSuffix(const MediaInput& media, PendingRecord* record, Failure* failure)
+bool SetSuffix(const MediaInput& media, TextEncoding encoding, PendingRecord* record, Failure* failure)
 {
     std::string said = media.origin + ": the name suffix \"" + media.suffix + "\" ";
-    if (media.suffix.size() > SUFFIX_FIELD_SIZE)
+    std::string suffix;
+    TextProblem problem;
+    if (!ToWindows1252(media.suffix, encoding, false, &suffix, &problem))
+        return Fail(failure, FAULT_REQUEST, said + "holds " + problem.message);
+    if (suffix.size() > SUFFIX_FIELD_SIZE)
         return Fail(failure, FAULT_REQUEST, said + "is longer than 15 characters");
     std::memset(record->suffix, ' ', SUFFIX_FIELD_SIZE);
-    std::memcpy(record->suffix, media.suffix.data(), media.suffix.size());
+    std::memcpy(record->suffix, suffix.data(), suffix.size());
     record->kindMarker = media.kindMarker;
     PackageRecord probe = {};
     std::memcpy(probe.nameSuffix, record->suffix, SUFFIX_FIELD_SIZE);
     if (!IsSafeNameSuffix(&probe))
         return Fail(failure, FAULT_REQUEST, said + "would leave the data folder");
+    for (char c : suffix)
+        if (IsForbiddenInFileName(static_cast<unsigned char>(c)))
+            return Fail(failure, FAULT_REQUEST,
+                        said + "holds " + ShowCharacter(static_cast<unsigned char>(c)) +
+                            ", which Windows does not allow in file names");
+    while (!suffix.empty() && suffix.back() == ' ')
+        suffix.pop_back();
+    if (!suffix.empty() && suffix.back() == '.')
+        return Fail(failure, FAULT_REQUEST, said + "ends in a dot, which Windows drops from file names");
+    return true;
+}
+
+// Windows sees two names that differ only in case as one file, so one
+// record would overwrite another in the data folder.
+bool CheckNamesDifferBeyondCase(const BuildOptions& options, const char nameField[NAME_FIELD_SIZE],
+                                const std::vector<PendingRecord>& records, Failure* failure)
+{
+    std::vector<std::string> names = {INSTALL_LOG_FILE_NAME};
+    std::vector<std::string> origins = {"the install log"};
+    for (uint32_t i = RECORD_DATA_FILE; i < records.size(); ++i) {
+        PackageRecord record = {};
+        std::memcpy(record.nameSuffix, records[i].suffix, SUFFIX_FIELD_SIZE);
+        record.kindMarker = records[i].kindMarker;
+        char name[PATH_BUFFER_SIZE];
+        if (!RecordFileName(i, &record, options.mediaNumberBase, nameField, name, sizeof name))
+            return Fail(failure, FAULT_REQUEST, records[i].source + ": its installed name would be too long");
+        std::string said = i == RECORD_DATA_FILE ? "the data file" : i == RECORD_UNINSTALLER ? "the uninstaller"
+                                                                                            : options.media[i - 3].origin;
+        for (size_t j = 0; j < names.size(); ++j)
+            if (UpperWindows1252(names[j]) == UpperWindows1252(name))
+                return Fail(failure, FAULT_REQUEST,
+                            said + ": installs as " + Windows1252ToUtf8(name) + ", which differs from " +
+                                Windows1252ToUtf8(names[j]) + " (" + origins[j] +
+                                ") only in case; Windows sees one file");
+        names.push_back(name);
+        origins.push_back(said);
+    }
     return true;
 }
 
@@ -198,11 +264,13 @@ bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built
     }
     for (const MediaInput& media : options.media) {
         PendingRecord r = {};
-        if (!SetSuffix(media, &r, failure))
+        if (!SetSuffix(media, options.encoding, &r, failure))
             return false;
         r.source = media.path;
         records.push_back(std::move(r));
     }
+    if (!CheckNamesDifferBeyondCase(options, nameField, records, failure))
+        return false;
     uint64_t total = 0;
     for (PendingRecord& r : records) {
         if (!ReadRecord(r.source, &r, failure))

@@ -8,6 +8,7 @@
 #include "encoder.h"
 #include "exit_status.h"
 #include "progress.h"
+#include "windows_text.h"
 
 struct MediaInput {
     std::string path;
@@ -30,6 +31,7 @@ struct BuildOptions {
     EncodeLevel level = ENCODE_BEST;
     bool storeRaw = false;     // store every record raw
     std::string iniPath;       // the INI file the build was read from, if any
+    TextEncoding encoding = TEXT_UTF8;  // of the name, the suffixes and the licence
 };
 
 struct BuiltRecord {
@@ -38,7 +40,8 @@ struct BuiltRecord {
     uint32_t unpackedSize;     // 0 when stored raw
 };
 
-// Checks everything before it encodes, then writes the installer through a
+// Names and the licence are stored as Windows-1252, the licence with CR LF
+// line ends. Checks everything before it encodes, then writes the installer through a
 // temporary file that replaces the output only when complete. Nothing is
 // written when it fails. Progress, when given, follows the encoding.
 bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built, Failure* failure,

@@ -10,6 +10,7 @@
 #include "output_files.h"
 #include "package_file.h"
 #include "progress.h"
+#include "windows_text.h"
 
 static bool OpenView(const std::string& installer, PackageView* view, Failure* failure)
 {
@@ -134,7 +135,8 @@ static std::string JsonString(const std::string& text)
 static void PrintJson(const PackageView& view)
 {
     std::printf("{\n  \"name\": %s,\n  \"licence_length\": %u,\n  \"media_base\": %u,\n",
-                JsonString(view.name).c_str(), view.header.licenceLength, view.header.mediaNumberBase);
+                JsonString(Windows1252ToUtf8(view.name)).c_str(), view.header.licenceLength,
+                view.header.mediaNumberBase);
     std::printf("  \"manifest_offset\": %u,\n  \"installed_size\": %u,\n  \"records\": [", view.location.manifestOffset,
                 view.summary.totalSize);
     for (uint32_t i = 0; i < view.records.size(); ++i) {
@@ -165,7 +167,7 @@ int RunList(const std::string& installer, bool json, bool quiet)
         PrintJson(view);
         return EXIT_OK;
     }
-    std::printf("name:           %s\n", view.name.c_str());
+    std::printf("name:           %s\n", Windows1252ToUtf8(view.name).c_str());
     std::printf("licence:        %u bytes\n", view.header.licenceLength);
     std::printf("media base:     %u\n", view.header.mediaNumberBase);
     std::printf("manifest at:    0x%X\n", view.location.manifestOffset);

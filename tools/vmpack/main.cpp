@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     std::vector<std::string> mediaSpecs;
     std::string level = "best";
     CLI::App* build = app.add_subcommand("build", "Build an installer from a stub and the files to install");
-    build->footer(std::string(kMediaHelp) + "\n\n" + kIniHelp + "\n\n" + kExitStatusHelp);
+    build->footer(std::string(kMediaHelp) + "\n\n" + kIniHelp + "\n\n" + kTextHelp + "\n\n" + kExitStatusHelp);
     build->add_option("--from", from, "Read the build from this INI file (keys below)")->type_name("PATH");
     CLI::Option* stub = build->add_option("--stub", flags.stubPath, "Installer stub (vminst.exe)")->type_name("PATH");
     CLI::Option* output = build->add_option("-o,--output", flags.outputPath,
@@ -67,6 +67,11 @@ int main(int argc, char** argv)
     CLI::Option* levelOption = build->add_option("--level", level, "Compression: fast, normal or best")
                                    ->check(CLI::IsMember({"fast", "normal", "best"}))
                                    ->capture_default_str();
+    std::string encoding = "utf-8";
+    CLI::Option* encodingOption =
+        build->add_option("--encoding", encoding, "Text of the name, suffixes and licence: utf-8 or windows-1252")
+            ->check(CLI::IsMember({"utf-8", "windows-1252"}, CLI::ignore_case))
+            ->capture_default_str();
     CLI::Option* store = build->add_flag("--store,!--no-store", flags.storeRaw,
                                          "Store every file raw, without compression (or not)");
 
@@ -125,6 +130,8 @@ int main(int argc, char** argv)
             options.mediaNumberBase = flags.mediaNumberBase;
         if (levelOption->count() > 0)
             ParseLevel(level, &options.level);
+        if (encodingOption->count() > 0)
+            ParseTextEncoding(encoding, &options.encoding);
         if (store->count() > 0)
             options.storeRaw = flags.storeRaw;
         if (media->count() > 0) {

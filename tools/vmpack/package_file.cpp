@@ -6,6 +6,7 @@
 
 #include "common/bounded_text.h"
 #include "install/naming.h"
+#include "windows_text.h"
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error)
 {
@@ -74,5 +75,5 @@ std::string RecordFileNameOf(const PackageView& view, uint32_t index)
     if (!RecordFileName(index, &view.records[index], view.header.mediaNumberBase,
                         view.name.c_str(), name, sizeof name))
         return std::string();
-    return name;
+    return Windows1252ToUtf8(name);
 }

@@ -11,7 +11,7 @@ struct PackageView {
     std::vector<uint8_t> bytes;      // the whole installer file
     ManifestLocation location;
     ManifestHeader header;
-    std::string name;                // trailing blanks removed
+    std::string name;                // as stored (Windows-1252), trailing blanks removed
     std::string licence;
     std::vector<PackageRecord> records;
     PackageSummary summary;
@@ -30,5 +30,5 @@ PackageStatus ReadPackageView(PackageView* view);
 bool HoldsNoPackage(const PackageView& view);
 
 // The file name a record is installed under (record 0 goes to the Windows
-// directory, the rest to the data folder).
+// directory, the rest to the data folder), in UTF-8 for this system.
 std::string RecordFileNameOf(const PackageView& view, uint32_t index);
