@@ -228,9 +228,10 @@ static bool ExtractRecord(const PackageView& view, const std::string& installer,
     }, failure);
 }
 
-int RunExtract(const std::string& installer, const std::string& folderPath,
+int RunExtract(const std::string& installer, const std::string& folderGiven,
                const std::vector<std::string>& patterns, bool overwrite, bool quiet)
 {
+    const std::string folderPath = folderGiven.empty() ? "." : folderGiven;
     PackageView view;
     Failure failure;
     std::vector<uint32_t> chosen;
