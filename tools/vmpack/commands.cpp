@@ -248,7 +248,7 @@ int RunExtract(const std::string& installer, const std::string& folderGiven,
         std::string name = RecordFileNameOf(view, i);
         if (!overwrite && !missing && FolderHasEntry(folder, name)) {
             CloseOutputFolder(&folder);
-            return Report({FAULT_FILE, folderPath + "/" + name +
+            return Report({FAULT_FILE, PathInFolder(folder, name) +
                                            ": already exists (use --force to replace it; a link is replaced itself, "
                                            "never written through)"});
         }
@@ -268,7 +268,7 @@ int RunExtract(const std::string& installer, const std::string& folderGiven,
             break;
         done += InstalledSize(&view.records[i]);
         if (!quiet)
-            std::printf("%s/%s\n", folderPath.c_str(), progress.name.c_str());
+            std::printf("%s\n", PathInFolder(folder, progress.name).c_str());
     }
     CloseOutputFolder(&folder);
     return ok ? EXIT_OK : Report(failure);

@@ -160,6 +160,12 @@ void CloseOutputFolder(OutputFolder* folder)
     folder->fd = -1;
 }
 
+std::string PathInFolder(const OutputFolder& folder, const std::string& name)
+{
+    const std::string& path = folder.path;
+    return !path.empty() && path.back() == '/' ? path + name : path + "/" + name;
+}
+
 bool FolderHasEntry(const OutputFolder& folder, const std::string& name)
 {
     struct stat st;
@@ -169,5 +175,5 @@ bool FolderHasEntry(const OutputFolder& folder, const std::string& name)
 bool WriteFileInFolder(const OutputFolder& folder, const std::string& name,
                        const std::function<bool(FILE*, Failure*)>& write, Failure* failure)
 {
-    return WriteThenRename(folder.fd, "." + name, name, folder.path + "/" + name, write, failure);
+    return WriteThenRename(folder.fd, "." + name, name, PathInFolder(folder, name), write, failure);
 }

@@ -36,6 +36,9 @@ bool OpenOutputFolder(const std::string& path, bool create, OutputFolder* folder
                       Failure* failure);
 void CloseOutputFolder(OutputFolder* folder);
 
+// The path of name inside the folder, as the user would type it.
+std::string PathInFolder(const OutputFolder& folder, const std::string& name);
+
 // True when anything (a link too, even a dangling one) has this name.
 bool FolderHasEntry(const OutputFolder& folder, const std::string& name);
 
