@@ -1,5 +1,6 @@
 #include "package/manifest.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "common/bounded_text.h"
@@ -62,6 +63,63 @@ uint32_t InstalledSize(const PackageRecord* record)
     return record->unpackedSize != 0 ? record->unpackedSize : record->storedSize;
 }
 
+size_t MaxScreenSaverNameLength()
+{
+    return MAX_FILE_NAME_LENGTH - 4;  // room for ".scr" or ".dat"
+}
+
+bool IsForbiddenInFileName(unsigned char c)
+{
+    // Separators would move the file elsewhere; the rest cannot stand in a
+    // Windows file name at all.
+    return c < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr;
+}
+
+bool IsReservedDeviceName(const char* name)
+{
+    size_t length = std::strcspn(name, ".");
+    while (length > 0 && name[length - 1] == ' ')
+        --length;
+    char base[5] = {};
+    if (length < 3 || length > 4)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        base[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    if (length == 3)
+        return std::strcmp(base, "CON") == 0 || std::strcmp(base, "PRN") == 0 || std::strcmp(base, "AUX") == 0 ||
+               std::strcmp(base, "NUL") == 0;
+    // COM1..COM9 and LPT1..LPT9; Windows reserves the superscript digits
+    // (Windows-1252 0xB9, 0xB2, 0xB3) as well.
+    unsigned char digit = static_cast<unsigned char>(base[3]);
+    bool number = (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+    return number && (std::strncmp(base, "COM", 3) == 0 || std::strncmp(base, "LPT", 3) == 0);
+}
+
+NameProblem FindScreenSaverNameProblem(const char* name, size_t* where)
+{
+    *where = 0;
+    size_t length = std::strlen(name);
+    if (length == 0)
+        return NAME_EMPTY;
+    if (length > MaxScreenSaverNameLength())
+        return NAME_TOO_LONG;
+    for (size_t i = 0; i < length; ++i) {
+        if (IsForbiddenInFileName(static_cast<unsigned char>(name[i]))) {
+            *where = i;
+            return NAME_BAD_CHARACTER;
+        }
+    }
+    // Windows drops dots at the end of a file name, so "a." would be
+    // installed as "a" and "..." would name the parent folder.
+    if (name[length - 1] == '.')
+        return NAME_ENDS_IN_DOT;
+    // "CON.scr" would open the console, and C:\Windows\CON.scr is a device
+    // path on many Windows versions.
+    if (IsReservedDeviceName(name))
+        return NAME_RESERVED_DEVICE;
+    return NAME_OK;
+}
+
 bool IsUsableScreenSaverName(const char field[NAME_FIELD_SIZE])
 {
     if (std::memchr(field, '\0', NAME_FIELD_SIZE) == nullptr)
@@ -69,21 +127,8 @@ bool IsUsableScreenSaverName(const char field[NAME_FIELD_SIZE])
     char name[NAME_FIELD_SIZE];
     std::memcpy(name, field, NAME_FIELD_SIZE);
     TrimTrailingBlanks(name);
-    // Windows drops dots at the end of a file name, so "a." would be
-    // installed as "a" and "..." would name the parent folder.
-    size_t length = std::strlen(name);
-    if (length == 0 || name[length - 1] == '.')
-        return false;
-    // Both "<name>.scr" and "<name>.dat" must fit in one file-name component.
-    if (length + 4 > MAX_FILE_NAME_LENGTH)
-        return false;
-    for (const unsigned char* p = reinterpret_cast<unsigned char*>(name); *p; ++p) {
-        // Separators would move the file elsewhere; the rest cannot stand in
-        // a Windows file name at all.
-        if (*p < 0x20 || std::strchr("\\/:*?\"<>|", *p) != nullptr)
-            return false;
-    }
-    return true;
+    size_t where;
+    return FindScreenSaverNameProblem(name, &where) == NAME_OK;
 }
 
 void CopyNameSuffix(const PackageRecord* record, char out[SUFFIX_FIELD_SIZE + 1])

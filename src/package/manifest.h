@@ -1,6 +1,7 @@
 // The manifest that follows the "LASTRES" resource's first byte: licence
 // text, screen-saver name, media numbering base and the file record table.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "common/constants.h"
@@ -37,8 +38,33 @@ PackageStatus ReadRecord(ByteSource* source, PackageRecord* record, bool* atEnd)
 // a record stored raw.
 uint32_t InstalledSize(const PackageRecord* record);
 
+// Why a screen-saver name (trailing blanks removed) cannot name its files.
+enum NameProblem {
+    NAME_OK = 0,
+    NAME_EMPTY,
+    NAME_TOO_LONG,          // longer than MaxScreenSaverNameLength()
+    NAME_ENDS_IN_DOT,       // Windows would drop the dot
+    NAME_BAD_CHARACTER,     // a separator, a control character or one of *?"<>|
+    NAME_RESERVED_DEVICE,   // CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension
+};
+
+// The longest name, in bytes as stored: "<name>.scr" and "<name>.dat" must
+// each fit in one file-name component.
+size_t MaxScreenSaverNameLength();
+
+// Characters that cannot stand in a Windows file name.
+bool IsForbiddenInFileName(unsigned char c);
+
+// True when Windows takes the file name for a device: its part before the
+// first dot, trailing blanks removed, is a reserved device name in any case.
+bool IsReservedDeviceName(const char* name);
+
+// The first problem of a NUL-terminated name; *where gets the byte index of
+// a bad character.
+NameProblem FindScreenSaverNameProblem(const char* name, size_t* where);
+
 // True when the stored name holds its NUL within the field and, with
-// trailing blanks removed, can name a file of its own.
+// trailing blanks removed, has no NameProblem.
 bool IsUsableScreenSaverName(const char field[NAME_FIELD_SIZE]);
 
 // The suffix text of a media record: up to its first NUL, at most 15.

@@ -49,10 +49,10 @@ Bytes SoundInstaller(PackageView* view)
     o.name = "Aurora";
     o.screenSaverPath = g_dir + "/saver.scr";
     o.dataPath = o.uninstallerPath = g_dir + "/small.bin";
-    o.media = {{g_dir + "/small.bin", ".WAV", '_'}};
+    o.media = {{g_dir + "/small.bin", ".WAV", '_', ""}};
     std::vector<BuiltRecord> built;
-    std::string error;
-    EXPECT_TRUE(BuildInstaller(o, &built, &error)) << error;
+    Failure failure;
+    EXPECT_TRUE(BuildInstaller(o, &built, &failure)) << failure.message;
     std::string unused;
     view->bytes.clear();
     ReadWholeFile(o.outputPath, &view->bytes, &unused);
@@ -96,6 +96,7 @@ TEST(BadInput, EveryCommandRefusesEveryCraftedInstaller)
         {"name without NUL", [&](Bytes* b) { std::memset(&(*b)[m + 2], 'N', 260); }},
         {"name with a backslash", [&](Bytes* b) { std::memcpy(&(*b)[m + 2], "..\\x", 5); }},
         {"name ..", [&](Bytes* b) { std::memcpy(&(*b)[m + 2], "..\0", 3); }},
+        {"device name CON", [&](Bytes* b) { std::memcpy(&(*b)[m + 2], "CON\0", 4); }},
         {"table without end marker", [&](Bytes* b) { b->resize(table + 2 * 28); }},
         {"record data past end of file", [&](Bytes* b) { b->resize(b->size() - 1); }},
         {"unpackedSize 2^31", [&](Bytes* b) { patch32(b, table + 8, 0x80000000u); }},
@@ -136,7 +137,7 @@ TEST(BadInput, BuildReadsAnIniFile)
     SoundInstaller(&view);
     std::ofstream(g_dir + "/package.ini") << "[package]\nstub = stub.exe\noutput = fromini.exe\nname = Wave.2\n"
                                              "saver = saver.scr\ndata = small.bin\nuninstaller = small.bin\n"
-                                             "media_base = 7\nlevel = fast\n[media]\nfile = small.bin,.MID,juke\n";
+                                             "media_base = 7\nlevel = fast\n[media]\nsuffix = .MID\nfile = small.bin\nkind = juke\n";
     // The toolkit's own command line reads it.
     std::string vmpack = std::string(VMPACK_EXE);
     std::string command = vmpack + " build --from " + g_dir + "/package.ini > /dev/null";

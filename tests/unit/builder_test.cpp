@@ -74,11 +74,11 @@ Built BuildSample(const std::string& stubPath = "")
     options.screenSaverPath = b.dir + "/saver.scr";
     options.dataPath = b.dir + "/data.bin";
     options.uninstallerPath = b.dir + "/uninst.exe";
-    options.media = {{b.dir + "/clip.mpg", ".MPG", '_'}, {b.dir + "/tune.wav", ".WAV", ' '}};
+    options.media = {{b.dir + "/clip.mpg", ".MPG", '_', ""}, {b.dir + "/tune.wav", ".WAV", ' ', ""}};
     options.mediaNumberBase = 18;
     std::vector<BuiltRecord> built;
-    std::string error;
-    EXPECT_TRUE(BuildInstaller(options, &built, &error)) << error;
+    Failure failure;
+    EXPECT_TRUE(BuildInstaller(options, &built, &failure)) << failure.message;
     return b;
 }
 
@@ -151,14 +151,14 @@ TEST(Builder, RefusesInputsThatMakeADamagedPackage)
     options.outputPath = b.dir + "/bad.exe";
     options.screenSaverPath = options.dataPath = options.uninstallerPath = b.dir + "/saver.scr";
     std::vector<BuiltRecord> built;
-    std::string error;
+    Failure failure;
     for (const char* name : {"", "a\\b", "..", "c:d"}) {
         options.name = name;
-        EXPECT_FALSE(BuildInstaller(options, &built, &error)) << name;
+        EXPECT_FALSE(BuildInstaller(options, &built, &failure)) << name;
     }
     options.name = "Fine";
-    options.media = {{b.dir + "/clip.mpg", "..\\..\\x", '_'}};
-    EXPECT_FALSE(BuildInstaller(options, &built, &error));
+    options.media = {{b.dir + "/clip.mpg", "..\\..\\x", '_', ""}};
+    EXPECT_FALSE(BuildInstaller(options, &built, &failure));
     EXPECT_NE(access(options.outputPath.c_str(), F_OK), 0);
 }
 

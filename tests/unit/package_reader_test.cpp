@@ -137,6 +137,13 @@ TEST(Manifest, DamagedPackagesAreRefused)
         {"name .", spec(".", {fine}), 0, PACKAGE_BAD_NAME},
         {"name of dots", spec("...", {fine}), 0, PACKAGE_BAD_NAME},
         {"name ending in a dot", spec("Aurora.  ", {fine}), 0, PACKAGE_BAD_NAME},
+        {"device name CON", spec("CON", {fine}), 0, PACKAGE_BAD_NAME},
+        {"device name in lower case with an extension", spec("nul.txt", {fine}), 0, PACKAGE_BAD_NAME},
+        {"device name with blanks after it", spec("Aux  ", {fine}), 0, PACKAGE_BAD_NAME},
+        {"device name before two extensions", spec("PRN.a.b", {fine}), 0, PACKAGE_BAD_NAME},
+        {"device name COM9", spec("com9", {fine}), 0, PACKAGE_BAD_NAME},
+        {"device name LPT1 with blanks before the dot", spec("LPT1 .x", {fine}), 0, PACKAGE_BAD_NAME},
+        {"device name COM with a superscript one", spec("COM\xB9", {fine}), 0, PACKAGE_BAD_NAME},
         {"table without end marker", spec("A", {fine, fine}, false), 0, PACKAGE_NO_END_MARKER},
         {"manifest cut in the name", spec("A", {}), 200, PACKAGE_TRUNCATED},
         {"data past end", spec("A", {MakeRecord(0x100, 0x7FFFFF00, 0)}), 0, PACKAGE_DATA_PAST_END},
@@ -161,6 +168,12 @@ TEST(Manifest, DamagedPackagesAreRefused)
     AppendManifest(&image, spec("Wave.2", {MakeRecord(0x100, 1, 0, "..\\")}));
     PackageSummary summary;
     EXPECT_EQ(Check(image, &summary), PACKAGE_OK);
+    // Names that only begin like a device name are fine.
+    for (const char* name : {"CONSOLE", "COM10", "LPT", "ACON", "NUL_", "Con-Air.x"}) {
+        image = MakeStubImage(StubLayout());
+        AppendManifest(&image, spec(name, {fine}));
+        EXPECT_EQ(Check(image, &summary), PACKAGE_OK) << name;
+    }
     // The longest name whose ".scr" file still fits is accepted.
     std::string longest(MAX_FILE_NAME_LENGTH - 4, 'N');
     image = MakeStubImage(StubLayout());

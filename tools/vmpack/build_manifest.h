@@ -1,4 +1,5 @@
-// A build described in a small INI file instead of (or besides) flags:
+// A build described in a small INI file instead of (or besides) flags; the
+// keys are listed in help_text.cpp, which --help and the README show.
 //
 //   [package]
 //   stub = ../build/win/vminst.exe
@@ -9,11 +10,12 @@
 //   data = aurora.dat
 //   uninstaller = UNINSTAL.EXE
 //   media_base = 18
-//   level = best            ; fast, normal or best
-//   store = false
-//   [media]
-//   file = chime.wav                ; PATH[,SUFFIX[,KIND]], repeatable
-//   file = intro.mpg,.MPG,file
+//   level = best
+//   store = no
+//   [media]                 ; one section per media file
+//   file = intro, part 1.mpg
+//   suffix = .MPG
+//   kind = file
 //
 // Relative paths are taken from the INI file's folder.
 #pragma once
@@ -22,10 +24,14 @@
 #include "builder.h"
 
 // Fills options from the file (flags given on the command line are applied
-// afterwards, so they win). False with a message naming the line.
-bool LoadBuildManifest(const std::string& path, BuildOptions* options, std::string* error);
+// afterwards, so they win). On failure the message names the file and line.
+bool LoadBuildManifest(const std::string& path, BuildOptions* options, Failure* failure);
 
-// PATH[,SUFFIX[,KIND]] with KIND one of juk_, juke, file.
-bool ParseMediaSpec(const std::string& spec, MediaInput* media, std::string* error);
+// --media PATH[,SUFFIX[,KIND]] with KIND one of juk_, juke, file.
+bool ParseMediaSpec(const std::string& spec, MediaInput* media, Failure* failure);
 
-EncodeLevel ParseLevel(const std::string& level, bool* ok);
+// fast, normal or best.
+bool ParseLevel(const std::string& text, EncodeLevel* level);
+
+// true/false, yes/no, on/off, 1/0, in any case.
+bool ParseBoolean(const std::string& text, bool* value);

@@ -6,17 +6,22 @@
 #include <vector>
 
 #include "encoder.h"
+#include "exit_status.h"
+#include "progress.h"
+#include "windows_text.h"
 
 struct MediaInput {
     std::string path;
     std::string suffix;      // appended to the generated name, e.g. ".MPG"
     uint8_t kindMarker;      // '_' JUK_, 0 JUKE, anything else FILE
+    std::string origin;      // where it was asked for, for messages
 };
 
 struct BuildOptions {
     std::string stubPath;
     std::string outputPath;
     std::string name;
+    std::string nameOrigin = "--name";  // where the name was given, for messages
     std::string licencePath;   // empty: no licence
     std::string screenSaverPath;
     std::string dataPath;
@@ -25,6 +30,8 @@ struct BuildOptions {
     uint16_t mediaNumberBase = 1;
     EncodeLevel level = ENCODE_BEST;
     bool storeRaw = false;     // store every record raw
+    std::string iniPath;       // the INI file the build was read from, if any
+    TextEncoding encoding = TEXT_UTF8;  // of the name, the suffixes and the licence
 };
 
 struct BuiltRecord {
@@ -33,9 +40,12 @@ struct BuiltRecord {
     uint32_t unpackedSize;     // 0 when stored raw
 };
 
-// Writes the installer through a temporary file that replaces the output
-// only when complete. On failure returns false with a message.
-bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built, std::string* error);
+// Names and the licence are stored as Windows-1252, the licence with CR LF
+// line ends. Checks everything before it encodes, then writes the installer through a
+// temporary file that replaces the output only when complete. Nothing is
+// written when it fails. Progress, when given, follows the encoding.
+bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built, Failure* failure,
+                    Progress* progress = nullptr);
 
 // The suffix a media file gets by default: its extension in upper case.
 std::string DefaultMediaSuffix(const std::string& path);

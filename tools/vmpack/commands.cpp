@@ -1,35 +1,32 @@
 #include "commands.h"
 
 #include <fnmatch.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "decode/decoder.h"
+#include "output_files.h"
 #include "package_file.h"
 #include "progress.h"
+#include "windows_text.h"
 
-int Fail(int status, const std::string& message)
-{
-    std::fprintf(stderr, "vmpack: %s\n", message.c_str());
-    return status;
-}
-
-static int OpenView(const std::string& installer, PackageView* view)
+static bool OpenView(const std::string& installer, PackageView* view, Failure* failure)
 {
     std::string error;
     if (!ReadWholeFile(installer, &view->bytes, &error))
-        return Fail(EXIT_DAMAGED, error);
+        return Fail(failure, FAULT_FILE, error);
     PackageStatus status = ReadPackageView(view);
-    if (status != PACKAGE_OK) {
-        std::string where;
-        if (status >= PACKAGE_DATA_PAST_END)
-            where = " (record " + std::to_string(view->summary.badRecord) + ")";
-        return Fail(EXIT_DAMAGED, installer + ": damaged installer: " + PackageStatusText(status) + where);
-    }
-    return EXIT_OK;
+    if (status == PACKAGE_OK)
+        return true;
+    if (HoldsNoPackage(*view))
+        return Fail(failure, FAULT_NO_PACKAGE,
+                    installer + ": holds no package: an installer stub as it was built, before vmpack build");
+    std::string where;
+    if (status >= PACKAGE_DATA_PAST_END)
+        where = " (record " + std::to_string(view->summary.badRecord) + ")";
+    return Fail(failure, FAULT_DAMAGED, installer + ": damaged installer: " + PackageStatusText(status) + where);
 }
 
 // Progress of the record being restored, fed from the decoder's pump.
@@ -94,12 +91,17 @@ static int FirstDamagedRecord(const PackageView& view, std::string* detail)
     return -1;
 }
 
-int RunBuild(const BuildOptions& options)
+int RunBuild(const BuildOptions& options, bool quiet)
 {
     std::vector<BuiltRecord> built;
-    std::string error;
-    if (!BuildInstaller(options, &built, &error))
-        return Fail(EXIT_DAMAGED, error);
+    Failure failure;
+    Progress bar = StartProgress(0, quiet);
+    bool ok = BuildInstaller(options, &built, &failure, &bar);
+    EndProgress(&bar);
+    if (!ok)
+        return Report(failure);
+    if (quiet)
+        return EXIT_OK;
     for (size_t i = 0; i < built.size(); ++i) {
         const BuiltRecord& r = built[i];
         if (r.unpackedSize != 0)
@@ -133,7 +135,8 @@ static std::string JsonString(const std::string& text)
 static void PrintJson(const PackageView& view)
 {
     std::printf("{\n  \"name\": %s,\n  \"licence_length\": %u,\n  \"media_base\": %u,\n",
-                JsonString(view.name).c_str(), view.header.licenceLength, view.header.mediaNumberBase);
+                JsonString(Windows1252ToUtf8(view.name)).c_str(), view.header.licenceLength,
+                view.header.mediaNumberBase);
     std::printf("  \"manifest_offset\": %u,\n  \"installed_size\": %u,\n  \"records\": [", view.location.manifestOffset,
                 view.summary.totalSize);
     for (uint32_t i = 0; i < view.records.size(); ++i) {
@@ -147,22 +150,24 @@ static void PrintJson(const PackageView& view)
     std::printf("\n  ]\n}\n");
 }
 
-int RunList(const std::string& installer, bool json)
+int RunList(const std::string& installer, bool json, bool quiet)
 {
     PackageView view;
-    int status = OpenView(installer, &view);
-    if (status != EXIT_OK)
-        return status;
+    Failure failure;
+    if (!OpenView(installer, &view, &failure))
+        return Report(failure);
     std::string detail;
     int damaged = FirstDamagedRecord(view, &detail);
     if (damaged >= 0)
-        return Fail(EXIT_DAMAGED, installer + ": damaged installer: record " + std::to_string(damaged) + " (" +
-                                      RecordFileNameOf(view, damaged) + ") " + detail);
+        return Report({FAULT_DAMAGED, installer + ": damaged installer: record " + std::to_string(damaged) + " (" +
+                                          RecordFileNameOf(view, damaged) + ") " + detail});
+    if (quiet)
+        return EXIT_OK;
     if (json) {
         PrintJson(view);
         return EXIT_OK;
     }
-    std::printf("name:           %s\n", view.name.c_str());
+    std::printf("name:           %s\n", Windows1252ToUtf8(view.name).c_str());
     std::printf("licence:        %u bytes\n", view.header.licenceLength);
     std::printf("media base:     %u\n", view.header.mediaNumberBase);
     std::printf("manifest at:    0x%X\n", view.location.manifestOffset);
@@ -178,76 +183,105 @@ int RunList(const std::string& installer, bool json)
     return EXIT_OK;
 }
 
-static bool Matches(const std::vector<std::string>& patterns, const std::string& name)
+// The records whose installed name matches one of the patterns (all of
+// them when there is none). A pattern that matches nothing is refused, so a
+// mistyped one does not pass for success.
+static bool ChooseRecords(const PackageView& view, const std::string& installer,
+                          const std::vector<std::string>& patterns, std::vector<uint32_t>* chosen, Failure* failure)
 {
-    if (patterns.empty())
-        return true;
-    for (const std::string& p : patterns)
-        if (fnmatch(p.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
-            return true;
-    return false;
+    std::vector<bool> used(patterns.size(), false);
+    std::string names;
+    for (uint32_t i = 0; i < view.records.size(); ++i) {
+        std::string name = RecordFileNameOf(view, i);
+        names += (i == 0 ? "" : ", ") + name;
+        bool match = patterns.empty();
+        for (size_t p = 0; p < patterns.size(); ++p) {
+            if (fnmatch(patterns[p].c_str(), name.c_str(), FNM_CASEFOLD) == 0) {
+                used[p] = true;
+                match = true;
+            }
+        }
+        if (match)
+            chosen->push_back(i);
+    }
+    for (size_t p = 0; p < patterns.size(); ++p)
+        if (!used[p])
+            return Fail(failure, FAULT_NO_MATCH,
+                        installer + ": the pattern \"" + patterns[p] + "\" matches none of its files (" + names +
+                            "); nothing was extracted");
+    return true;
 }
 
-int RunExtract(const std::string& installer, const std::string& folder,
-               const std::vector<std::string>& patterns, bool overwrite)
+// Writes one record into the folder; a damaged one leaves no file behind.
+static bool ExtractRecord(const PackageView& view, const std::string& installer, const OutputFolder& folder,
+                          uint32_t index, RecordProgress* progress, Failure* failure)
 {
-    PackageView view;
-    int status = OpenView(installer, &view);
-    if (status != EXIT_OK)
-        return status;
-    std::vector<uint32_t> chosen;
-    uint64_t total = 0;
-    for (uint32_t i = 0; i < view.records.size(); ++i) {
-        if (Matches(patterns, RecordFileNameOf(view, i))) {
-            chosen.push_back(i);
-            total += InstalledSize(&view.records[i]);
-        }
-    }
-    for (uint32_t i : chosen) {
-        struct stat st;
-        std::string path = folder + "/" + RecordFileNameOf(view, i);
-        if (!overwrite && stat(path.c_str(), &st) == 0)
-            return Fail(EXIT_DAMAGED, path + ": already exists (use --force to overwrite)");
-    }
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-        return Fail(EXIT_DAMAGED, folder + ": " + std::strerror(errno));
-    Progress bar = StartProgress(total);
-    uint64_t done = 0;
-    for (uint32_t i : chosen) {
-        std::string name = RecordFileNameOf(view, i);
-        std::string path = folder + "/" + name;
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) {
-            EndProgress(&bar);
-            return Fail(EXIT_DAMAGED, path + ": " + std::strerror(errno));
-        }
+    const PackageRecord& record = view.records[index];
+    return WriteFileInFolder(folder, progress->name, [&](FILE* file, Failure* writing) {
         ByteSink sink = MakeFileSink(file);
         DecodeReport report;
-        RecordProgress progress = {&bar, done, name, 0};
-        ShowProgress(&bar, done, name);
-        bool ok = RestoreRecord(view, view.records[i], &sink, &report, &progress);
-        ok = (std::fclose(file) == 0) && ok;
-        if (!ok) {
-            std::remove(path.c_str());
-            EndProgress(&bar);
-            return Fail(EXIT_DAMAGED, installer + ": record " + std::to_string(i) + " (" + name + ") " +
-                                          DamageDetail(view.records[i], report) + "; removed the partial file");
-        }
-        done += InstalledSize(&view.records[i]);
-        EndProgress(&bar);
-        std::printf("%s\n", path.c_str());
-    }
-    return EXIT_OK;
+        if (RestoreRecord(view, record, &sink, &report, progress))
+            return true;
+        FaultKind kind = report.outcome == DECODE_WRITE_FAILED ? FAULT_FILE : FAULT_DAMAGED;
+        return Fail(writing, kind, installer + ": record " + std::to_string(index) + " (" + progress->name + ") " +
+                                       DamageDetail(record, report) + "; nothing was left in its place");
+    }, failure);
 }
 
-int RunVerify(const std::string& installer)
+int RunExtract(const std::string& installer, const std::string& folderGiven,
+               const std::vector<std::string>& patterns, bool overwrite, bool quiet)
+{
+    const std::string folderPath = folderGiven.empty() ? "." : folderGiven;
+    PackageView view;
+    Failure failure;
+    std::vector<uint32_t> chosen;
+    if (!OpenView(installer, &view, &failure) || !ChooseRecords(view, installer, patterns, &chosen, &failure))
+        return Report(failure);
+    // Look before writing anything: links on the way and files in the way
+    // are refused while nothing has been created yet.
+    OutputFolder folder;
+    bool missing = false;
+    if (!OpenOutputFolder(folderPath, false, &folder, &missing, &failure))
+        return Report(failure);
+    uint64_t total = 0;
+    for (uint32_t i : chosen) {
+        std::string name = RecordFileNameOf(view, i);
+        if (!overwrite && !missing && FolderHasEntry(folder, name)) {
+            CloseOutputFolder(&folder);
+            return Report({FAULT_FILE, PathInFolder(folder, name) +
+                                           ": already exists (use --force to replace it; a link is replaced itself, "
+                                           "never written through)"});
+        }
+        total += InstalledSize(&view.records[i]);
+    }
+    if (missing && !OpenOutputFolder(folderPath, true, &folder, &missing, &failure))
+        return Report(failure);
+    Progress bar = StartProgress(total, quiet);
+    uint64_t done = 0;
+    bool ok = true;
+    for (uint32_t i : chosen) {
+        RecordProgress progress = {&bar, done, RecordFileNameOf(view, i), 0};
+        ShowProgress(&bar, done, progress.name);
+        ok = ExtractRecord(view, installer, folder, i, &progress, &failure);
+        EndProgress(&bar);
+        if (!ok)
+            break;
+        done += InstalledSize(&view.records[i]);
+        if (!quiet)
+            std::printf("%s\n", PathInFolder(folder, progress.name).c_str());
+    }
+    CloseOutputFolder(&folder);
+    return ok ? EXIT_OK : Report(failure);
+}
+
+int RunVerify(const std::string& installer, bool quiet)
 {
     PackageView view;
-    int status = OpenView(installer, &view);
-    if (status != EXIT_OK)
-        return status;
+    Failure failure;
+    if (!OpenView(installer, &view, &failure))
+        return Report(failure);
     int damaged = 0;
-    Progress bar = StartProgress(view.summary.totalSize);
+    Progress bar = StartProgress(view.summary.totalSize, quiet);
     uint64_t done = 0;
     for (uint32_t i = 0; i < view.records.size(); ++i) {
         const PackageRecord& r = view.records[i];
@@ -266,11 +300,12 @@ int RunVerify(const std::string& installer)
                      std::to_string(report.bytesNeeded) + " stored";
         else
             detail = DamageDetail(r, report);
-        std::printf("%5u  %-7s %-24s %s\n", i, ok ? "ok" : "DAMAGED", name.c_str(), detail.c_str());
+        if (!quiet)
+            std::printf("%5u  %-7s %-24s %s\n", i, ok ? "ok" : "DAMAGED", name.c_str(), detail.c_str());
         if (!ok)
             ++damaged;
     }
     if (damaged != 0)
-        return Fail(EXIT_DAMAGED, installer + ": " + std::to_string(damaged) + " damaged record(s)");
+        return Report({FAULT_DAMAGED, installer + ": " + std::to_string(damaged) + " damaged record(s)"});
     return EXIT_OK;
 }

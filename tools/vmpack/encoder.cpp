@@ -180,7 +180,36 @@ Window MakeWindow(const uint8_t* data, size_t size)
 
 using Step = ParseStep;
 
-std::vector<Step> ParseGreedyOrLazy(const Window& w, bool lazy, int maxChain)
+// Reports progress through one pass at most every TICK_BYTES positions.
+enum : size_t { TICK_BYTES = 1 << 18 };
+
+struct Ticker {
+    const EncodeProgress* progress;  // nullptr: nobody asks
+    uint64_t before;                 // units of the passes already done
+    uint64_t total;
+    uint64_t weight;                 // units per position of this pass
+    size_t next;
+};
+
+inline void Tick(Ticker* t, size_t done)
+{
+    if (t->progress == nullptr || done < t->next)
+        return;
+    t->progress->advance(t->progress->context, t->before + done * t->weight, t->total);
+    t->next = done + TICK_BYTES;
+}
+
+// Ends a pass over n positions; the next one weighs weight units each.
+void NextPass(Ticker* t, size_t n, uint64_t weight)
+{
+    t->before += n * t->weight;
+    t->weight = weight;
+    t->next = 0;
+    if (t->progress != nullptr)
+        t->progress->advance(t->progress->context, t->before, t->total);
+}
+
+std::vector<Step> ParseGreedyOrLazy(const Window& w, bool lazy, int maxChain, Ticker* ticker)
 {
     MatchFinder f;
     InitFinder(&f, &w, maxChain);
@@ -189,6 +218,7 @@ std::vector<Step> ParseGreedyOrLazy(const Window& w, bool lazy, int maxChain)
     Match pending = {0, 0};
     bool havePending = false;
     while (pos < w.end) {
+        Tick(ticker, pos - w.start);
         Match m = havePending ? pending : LongestMatch(&f, pos);
         havePending = false;
         if (m.length >= MIN_MATCH && lazy && m.length < MAX_MATCH && pos + 1 < w.end) {
@@ -240,7 +270,7 @@ Prices PricesFromParse(const Window& w, const std::vector<Step>& steps)
     return p;
 }
 
-std::vector<Step> ParsePriced(const Window& w, const Prices& prices, int maxChain)
+std::vector<Step> ParsePriced(const Window& w, const Prices& prices, int maxChain, Ticker* ticker)
 {
     MatchFinder f;
     InitFinder(&f, &w, maxChain);
@@ -250,6 +280,7 @@ std::vector<Step> ParsePriced(const Window& w, const Prices& prices, int maxChai
     std::vector<Step> via(n + 1, Step{0, 0});
     cost[0] = 0;
     for (size_t i = 0; i < n; ++i) {
+        Tick(ticker, i);
         uint32_t here = cost[i];
         uint32_t lit = here + prices.symbol[w.text[w.start + i]];
         if (lit < cost[i + 1]) {
@@ -294,27 +325,33 @@ std::vector<uint8_t> Emit(const Window& w, const std::vector<Step>& steps)
 
 }  // namespace
 
-std::vector<uint8_t> EncodePackedFile(const uint8_t* data, size_t size, EncodeLevel level)
+std::vector<uint8_t> EncodePackedFile(const uint8_t* data, size_t size, EncodeLevel level,
+                                      const EncodeProgress* progress)
 {
     if (size == 0)
         return {};
     Window w = MakeWindow(data, size);
+    // The priced parses take about three times as long as the lazy one.
+    uint64_t units = level == ENCODE_BEST ? 1 + 3 + 3 : 1;
+    Ticker ticker = {progress, 0, units * size, 1, 0};
     switch (level) {
     case ENCODE_FAST:
-        return Emit(w, ParseGreedyOrLazy(w, false, 8));
+        return Emit(w, ParseGreedyOrLazy(w, false, 8, &ticker));
     case ENCODE_NORMAL:
-        return Emit(w, ParseGreedyOrLazy(w, true, 64));
+        return Emit(w, ParseGreedyOrLazy(w, true, 64, &ticker));
     case ENCODE_BEST: {
         // Price a parse of every candidate length with the statistics of the
         // lazy parse, and keep whichever codes smaller.
-        std::vector<Step> lazy = ParseGreedyOrLazy(w, true, 64);
+        std::vector<Step> lazy = ParseGreedyOrLazy(w, true, 64, &ticker);
+        NextPass(&ticker, size, 3);
         std::vector<uint8_t> best = Emit(w, lazy);
-        std::vector<Step> parse = ParsePriced(w, PricesFromParse(w, lazy), 48);
+        std::vector<Step> parse = ParsePriced(w, PricesFromParse(w, lazy), 48, &ticker);
+        NextPass(&ticker, size, 3);
         std::vector<uint8_t> priced = Emit(w, parse);
         if (priced.size() < best.size())
             best.swap(priced);
         // A second round priced with the first round's own statistics.
-        priced = Emit(w, ParsePriced(w, PricesFromParse(w, parse), 48));
+        priced = Emit(w, ParsePriced(w, PricesFromParse(w, parse), 48, &ticker));
         return priced.size() < best.size() ? priced : best;
     }
     }

@@ -12,7 +12,15 @@ enum EncodeLevel {
     ENCODE_BEST,    // priced parse over every candidate length; never worse than normal
 };
 
-std::vector<uint8_t> EncodePackedFile(const uint8_t* data, size_t size, EncodeLevel level);
+// Told how far the encoding of one file has come, in units of which there
+// are total (every pass over the data counts).
+struct EncodeProgress {
+    void (*advance)(void* context, uint64_t done, uint64_t total);
+    void* context;
+};
+
+std::vector<uint8_t> EncodePackedFile(const uint8_t* data, size_t size, EncodeLevel level,
+                                      const EncodeProgress* progress = nullptr);
 
 // One step of a parse: a literal (length 1) or a copy of 3..30 bytes from
 // distance 1..4096 back (the blanks before the data count as text).

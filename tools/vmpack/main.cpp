@@ -2,25 +2,47 @@
 // them without running them.
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "build_manifest.h"
 #include "commands.h"
+#include "help_text.h"
 
 #ifndef VMPACK_VERSION
 #define VMPACK_VERSION "0.0.0"
 #endif
 
-static const char kExitStatuses[] =
-    "Exit status: 0 success, 1 usage error, 2 damaged installer or input/output error.";
+namespace {
+
+// Every command takes --version and -q.
+void AddCommonFlags(CLI::App* app, bool* quiet)
+{
+    app->set_version_flag("--version", "vmpack " VMPACK_VERSION);
+    app->add_flag("-q,--quiet", *quiet, "No progress and no listing (errors are still printed)");
+}
+
+// A command-line error as one line, like every other error.
+int ReportUsage(const CLI::App& app, const CLI::ParseError& e)
+{
+    std::string what = e.what();
+    for (char& c : what)
+        if (c == '\n')
+            c = ' ';
+    std::string command = "vmpack";
+    for (const CLI::App* sub : app.get_subcommands())
+        command += " " + sub->get_name();
+    return Report({FAULT_REQUEST, what + " (see " + command + " --help)"});
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    bool quiet = false;
     CLI::App app{"vmpack: build, list, verify and extract screen-saver installers"};
-    app.footer(kExitStatuses);
-    app.set_version_flag("--version", "vmpack " VMPACK_VERSION);
+    app.footer(kExitStatusHelp);
+    AddCommonFlags(&app, &quiet);
     app.require_subcommand(1);
 
     BuildOptions flags;
@@ -28,25 +50,30 @@ int main(int argc, char** argv)
     std::vector<std::string> mediaSpecs;
     std::string level = "best";
     CLI::App* build = app.add_subcommand("build", "Build an installer from a stub and the files to install");
-    build->footer("Media files are PATH[,SUFFIX[,KIND]]: SUFFIX defaults to the upper-case extension, KIND is "
-                  "juk_ (default), juke or file. Every value can also come from an INI file given with --from; "
-                  "flags win over the file.");
-    build->add_option("--from", from, "Read the build from this INI file")->check(CLI::ExistingFile);
-    CLI::Option* stub = build->add_option("--stub", flags.stubPath, "Installer stub (vminst.exe)");
-    CLI::Option* output = build->add_option("-o,--output", flags.outputPath, "Installer to write");
-    CLI::Option* name = build->add_option("--name", flags.name, "Screen-saver name");
+    build->footer(std::string(kMediaHelp) + "\n\n" + kIniHelp + "\n\n" + kTextHelp + "\n\n" + kExitStatusHelp);
+    build->add_option("--from", from, "Read the build from this INI file (keys below)")->type_name("PATH");
+    CLI::Option* stub = build->add_option("--stub", flags.stubPath, "Installer stub (vminst.exe)")->type_name("PATH");
+    CLI::Option* output = build->add_option("-o,--output", flags.outputPath,
+                                            "Installer to write (missing folders are created)")->type_name("PATH");
+    CLI::Option* name = build->add_option("--name", flags.name, "Screen-saver name")->type_name("TEXT");
     CLI::Option* licence = build->add_option("--licence,--license", flags.licencePath,
-                                             "Licence text shown before installing");
-    CLI::Option* saver = build->add_option("--saver", flags.screenSaverPath, "The screen saver program (.scr)");
-    CLI::Option* data = build->add_option("--data", flags.dataPath, "The screen saver's data file");
-    CLI::Option* uninstaller = build->add_option("--uninstaller", flags.uninstallerPath, "The uninstaller program");
-    CLI::Option* media = build->add_option("--media", mediaSpecs, "A media file (repeatable)");
+                                             "Licence text shown before installing")->type_name("PATH");
+    CLI::Option* saver = build->add_option("--saver", flags.screenSaverPath, "The screen saver program (.scr)")->type_name("PATH");
+    CLI::Option* data = build->add_option("--data", flags.dataPath, "The screen saver's data file")->type_name("PATH");
+    CLI::Option* uninstaller = build->add_option("--uninstaller", flags.uninstallerPath, "The uninstaller program")->type_name("PATH");
+    CLI::Option* media = build->add_option("--media", mediaSpecs, "A media file: PATH[,SUFFIX[,KIND]] (repeatable)")->type_name("PATH[,SUFFIX[,KIND]]");
     CLI::Option* base = build->add_option("--media-base", flags.mediaNumberBase, "Number of the first media file")
                             ->capture_default_str();
     CLI::Option* levelOption = build->add_option("--level", level, "Compression: fast, normal or best")
                                    ->check(CLI::IsMember({"fast", "normal", "best"}))
                                    ->capture_default_str();
-    build->add_flag("--store", flags.storeRaw, "Store every file raw, without compression");
+    std::string encoding = "utf-8";
+    CLI::Option* encodingOption =
+        build->add_option("--encoding", encoding, "Text of the name, suffixes and licence: utf-8 or windows-1252")
+            ->check(CLI::IsMember({"utf-8", "windows-1252"}, CLI::ignore_case))
+            ->capture_default_str();
+    CLI::Option* store = build->add_flag("--store,!--no-store", flags.storeRaw,
+                                         "Store every file raw, without compression (or not)");
 
     std::string installer, folder = ".";
     std::vector<std::string> patterns;
@@ -58,23 +85,36 @@ int main(int argc, char** argv)
     verify->add_option("installer", installer, "Built installer")->required();
     CLI::App* extract = app.add_subcommand("extract", "Restore the packaged files into a folder");
     extract->add_option("installer", installer, "Built installer")->required();
-    extract->add_option("-o,--output", folder, "Folder to write into")->capture_default_str();
-    extract->add_option("-i,--include", patterns, "Only files whose name matches this pattern (repeatable)");
-    extract->add_flag("-f,--force", overwrite, "Overwrite files that already exist");
-    for (CLI::App* sub : {build, list, verify, extract})
-        sub->footer(kExitStatuses);
+    extract->add_option("-o,--output", folder, "Folder to write into (missing folders are created)")
+        ->type_name("FOLDER")->capture_default_str();
+    extract->add_option("-i,--include", patterns, "Only files whose name matches (repeatable; each must match one)")
+        ->type_name("PATTERN");
+    extract->add_flag("-f,--force", overwrite, "Replace existing files (a link itself, never what it points to)");
+    for (CLI::App* sub : {build, list, verify, extract}) {
+        AddCommonFlags(sub, &quiet);
+        if (sub != build)
+            sub->footer(kExitStatusHelp);
+    }
 
+    bool known = false;
+    for (CLI::App* sub : {build, list, verify, extract})
+        known = known || (argc > 1 && sub->get_name() == argv[1]);
+    if (argc > 1 && argv[1][0] != '-' && !known)
+        return Report({FAULT_REQUEST, std::string("\"") + argv[1] +
+                                          "\" is not a command: build, list, verify or extract (see vmpack --help)"});
     try {
         app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? EXIT_OK : EXIT_USAGE;
+        return ReportUsage(app, e);
     }
 
     if (build->parsed()) {
         BuildOptions options;
-        std::string error;
-        if (!from.empty() && !LoadBuildManifest(from, &options, &error))
-            return Fail(EXIT_USAGE, error);
+        Failure failure;
+        if (!from.empty() && !LoadBuildManifest(from, &options, &failure))
+            return Report(failure);
         struct { CLI::Option* option; std::string* target; const std::string* value; } strings[] = {
             {stub, &options.stubPath, &flags.stubPath}, {output, &options.outputPath, &flags.outputPath},
             {name, &options.name, &flags.name}, {licence, &options.licencePath, &flags.licencePath},
@@ -84,19 +124,22 @@ int main(int argc, char** argv)
         for (auto& s : strings)
             if (s.option->count() > 0)
                 *s.target = *s.value;
+        if (name->count() > 0)
+            options.nameOrigin = "--name";
         if (base->count() > 0)
             options.mediaNumberBase = flags.mediaNumberBase;
-        if (levelOption->count() > 0) {
-            bool ok;
-            options.level = ParseLevel(level, &ok);
-        }
-        options.storeRaw = options.storeRaw || flags.storeRaw;
+        if (levelOption->count() > 0)
+            ParseLevel(level, &options.level);
+        if (encodingOption->count() > 0)
+            ParseTextEncoding(encoding, &options.encoding);
+        if (store->count() > 0)
+            options.storeRaw = flags.storeRaw;
         if (media->count() > 0) {
             options.media.clear();
             for (const std::string& spec : mediaSpecs) {
                 MediaInput m;
-                if (!ParseMediaSpec(spec, &m, &error))
-                    return Fail(EXIT_USAGE, error);
+                if (!ParseMediaSpec(spec, &m, &failure))
+                    return Report(failure);
                 options.media.push_back(m);
             }
         }
@@ -105,14 +148,15 @@ int main(int argc, char** argv)
                             : options.dataPath.empty() ? "--data" : options.uninstallerPath.empty() ? "--uninstaller"
                                                                                                    : nullptr;
         if (missing != nullptr)
-            return Fail(EXIT_USAGE, std::string("build: ") + missing + " is required (as a flag or in --from)");
-        return RunBuild(options);
+            return Report({FAULT_REQUEST, std::string("build: ") + missing +
+                                              " is required (as a flag or in the --from file; see vmpack build --help)"});
+        return RunBuild(options, quiet);
     }
     if (list->parsed())
-        return RunList(installer, json);
+        return RunList(installer, json, quiet);
     if (verify->parsed())
-        return RunVerify(installer);
+        return RunVerify(installer, quiet);
     if (extract->parsed())
-        return RunExtract(installer, folder, patterns, overwrite);
+        return RunExtract(installer, folder, patterns, overwrite, quiet);
     return EXIT_USAGE;
 }

@@ -6,6 +6,7 @@
 
 #include "common/bounded_text.h"
 #include "install/naming.h"
+#include "windows_text.h"
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error)
 {
@@ -30,6 +31,7 @@ PackageStatus ReadPackageView(PackageView* view)
 {
     MemorySource memory;
     ByteSource source = MakeMemorySource(&memory, view->bytes.data(), view->bytes.size());
+    view->location = ManifestLocation();
     PackageStatus status = LocateManifest(&source, &view->location);
     if (status != PACKAGE_OK)
         return status;
@@ -56,11 +58,22 @@ PackageStatus ReadPackageView(PackageView* view)
     return PACKAGE_OK;
 }
 
+bool HoldsNoPackage(const PackageView& view)
+{
+    uint32_t start = view.location.manifestOffset;
+    if (start == 0 || start > view.bytes.size())
+        return false;
+    for (size_t i = start; i < view.bytes.size(); ++i)
+        if (view.bytes[i] != 0)
+            return false;
+    return true;
+}
+
 std::string RecordFileNameOf(const PackageView& view, uint32_t index)
 {
     char name[PATH_BUFFER_SIZE];
     if (!RecordFileName(index, &view.records[index], view.header.mediaNumberBase,
                         view.name.c_str(), name, sizeof name))
         return std::string();
-    return name;
+    return Windows1252ToUtf8(name);
 }

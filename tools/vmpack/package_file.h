@@ -11,7 +11,7 @@ struct PackageView {
     std::vector<uint8_t> bytes;      // the whole installer file
     ManifestLocation location;
     ManifestHeader header;
-    std::string name;                // trailing blanks removed
+    std::string name;                // as stored (Windows-1252), trailing blanks removed
     std::string licence;
     std::vector<PackageRecord> records;
     PackageSummary summary;
@@ -23,6 +23,12 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::stri
 // the package must not be listed as sound or extracted.
 PackageStatus ReadPackageView(PackageView* view);
 
+// True for an installer stub that holds no package: its resource walk
+// leads to the manifest's place, but everything from there to the end of
+// the file is zero (a stub as it was built). Needs view->location, which
+// ReadPackageView fills first.
+bool HoldsNoPackage(const PackageView& view);
+
 // The file name a record is installed under (record 0 goes to the Windows
-// directory, the rest to the data folder).
+// directory, the rest to the data folder), in UTF-8 for this system.
 std::string RecordFileNameOf(const PackageView& view, uint32_t index);

@@ -4,15 +4,15 @@
 
 #include <cstdio>
 
-Progress StartProgress(uint64_t total)
+Progress StartProgress(uint64_t total, bool quiet)
 {
-    Progress p = {isatty(STDERR_FILENO) != 0, total, 0, -1, ""};
+    Progress p = {!quiet && isatty(STDERR_FILENO) != 0, total, 0, -1, ""};
     return p;
 }
 
 void ShowProgress(Progress* p, uint64_t done, const std::string& label)
 {
-    if (!p->enabled)
+    if (p == nullptr || !p->enabled)
         return;
     int percent = p->total == 0 ? 100 : static_cast<int>(done * 100 / p->total);
     if (percent == p->lastPercent && label == p->label)
@@ -30,6 +30,6 @@ void ShowProgress(Progress* p, uint64_t done, const std::string& label)
 
 void EndProgress(Progress* p)
 {
-    if (p->enabled && p->lastPercent >= 0)
+    if (p != nullptr && p->enabled && p->lastPercent >= 0)
         std::fprintf(stderr, "\r%72s\r", "");
 }

@@ -1,4 +1,5 @@
-// A progress bar on stderr, drawn only when stderr is a terminal.
+// A progress bar on stderr, drawn only when stderr is a terminal and the
+// command was not asked to be quiet.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@ struct Progress {
     std::string label;
 };
 
-Progress StartProgress(uint64_t total);
+Progress StartProgress(uint64_t total, bool quiet);
+// Both accept nullptr (nobody watches) and do nothing then.
 void ShowProgress(Progress* progress, uint64_t done, const std::string& label);
 void EndProgress(Progress* progress);

@@ -1,0 +1,365 @@
+// The vmpack program itself, run in a throw-away folder: every refused
+// request gives its status, one stderr line naming what the user typed, and
+// writes nothing outside the folder it may write to; --help says what the
+// README says.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "builder.h"
+#include "exit_status.h"
+#include "help_text.h"
+#include "package/manifest.h"
+#include "stub_image.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+// Runs vmpack with these arguments inside folder.
+Outcome RunVmpack(const std::string& folder, const std::vector<std::string>& args)
+{
+    std::string out = folder + "/../stdout.txt", err = folder + "/../stderr.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0)
+            _exit(127);
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> argv = {const_cast<char*>(VMPACK_EXE)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VMPACK_EXE, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
+}
+
+// Everything below a folder, links not followed: path -> what it is.
+void Snapshot(const std::string& root, const std::string& relative, std::map<std::string, std::string>* entries)
+{
+    DIR* dir = opendir((root + "/" + relative).c_str());
+    if (dir == nullptr)
+        return;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = relative.empty() ? name : relative + "/" + name;
+        std::string full = root + "/" + path;
+        struct stat st;
+        lstat(full.c_str(), &st);
+        if (S_ISLNK(st.st_mode)) {
+            char target[512] = {};
+            (*entries)[path] = "link " + std::string(target, readlink(full.c_str(), target, sizeof target - 1));
+        } else if (S_ISDIR(st.st_mode)) {
+            (*entries)[path] = "folder";
+            Snapshot(root, path, entries);
+        } else {
+            (*entries)[path] = "file " + Read(full);
+        }
+    }
+    closedir(dir);
+}
+
+std::map<std::string, std::string> Snapshot(const std::string& root)
+{
+    std::map<std::string, std::string> entries;
+    Snapshot(root, "", &entries);
+    return entries;
+}
+
+// Paths that differ between two snapshots.
+std::vector<std::string> Changed(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& b : before) {
+        auto a = after.find(b.first);
+        if (a == after.end() || a->second != b.second)
+            changed.push_back(b.first);
+    }
+    for (const auto& a : after)
+        if (before.count(a.first) == 0)
+            changed.push_back(a.first);
+    return changed;
+}
+
+// A fresh folder with a stub, inputs, a sound installer and a bare stub.
+std::string MakeSandbox()
+{
+    char pattern[] = "/tmp/vmpack-command-XXXXXX";
+    std::string top = mkdtemp(pattern);
+    std::string dir = top + "/work";
+    mkdir(dir.c_str(), 0777);
+    StubLayout layout;
+    layout.fileSize = 0x600;  // zero-filled after the manifest's place: a bare stub
+    Bytes stub = MakeStubImage(layout);
+    Write(dir + "/stub.exe", std::string(stub.begin(), stub.end()));
+    std::string text;
+    while (text.size() < 20000)
+        text += "aurora over the hills at night ";
+    Write(dir + "/saver.scr", text);
+    Write(dir + "/data.bin", std::string(300, 'd'));
+    Write(dir + "/uninst.exe", std::string(400, 'u'));
+    Write(dir + "/chime.wav", std::string(500, 'w'));
+    Write(dir + "/licence.txt", "Use it kindly.\n");
+    Write(dir + "/empty.bin", "");
+    Write(dir + "/long-licence.txt", std::string(70000, 'L'));
+    mkdir((dir + "/outside").c_str(), 0777);
+    Write(dir + "/outside/keep.txt", "keep me");
+    BuildOptions o;
+    o.stubPath = dir + "/stub.exe";
+    o.outputPath = dir + "/good.exe";
+    o.name = "Aurora";
+    o.screenSaverPath = dir + "/saver.scr";
+    o.dataPath = dir + "/data.bin";
+    o.uninstallerPath = dir + "/uninst.exe";
+    o.media = {{dir + "/chime.wav", ".WAV", '_', ""}};
+    o.level = ENCODE_FAST;
+    std::vector<BuiltRecord> built;
+    Failure failure;
+    EXPECT_TRUE(BuildInstaller(o, &built, &failure)) << failure.message;
+    return dir;
+}
+
+// A build of the sandbox's files, named Aurora unless more names it.
+std::vector<std::string> Build(std::vector<std::string> more)
+{
+    std::vector<std::string> args = {"build", "--stub", "stub.exe", "--saver", "saver.scr", "--data", "data.bin",
+                                     "--uninstaller", "uninst.exe"};
+    if (std::find(more.begin(), more.end(), "--name") == more.end())
+        more.insert(more.end(), {"--name", "Aurora"});
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+}  // namespace
+
+TEST(BadInput, EveryRefusedCommandSaysWhyAndWritesNothingOutsideItsFolder)
+{
+    const std::string longName(MaxScreenSaverNameLength() + 1, 'N');
+    const std::string longLine = "[package]\nname = " + std::string(200, 'n') + "\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        const char* names;          // the stderr line names this ("" for a case that succeeds)
+        const char* mayWrite;       // the one folder it may change ("" for none)
+        std::function<void(const std::string&)> prepare;
+    } cases[] = {
+        // The output is one of the inputs, by any name.
+        {"output is the stub", Build({"-o", "stub.exe"}), 1, "stub.exe", "", nullptr},
+        {"output is the saver", Build({"-o", "saver.scr"}), 1, "saver.scr", "", nullptr},
+        {"output is the data, as ./", Build({"-o", "./data.bin"}), 1, "./data.bin", "", nullptr},
+        {"output is a hard link to the uninstaller", Build({"-o", "hard.exe"}), 1, "hard.exe", "",
+         [](const std::string& d) { link((d + "/uninst.exe").c_str(), (d + "/hard.exe").c_str()); }},
+        {"output is a link to a media file", Build({"--media", "chime.wav", "-o", "to-wav"}), 1, "to-wav", "",
+         [](const std::string& d) { symlink("chime.wav", (d + "/to-wav").c_str()); }},
+        {"output is the licence", Build({"--licence", "licence.txt", "-o", "licence.txt"}), 1, "licence.txt", "",
+         nullptr},
+        {"output is the INI file", {"build", "--from", "a.ini", "-o", "a.ini"}, 1, "a.ini", "",
+         [](const std::string& d) {
+             Write(d + "/a.ini", "[package]\nstub = stub.exe\nname = A\nsaver = saver.scr\ndata = data.bin\n"
+                                 "uninstaller = uninst.exe\n");
+         }},
+        // Whatever the command line or INI file asks for that cannot be built.
+        {"missing --name", {"build", "--stub", "stub.exe", "-o", "x.exe", "--saver", "saver.scr", "--data",
+                            "data.bin", "--uninstaller", "uninst.exe"}, 1, "--name", "", nullptr},
+        {"name that cannot name a file", Build({"--name", "What?", "-o", "x.exe"}), 1, "What?", "", nullptr},
+        {"name one byte too long", Build({"--name", longName, "-o", "x.exe"}), 1,
+         "at most 251", "", nullptr},
+        {"name Windows reserves for a device", Build({"--name", "Con.old", "-o", "x.exe"}), 1, "Con.old", "",
+         nullptr},
+        {"suffix Windows refuses", Build({"--media", "chime.wav,.W?V", "-o", "x.exe"}), 1, ".W?V", "", nullptr},
+        {"destinations that differ only in case", Build({"--name", "JUK_0001", "--media", "chime.wav,.DAT", "-o",
+                                                         "x.exe"}), 1, "chime.wav,.DAT", "", nullptr},
+        {"licence with no Windows-1252 form", Build({"--licence", "snow.txt", "-o", "x.exe"}), 1, "snow.txt", "",
+         [](const std::string& d) { Write(d + "/snow.txt", "Let it snow \xE2\x98\x83\n"); }},
+        {"INI encoding that is none", {"build", "--from", "b.ini"}, 1, "b.ini:2", "",
+         [](const std::string& d) { Write(d + "/b.ini", "[package]\nencoding = latin-9\n"); }},
+        {"licence over the limit", Build({"--licence", "long-licence.txt", "-o", "x.exe"}), 1, "long-licence.txt",
+         "", nullptr},
+        {"empty file", Build({"--media", "empty.bin", "-o", "x.exe"}), 1, "empty.bin", "", nullptr},
+        {"unknown media kind", Build({"--media", "chime.wav,.WAV,jukebox", "-o", "x.exe"}), 1, "jukebox", "",
+         nullptr},
+        {"suffix too long", Build({"--media", "chime.wav,.ABCDEFGHIJKLMNOP", "-o", "x.exe"}), 1,
+         ".ABCDEFGHIJKLMNOP", "", nullptr},
+        {"suffix that leaves the folder", Build({"--media", "chime.wav,\\..\\x", "-o", "x.exe"}), 1, "\\..\\x", "",
+         nullptr},
+        {"unknown level", Build({"--level", "slow", "-o", "x.exe"}), 1, "slow", "", nullptr},
+        {"media base out of range", Build({"--media-base", "70000", "-o", "x.exe"}), 1, "70000", "", nullptr},
+        {"unknown option", Build({"--colour", "blue", "-o", "x.exe"}), 1, "--colour", "", nullptr},
+        {"unknown command", {"bogus"}, 1, "bogus", "", nullptr},
+        {"list without an installer", {"list"}, 1, "installer", "", nullptr},
+        {"INI boolean that is none", {"build", "--from", "b.ini"}, 1, "b.ini:2", "",
+         [](const std::string& d) { Write(d + "/b.ini", "[package]\nstore = maybe\n"); }},
+        {"INI unknown key", {"build", "--from", "b.ini"}, 1, "b.ini:3", "",
+         [](const std::string& d) { Write(d + "/b.ini", "[package]\nname = A\ncolour = blue\n"); }},
+        {"INI media section without a file", {"build", "--from", "b.ini"}, 1, "b.ini:2", "",
+         [](const std::string& d) { Write(d + "/b.ini", "[package]\n[media]\nsuffix = .WAV\n[media]\nfile = x\n"); }},
+        {"INI line too long for the parser", {"build", "--from", "b.ini"}, 1, "b.ini:2", "",
+         [&](const std::string& d) { Write(d + "/b.ini", longLine); }},
+        {"include pattern that matches nothing", {"extract", "good.exe", "-o", "out", "-i", "nomatch*"}, 1,
+         "nomatch*", "", nullptr},
+        {"one of two patterns matches nothing", {"extract", "good.exe", "-o", "out", "-i", "*.wav", "-i", "*.txt"},
+         1, "*.txt", "", nullptr},
+        // Files that cannot be read or written, damaged installers, bare stubs.
+        {"INI file missing", {"build", "--from", "missing.ini"}, 2, "missing.ini", "", nullptr},
+        {"input missing", Build({"--media", "missing.wav", "-o", "x.exe"}), 2, "missing.wav", "", nullptr},
+        {"list of a bare stub", {"list", "stub.exe"}, 2, "stub.exe: holds no package", "", nullptr},
+        {"verify of a bare stub", {"verify", "stub.exe"}, 2, "stub.exe: holds no package", "", nullptr},
+        {"extract of a bare stub", {"extract", "stub.exe", "-o", "out"}, 2, "stub.exe: holds no package", "",
+         nullptr},
+        {"planted link in the output folder", {"extract", "good.exe", "-o", "out"}, 2, "out/Aurora.dat", "",
+         [](const std::string& d) {
+             mkdir((d + "/out").c_str(), 0777);
+             symlink("../outside/keep.txt", (d + "/out/Aurora.dat").c_str());
+         }},
+        {"planted link replaced with --force", {"extract", "good.exe", "-o", "out", "--force", "-q"}, 0, "", "out",
+         [](const std::string& d) {
+             mkdir((d + "/out").c_str(), 0777);
+             symlink("../outside/keep.txt", (d + "/out/Aurora.dat").c_str());
+         }},
+        {"link as a folder component", {"extract", "good.exe", "-o", "out/via/deeper", "--force"}, 2, "out/via",
+         "", [](const std::string& d) {
+             mkdir((d + "/out").c_str(), 0777);
+             symlink("../outside", (d + "/out/via").c_str());
+         }},
+        {"output folder that is a link", {"extract", "good.exe", "-o", "out"}, 2, "out", "",
+         [](const std::string& d) { symlink("outside", (d + "/out").c_str()); }},
+        {"missing folders are created", {"extract", "good.exe", "-o", "deep/a/b", "-q"}, 0, "", "deep", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string dir = MakeSandbox();
+        if (c.prepare)
+            c.prepare(dir);
+        auto before = Snapshot(dir);
+        Outcome run = RunVmpack(dir, c.args);
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+        if (c.names[0] == '\0') {
+            EXPECT_EQ(run.err, "") << c.what;
+        } else {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
+            EXPECT_EQ(run.err.rfind("vmpack: ", 0), 0u) << c.what << ": " << run.err;
+            EXPECT_NE(run.err.find(c.names), std::string::npos) << c.what << ": " << run.err;
+        }
+        std::string allowed = c.mayWrite;
+        for (const std::string& path : Changed(before, Snapshot(dir)))
+            EXPECT_TRUE(!allowed.empty() && (path == allowed || path.rfind(allowed + "/", 0) == 0))
+                << c.what << " wrote " << path;
+        EXPECT_EQ(Read(dir + "/outside/keep.txt"), "keep me") << c.what;
+    }
+}
+
+TEST(BadInput, ForceReplacesALinkItselfAndExtractCreatesFolders)
+{
+    std::string dir = MakeSandbox();
+    mkdir((dir + "/out").c_str(), 0777);
+    symlink("../outside/keep.txt", (dir + "/out/Aurora.dat").c_str());
+    ASSERT_EQ(RunVmpack(dir, {"extract", "good.exe", "-o", "out", "-f", "-i", "*.dat"}).status, 0);
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/out/Aurora.dat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(Read(dir + "/out/Aurora.dat"), std::string(300, 'd'));
+    Outcome deep = RunVmpack(dir, {"extract", "good.exe", "-o", "deep/a/b", "-i", "*.wav"});
+    EXPECT_EQ(deep.status, 0);
+    EXPECT_EQ(deep.out, "deep/a/b/JUK_0001.WAV\n");
+    EXPECT_EQ(Read(dir + "/deep/a/b/JUK_0001.WAV"), std::string(500, 'w'));
+    Outcome built = RunVmpack(dir, Build({"-o", "new/sub/Setup.exe", "--level", "fast"}));
+    EXPECT_EQ(built.status, 0) << built.err;
+    EXPECT_EQ(access((dir + "/new/sub/Setup.exe").c_str(), F_OK), 0);
+}
+
+TEST(CommandLine, QuietVersionAndTheIniFile)
+{
+    std::string dir = MakeSandbox();
+    // -q leaves nothing on stdout for any command; --version answers at every level.
+    for (const std::vector<std::string>& args :
+         {Build({"-o", "q.exe", "-q", "--level", "fast"}), {"list", "-q", "good.exe"}, {"verify", "good.exe", "-q"},
+          {"extract", "good.exe", "-q", "-o", "qout"}}) {
+        Outcome run = RunVmpack(dir, args);
+        EXPECT_EQ(run.status, 0) << args[0] << ": " << run.err;
+        EXPECT_EQ(run.out, "") << args[0];
+    }
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"build", "--version"},
+                                                  {"list", "--version"}, {"verify", "--version"},
+                                                  {"extract", "--version"}}) {
+        Outcome run = RunVmpack(dir, args);
+        EXPECT_EQ(run.status, 0) << args[0];
+        EXPECT_EQ(run.out.rfind("vmpack ", 0), 0u) << args[0] << ": " << run.out;
+    }
+    // Booleans in any spelling, a media path with a comma, keys in any order,
+    // and a flag that wins over the file.
+    Write(dir + "/intro, part 1.mpg", std::string(600, 'm'));
+    struct Case { const char* store; const char* flag; bool raw; } cases[] = {
+        {"on", nullptr, true}, {"YES", nullptr, true}, {"1", nullptr, true}, {"true", nullptr, true},
+        {"off", nullptr, false}, {"No", nullptr, false}, {"0", nullptr, false}, {"false", nullptr, false},
+        {"on", "--no-store", false}, {"off", "--store", true},
+    };
+    for (const Case& c : cases) {
+        Write(dir + "/s.ini", std::string("[package]\nstub = stub.exe\noutput = s.exe\nname = Aurora\n"
+                                          "saver = saver.scr\ndata = data.bin\nuninstaller = uninst.exe\nstore = ") +
+                                  c.store + "\nlevel = fast\n[media]\nkind = file\nfile = intro, part 1.mpg\n"
+                                            "[media]\nfile = chime.wav\n");
+        std::vector<std::string> args = {"build", "--from", "s.ini", "-q"};
+        if (c.flag != nullptr)
+            args.push_back(c.flag);
+        Outcome run = RunVmpack(dir, args);
+        ASSERT_EQ(run.status, 0) << c.store << ": " << run.err;
+        Outcome listing = RunVmpack(dir, {"list", "s.exe"});
+        EXPECT_NE(listing.out.find("FILE0001.MPG"), std::string::npos) << listing.out;
+        EXPECT_NE(listing.out.find("JUK_0002.WAV"), std::string::npos) << listing.out;
+        // The saver text compresses, so only "store" leaves it raw.
+        bool raw = listing.out.find("compressed  Aurora.scr") == std::string::npos;
+        EXPECT_EQ(raw, c.raw) << c.store << " " << (c.flag ? c.flag : "");
+    }
+}
+
+// The README quotes the help word for word, and --help prints it.
+TEST(CommandLine, ReadmeQuotesTheHelp)
+{
+    std::string readme = Read(VMPACK_README);
+    std::string dir = MakeSandbox();
+    Outcome help = RunVmpack(dir, {"build", "--help"});
+    for (const char* text : {kMediaHelp, kIniHelp, kTextHelp, kExitStatusHelp}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+        EXPECT_NE(readme.find(text), std::string::npos) << "README.md does not quote:\n" << text;
+    }
+}

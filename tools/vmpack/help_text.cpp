@@ -1,0 +1,39 @@
+#include "help_text.h"
+
+const char kMediaHelp[] =
+    "Media files: --media PATH[,SUFFIX[,KIND]], repeatable, numbered from --media-base in order.\n"
+    "  SUFFIX  ends the installed name; default: the file's extension in upper case (\".WAV\")\n"
+    "  KIND    juk_ (default), juke or file: the name starts with JUK_, JUKE or FILE\n"
+    "  --media chime.wav --media intro.mpg,.MPG,file installs JUK_0001.WAV and FILE0002.MPG.\n"
+    "  A path that holds a comma is given in an INI [media] section.";
+
+const char kIniHelp[] =
+    "INI file (--from FILE): flags win over the file, and --media replaces all of its [media]\n"
+    "sections. Paths are relative to the INI file's folder. A line holds at most 198 characters.\n"
+    "  [package]\n"
+    "  stub = PATH                the installer stub (vminst.exe)\n"
+    "  output = PATH              the installer to write\n"
+    "  name = TEXT                the screen-saver name\n"
+    "  licence = PATH             the licence text (also: license)\n"
+    "  saver = PATH               the screen saver program (.scr)\n"
+    "  data = PATH                the screen saver's data file\n"
+    "  uninstaller = PATH         the uninstaller program\n"
+    "  media_base = 0..65535      the number of the first media file (default 1)\n"
+    "  level = fast|normal|best   compression (default best)\n"
+    "  store = BOOLEAN            store every file raw (default false)\n"
+    "  encoding = ENCODING        utf-8 or windows-1252, see Text below (default utf-8)\n"
+    "  [media]                    one section for each media file, numbered in order\n"
+    "  file = PATH                the media file, taken as written (commas too)\n"
+    "  suffix = TEXT              as SUFFIX above (default: the upper-case extension)\n"
+    "  kind = juk_|juke|file      as KIND above (default juk_)\n"
+    "BOOLEAN is true/false, yes/no, on/off or 1/0, in any case.";
+
+const char kTextHelp[] =
+    "Text: the installer shows the name and the licence as Windows-1252 (western Windows).\n"
+    "The name, the suffixes and the licence are read as UTF-8 (a leading byte-order mark is\n"
+    "dropped) and stored as Windows-1252; every line end of the licence (LF, CR or CR LF) is\n"
+    "stored as CR LF. Text that is already Windows-1252 is given with --encoding windows-1252\n"
+    "(INI: encoding = windows-1252); it is stored as it is, line ends made CR LF. A character\n"
+    "with no Windows-1252 form, bytes that are not valid in the encoding given, or a NUL in\n"
+    "the licence are refused, naming their line and column. The licence holds at most 65535\n"
+    "bytes as stored. list shows stored text converted back to UTF-8.";

@@ -1,0 +1,7 @@
+// The paragraphs --help prints below the options. The README quotes them
+// word for word (a unit test holds it to that).
+#pragma once
+
+extern const char kMediaHelp[];  // the --media syntax
+extern const char kIniHelp[];    // every INI key with its values
+extern const char kTextHelp[];   // how names and the licence are stored

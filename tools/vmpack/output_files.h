@@ -1,0 +1,49 @@
+// Where vmpack writes, and what it never touches: the build's output never
+// replaces one of its inputs, and extract writes only inside the folder it
+// was given, following no link on the way.
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exit_status.h"
+
+// A file the build reads, and the option that named it ("--saver").
+struct InputFile {
+    const char* option;
+    std::string path;
+};
+
+// Refuses (FAULT_REQUEST) an output that is the same file as an input,
+// compared by device and inode, so "./x", hard links and symbolic links count.
+bool CheckOutputIsNoInput(const std::string& output, const std::vector<InputFile>& inputs, Failure* failure);
+
+// Writes the file through a temporary one beside it, which replaces it only
+// when write() succeeded; missing folders above it are created first.
+bool WriteFileReplacing(const std::string& path, const std::function<bool(FILE*, Failure*)>& write, Failure* failure);
+
+// An output folder opened component by component without following links.
+struct OutputFolder {
+    int fd = -1;
+    std::string path;  // as the user typed it
+};
+
+// Opens the folder. A missing folder is created (with every missing folder
+// above it) only when create is set; otherwise *missing is set and nothing
+// is created. A component that is a link, or not a folder, is refused.
+bool OpenOutputFolder(const std::string& path, bool create, OutputFolder* folder, bool* missing,
+                      Failure* failure);
+void CloseOutputFolder(OutputFolder* folder);
+
+// The path of name inside the folder, as the user would type it.
+std::string PathInFolder(const OutputFolder& folder, const std::string& name);
+
+// True when anything (a link too, even a dangling one) has this name.
+bool FolderHasEntry(const OutputFolder& folder, const std::string& name);
+
+// Writes name inside the folder through a temporary file that is renamed
+// over it when complete: an existing entry, a link included, is replaced
+// itself and never written through.
+bool WriteFileInFolder(const OutputFolder& folder, const std::string& name,
+                       const std::function<bool(FILE*, Failure*)>& write, Failure* failure);
