@@ -155,7 +155,9 @@ class WineHost:
             windows = self.find(title)
             if windows:
                 time.sleep(1.0)  # let it paint before a screenshot or a key
-                return windows[0]
+                # Wine may replace a box's X window just after showing it:
+                # the id to press is the one shown now.
+                return (self.find(title) or windows)[0]
             if run is not None and not run.running():
                 return None
             time.sleep(0.3)
