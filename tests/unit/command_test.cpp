@@ -265,6 +265,24 @@ TEST(BadInput, EveryRefusedCommandSaysWhyAndWritesNothingOutsideItsFolder)
         {"output folder that is a link", {"extract", "good.exe", "-o", "out"}, 2, "out", "",
          [](const std::string& d) { symlink("outside", (d + "/out").c_str()); }},
         {"missing folders are created", {"extract", "good.exe", "-o", "deep/a/b", "-q"}, 0, "", "deep", nullptr},
+        // The author's signing tool: refused before anything runs when it
+        // names no file; any failure of it leaves no installer behind.
+        {"signing command naming no file", Build({"-o", "s.exe", "--sign-command", "true"}), 1, "--sign-command", "",
+         nullptr},
+        {"signing command that fails", Build({"-o", "s.exe", "--sign-command", "false {file}"}), 2,
+         "saver.scr: the signing command failed", "", nullptr},
+        {"signer that writes no copy", Build({"-o", "s.exe", "--sign-command", "true {in} {out}"}), 2,
+         "saver.scr: the signing command wrote no signed copy", "", nullptr},
+        {"signer that leaves the installer unsigned", Build({"-o", "s.exe", "--sign-command", "cp {in} {out}"}), 2,
+         "s.exe: the signing command left an installer that is not signed", "", nullptr},
+        {"signature table past the end of the file", {"list", "badsig.exe"}, 2,
+         "badsig.exe: damaged installer: its signature", "", [](const std::string& d) {
+             std::string image = Read(d + "/good.exe");
+             uint32_t pe = static_cast<uint8_t>(image[60]) | (static_cast<uint8_t>(image[61]) << 8);
+             uint32_t table[2] = {static_cast<uint32_t>(image.size() - 4), 64};  // little-endian host
+             image.replace(pe + 24 + 96 + 8 * 4, sizeof table, reinterpret_cast<const char*>(table), sizeof table);
+             Write(d + "/badsig.exe", image);
+         }},
     };
     for (const Case& c : cases) {
         std::string dir = MakeSandbox();
@@ -358,8 +376,50 @@ TEST(CommandLine, ReadmeQuotesTheHelp)
     std::string readme = Read(VMPACK_README);
     std::string dir = MakeSandbox();
     Outcome help = RunVmpack(dir, {"build", "--help"});
-    for (const char* text : {kMediaHelp, kIniHelp, kTextHelp, kExitStatusHelp}) {
+    for (const char* text : {kMediaHelp, kIniHelp, kTextHelp, kSigningHelp, kExitStatusHelp}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
         EXPECT_NE(readme.find(text), std::string::npos) << "README.md does not quote:\n" << text;
     }
+}
+
+// A real signing tool over the real programs: the saver and the uninstaller
+// are packed signed, the installer carries its own signature after the
+// packaged files, list shows it, and the inputs are left as they were.
+TEST(Signing, TheAuthorsToolSignsTheProgramsAndTheInstaller)
+{
+    std::string build = VMINST_EXE;
+    if (build.empty() || access(VMINST_EXE, R_OK) != 0 || std::system("command -v osslsigncode >/dev/null") != 0 ||
+        std::system("command -v openssl >/dev/null") != 0)
+        GTEST_SKIP() << "needs the Windows build, osslsigncode and openssl";
+    build = build.substr(0, build.rfind('/') + 1);
+    std::string dir = MakeSandbox();
+    // A certificate made for this test only: no key is kept anywhere.
+    ASSERT_EQ(std::system(("cd '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out "
+                           "cert.pem -days 2 -subj /CN=Test >/dev/null 2>&1").c_str()), 0);
+    std::string saver = Read(build + "Aurora.scr"), uninstaller = Read(build + "UNINSTAL.exe");
+    Outcome run = RunVmpack(dir, {"build", "-q", "--stub", VMINST_EXE, "-o", "signed.exe", "--name", "Aurora",
+                                  "--saver", build + "Aurora.scr", "--data", "data.bin", "--uninstaller",
+                                  build + "UNINSTAL.exe", "--sign-command",
+                                  "osslsigncode sign -certs cert.pem -key key.pem -in {in} -out {out} >/dev/null"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read(build + "Aurora.scr"), saver);
+    EXPECT_EQ(Read(build + "UNINSTAL.exe"), uninstaller);
+
+    Outcome listing = RunVmpack(dir, {"list", "signed.exe"});
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    EXPECT_NE(listing.out.find("signature:      certificate table of"), std::string::npos) << listing.out;
+    Outcome json = RunVmpack(dir, {"list", "--json", "signed.exe"});
+    EXPECT_NE(json.out.find("\"signature\": {\"offset\": "), std::string::npos) << json.out;
+    EXPECT_NE(RunVmpack(dir, {"list", "good.exe"}).out.find("signature:      none"), std::string::npos);
+    EXPECT_EQ(RunVmpack(dir, {"verify", "-q", "signed.exe"}).status, 0);
+
+    ASSERT_EQ(RunVmpack(dir, {"extract", "-q", "signed.exe", "-o", "out"}).status, 0);
+    for (const char* name : {"Aurora.scr", "UNINSTAL.EXE"}) {
+        std::string packed = Read(dir + "/out/" + name);
+        EXPECT_EQ(std::system(("osslsigncode verify -CAfile '" + dir + "/cert.pem' -in '" + dir + "/out/" + name +
+                               "' >/dev/null 2>&1").c_str()), 0) << name << " is packed signed";
+        EXPECT_GT(packed.size(), std::string(name) == "Aurora.scr" ? saver.size() : uninstaller.size());
+    }
+    EXPECT_EQ(std::system(("osslsigncode verify -CAfile '" + dir + "/cert.pem' -in '" + dir +
+                           "/signed.exe' >/dev/null 2>&1").c_str()), 0);
 }

@@ -29,7 +29,7 @@ class Builder:
         return path
 
     def installer(self, name, saver=None, data=None, uninstaller=None, media=(), licence=None, base=18,
-                  title="Aurora", level="fast"):
+                  title="Aurora", level="fast", signed=False):
         """Builds <name>.exe (at the fast level, as the tests are about the
         installer, not the encoder); returns its path."""
         out = os.path.join(self.folder, name + ".exe")
@@ -40,22 +40,23 @@ class Builder:
             command += ["--media", path]
         if licence:
             command += ["--licence", licence]
+        if signed:
+            command += ["--sign-command", self.signing_command()]
         subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
         return out
 
-    def sign(self, installer):
-        """Signs a copy of the installer as an author would, with a
-        certificate made for this run only; returns the copy's path."""
+    def signing_command(self):
+        """The documented signing step with a certificate made for this run
+        only: vmpack build --sign-command runs it on the programs it packs
+        and on the installer."""
         key = os.path.join(self.folder, "signing-key.pem")
         certificate = os.path.join(self.folder, "signing-cert.pem")
         if not os.path.exists(certificate):
             subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
                             "-out", certificate, "-days", "2", "-subj", "/CN=Screen Saver Test Author"],
                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        signed = installer[:-len(".exe")] + "-signed.exe"
-        subprocess.run(["osslsigncode", "sign", "-certs", certificate, "-key", key, "-n", "Aurora Screen Saver",
-                        "-in", installer, "-out", signed], check=True, stdout=subprocess.DEVNULL)
-        return signed
+        return "osslsigncode sign -certs '%s' -key '%s' -n 'Aurora Screen Saver' -in {in} -out {out} >/dev/null" % (
+            certificate, key)
 
     def listing(self, installer):
         result = subprocess.run([self.vmpack, "list", "--json", installer], check=True, stdout=subprocess.PIPE)

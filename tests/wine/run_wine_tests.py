@@ -517,22 +517,26 @@ def damaged_packages_are_refused(ctx):
 
 @test
 def signed_installer_installs(ctx):
-    """The signature's certificate table follows the last packaged file;
-    the installer must neither mind it nor install it."""
-    host = ctx.packages
-    setup = host.installer("tosign", media=[host.wav])
-    signed = host.sign(setup)
-    with open(setup, "rb") as f, open(signed, "rb") as g:
-        plain, carried = f.read(), g.read()
-    ctx.expect(len(carried) > len(plain) and carried[:0x80] == plain[:0x80], "the signature is appended")
-    ctx.expect(subprocess.run([host.vmpack, "verify", signed], stdout=subprocess.DEVNULL).returncode == 0,
-               "vmpack verify accepts the signed installer")
+    """Signed through vmpack build --sign-command: the certificate table
+    follows the last packaged file, and the installer neither minds it nor
+    installs it; the programs it installs carry their own signatures."""
+    packages = ctx.packages
+    signed = packages.installer("signed", media=[packages.wav], signed=True)
+    listing = packages.listing(signed)
+    signature = listing.get("signature") or {}
+    last = max(r["offset"] + r["stored"] for r in listing["records"])
+    ctx.expect(signature.get("offset", 0) >= last and signature["offset"] + signature["size"] == os.path.getsize(signed),
+               "the certificate table follows the packaged files and ends the file: %r" % signature)
+    extracted = os.path.join(packages.folder, "signed-files")
+    subprocess.run([packages.vmpack, "extract", "-q", "--force", signed, "-o", extracted], check=True)
     prefix = ctx.prefix("signed")
     ctx.expect(ctx.host.run(prefix, signed, ["/S"]) == 0, "the signed installer exits with 0")
     places = Places(ctx.host, prefix)
-    for path, source in [(places.saver, host.saver), (places.data, host.data), (places.uninstaller, host.uninstaller),
-                         (places.media("JUK_0018.WAV"), host.wav)]:
-        ctx.expect(os.path.exists(path) and sha(path) == sha(source), "%s installed byte for byte" % path)
+    for path, name in [(places.saver, "Aurora.scr"), (places.data, "Aurora.dat"), (places.uninstaller, "UNINSTAL.EXE"),
+                       (places.media("JUK_0018.WAV"), "JUK_0018.WAV")]:
+        ctx.expect(os.path.exists(path) and sha(path) == sha(os.path.join(extracted, name)),
+                   "%s installed byte for byte" % path)
+    ctx.expect(os.path.getsize(places.saver) > os.path.getsize(packages.saver), "the installed saver is signed")
 
 
 # --- The sample screen saver --------------------------------------------------

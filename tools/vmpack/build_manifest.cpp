@@ -172,6 +172,8 @@ int OnValue(void* user, const char* section, const char* name, const char* value
     } else if (n == "encoding") {
         if (!ParseTextEncoding(value, &o.encoding))
             return Refuse(l, "encoding must be utf-8 or windows-1252, not \"" + std::string(value) + "\"");
+    } else if (n == "sign_command") {
+        o.signCommand = value;
     } else if (n == "store") {
         if (!ParseBoolean(value, &o.storeRaw))
             return Refuse(l, "store must be true/false, yes/no, on/off or 1/0, not \"" + std::string(value) + "\"");

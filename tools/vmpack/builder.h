@@ -32,6 +32,7 @@ struct BuildOptions {
     bool storeRaw = false;     // store every record raw
     std::string iniPath;       // the INI file the build was read from, if any
     TextEncoding encoding = TEXT_UTF8;  // of the name, the suffixes and the licence
+    std::string signCommand;   // the author's signing tool; empty: nothing is signed
 };
 
 struct BuiltRecord {

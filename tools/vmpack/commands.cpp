@@ -10,6 +10,7 @@
 #include "output_files.h"
 #include "package_file.h"
 #include "progress.h"
+#include "signing.h"
 #include "windows_text.h"
 
 static bool OpenView(const std::string& installer, PackageView* view, Failure* failure)
@@ -18,8 +19,16 @@ static bool OpenView(const std::string& installer, PackageView* view, Failure* f
     if (!ReadWholeFile(installer, &view->bytes, &error))
         return Fail(failure, FAULT_FILE, error);
     PackageStatus status = ReadPackageView(view);
-    if (status == PACKAGE_OK)
-        return true;
+    if (status == PACKAGE_OK) {
+        uint64_t manifestEnd = static_cast<uint64_t>(view->location.manifestOffset) + MANIFEST_FIXED_SIZE +
+                               view->header.licenceLength + (view->records.size() + 1) * uint64_t(RECORD_SIZE);
+        view->signatureState = ReadSignatureTable(view->bytes, manifestEnd, view->records, &view->signature);
+        if (view->signatureState != SIGNATURE_DAMAGED)
+            return true;
+        return Fail(failure, FAULT_DAMAGED,
+                    installer + ": damaged installer: its signature's certificate table lies past the end of the "
+                                "file or over the package");
+    }
     if (HoldsNoPackage(*view))
         return Fail(failure, FAULT_NO_PACKAGE,
                     installer + ": holds no package: an installer stub as it was built, before vmpack build");
@@ -91,13 +100,49 @@ static int FirstDamagedRecord(const PackageView& view, std::string* detail)
     return -1;
 }
 
-int RunBuild(const BuildOptions& options, bool quiet)
+// Signs the finished installer and reads it back: a signing tool that
+// leaves a file this toolkit cannot read leaves no installer behind.
+static bool SignInstaller(const BuildOptions& options, Failure* failure)
 {
+    const std::string& output = options.outputPath;
+    PackageView view;
+    std::string detail;
+    bool ok = SignFile(options.signCommand, output, output, failure) && OpenView(output, &view, failure);
+    if (ok && (view.signatureState != SIGNATURE_PRESENT || FirstDamagedRecord(view, &detail) >= 0))
+        ok = Fail(failure, FAULT_DAMAGED, output + ": the signing command left an installer that is not signed or "
+                                                   "no longer reads as built");
+    if (!ok)
+        std::remove(output.c_str());
+    return ok;
+}
+
+int RunBuild(const BuildOptions& given, bool quiet)
+{
+    BuildOptions options = given;
     std::vector<BuiltRecord> built;
     Failure failure;
+    std::string scratch;
+    if (!options.signCommand.empty()) {
+        // The output is checked against the real programs here, as the
+        // build itself only sees their signed copies.
+        std::vector<InputFile> programs = {{"--saver", given.screenSaverPath},
+                                           {"--uninstaller", given.uninstallerPath}};
+        if (!CheckSigningCommand(options.signCommand, &failure) ||
+            !CheckOutputIsNoInput(options.outputPath, programs, &failure) ||
+            !SignPackedPrograms(&options, &scratch, &failure)) {
+            RemoveScratch(scratch);
+            return Report(failure);
+        }
+    }
     Progress bar = StartProgress(0, quiet);
     bool ok = BuildInstaller(options, &built, &failure, &bar);
     EndProgress(&bar);
+    RemoveScratch(scratch);
+    if (ok && !options.signCommand.empty()) {
+        built[0].source = given.screenSaverPath;
+        built[2].source = given.uninstallerPath;
+        ok = SignInstaller(options, &failure);
+    }
     if (!ok)
         return Report(failure);
     if (quiet)
@@ -137,8 +182,13 @@ static void PrintJson(const PackageView& view)
     std::printf("{\n  \"name\": %s,\n  \"licence_length\": %u,\n  \"media_base\": %u,\n",
                 JsonString(Windows1252ToUtf8(view.name)).c_str(), view.header.licenceLength,
                 view.header.mediaNumberBase);
-    std::printf("  \"manifest_offset\": %u,\n  \"installed_size\": %u,\n  \"records\": [", view.location.manifestOffset,
+    std::printf("  \"manifest_offset\": %u,\n  \"installed_size\": %u,\n", view.location.manifestOffset,
                 view.summary.totalSize);
+    if (view.signatureState == SIGNATURE_PRESENT)
+        std::printf("  \"signature\": {\"offset\": %u, \"size\": %u},\n", view.signature.offset, view.signature.size);
+    else
+        std::printf("  \"signature\": null,\n");
+    std::printf("  \"records\": [");
     for (uint32_t i = 0; i < view.records.size(); ++i) {
         const PackageRecord& r = view.records[i];
         std::printf("%s\n    {\"index\": %u, \"offset\": %u, \"stored\": %u, \"size\": %u, \"compressed\": %s, "
@@ -172,6 +222,11 @@ int RunList(const std::string& installer, bool json, bool quiet)
     std::printf("media base:     %u\n", view.header.mediaNumberBase);
     std::printf("manifest at:    0x%X\n", view.location.manifestOffset);
     std::printf("installed size: %u bytes\n", view.summary.totalSize);
+    if (view.signatureState == SIGNATURE_PRESENT)
+        std::printf("signature:      certificate table of %u bytes at 0x%X\n", view.signature.size,
+                    view.signature.offset);
+    else
+        std::printf("signature:      none\n");
     std::printf("%5s %10s %10s %10s  %-10s  %s\n", "index", "offset", "stored", "size", "storage", "installed as");
     for (uint32_t i = 0; i < view.records.size(); ++i) {
         const PackageRecord& r = view.records[i];

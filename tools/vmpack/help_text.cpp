@@ -22,6 +22,7 @@ const char kIniHelp[] =
     "  level = fast|normal|best   compression (default best)\n"
     "  store = BOOLEAN            store every file raw (default false)\n"
     "  encoding = ENCODING        utf-8 or windows-1252, see Text below (default utf-8)\n"
+    "  sign_command = COMMAND     the signing tool to run, see Signing below (default: none)\n"
     "  [media]                    one section for each media file, numbered in order\n"
     "  file = PATH                the media file, taken as written (commas too)\n"
     "  suffix = TEXT              as SUFFIX above (default: the upper-case extension)\n"
@@ -37,3 +38,12 @@ const char kTextHelp[] =
     "with no Windows-1252 form, bytes that are not valid in the encoding given, or a NUL in\n"
     "the licence are refused, naming their line and column. The licence holds at most 65535\n"
     "bytes as stored. list shows stored text converted back to UTF-8.";
+
+const char kSigningHelp[] =
+    "Signing: --sign-command COMMAND (INI: sign_command) runs the author's signing tool on\n"
+    "copies of the saver and the uninstaller before they are packed (the inputs are not\n"
+    "changed), then on the finished installer. {file} in COMMAND stands for a file signed in\n"
+    "place; {in} and {out} for a tool that writes a signed copy, e.g.\n"
+    "  --sign-command 'osslsigncode sign -certs cert.pem -key key.pem -in {in} -out {out}'\n"
+    "The signature follows the packaged files, and list shows it. A command that fails, or\n"
+    "leaves an installer that does not read back signed and whole, leaves no installer (status 2).";

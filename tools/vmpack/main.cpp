@@ -50,7 +50,8 @@ int main(int argc, char** argv)
     std::vector<std::string> mediaSpecs;
     std::string level = "best";
     CLI::App* build = app.add_subcommand("build", "Build an installer from a stub and the files to install");
-    build->footer(std::string(kMediaHelp) + "\n\n" + kIniHelp + "\n\n" + kTextHelp + "\n\n" + kExitStatusHelp);
+    build->footer(std::string(kMediaHelp) + "\n\n" + kIniHelp + "\n\n" + kTextHelp + "\n\n" + kSigningHelp + "\n\n" +
+                  kExitStatusHelp);
     build->add_option("--from", from, "Read the build from this INI file (keys below)")->type_name("PATH");
     CLI::Option* stub = build->add_option("--stub", flags.stubPath, "Installer stub (vminst.exe)")->type_name("PATH");
     CLI::Option* output = build->add_option("-o,--output", flags.outputPath,
@@ -72,6 +73,9 @@ int main(int argc, char** argv)
         build->add_option("--encoding", encoding, "Text of the name, suffixes and licence: utf-8 or windows-1252")
             ->check(CLI::IsMember({"utf-8", "windows-1252"}, CLI::ignore_case))
             ->capture_default_str();
+    CLI::Option* signCommand = build->add_option("--sign-command", flags.signCommand,
+                                                 "Signing tool to run, naming the file {file} or {in} {out}")
+                                   ->type_name("COMMAND");
     CLI::Option* store = build->add_flag("--store,!--no-store", flags.storeRaw,
                                          "Store every file raw, without compression (or not)");
 
@@ -120,6 +124,7 @@ int main(int argc, char** argv)
             {name, &options.name, &flags.name}, {licence, &options.licencePath, &flags.licencePath},
             {saver, &options.screenSaverPath, &flags.screenSaverPath}, {data, &options.dataPath, &flags.dataPath},
             {uninstaller, &options.uninstallerPath, &flags.uninstallerPath},
+            {signCommand, &options.signCommand, &flags.signCommand},
         };
         for (auto& s : strings)
             if (s.option->count() > 0)

@@ -6,6 +6,7 @@
 
 #include "package/manifest.h"
 #include "package/pe_locator.h"
+#include "signature_table.h"
 
 struct PackageView {
     std::vector<uint8_t> bytes;      // the whole installer file
@@ -15,6 +16,8 @@ struct PackageView {
     std::string licence;
     std::vector<PackageRecord> records;
     PackageSummary summary;
+    SignatureState signatureState = SIGNATURE_NONE;
+    SignatureTable signature;        // the certificate table a signing tool appended
 };
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error);
