@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "path_names.h"
+
 namespace {
 
 std::string Describe(int error)
@@ -149,31 +151,30 @@ bool OpenOutputFolder(const std::string& path, bool create, OutputFolder* folder
         close(fd);
         fd = next;
     }
-    folder->fd = fd;
+    folder->handle = fd;
     return true;
 }
 
 void CloseOutputFolder(OutputFolder* folder)
 {
-    if (folder->fd >= 0)
-        close(folder->fd);
-    folder->fd = -1;
+    if (folder->handle >= 0)
+        close(static_cast<int>(folder->handle));
+    folder->handle = -1;
 }
 
 std::string PathInFolder(const OutputFolder& folder, const std::string& name)
 {
-    const std::string& path = folder.path;
-    return !path.empty() && path.back() == '/' ? path + name : path + "/" + name;
+    return JoinPath(folder.path, name);
 }
 
 bool FolderHasEntry(const OutputFolder& folder, const std::string& name)
 {
     struct stat st;
-    return fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return fstatat(static_cast<int>(folder.handle), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool WriteFileInFolder(const OutputFolder& folder, const std::string& name,
                        const std::function<bool(FILE*, Failure*)>& write, Failure* failure)
 {
-    return WriteThenRename(folder.fd, "." + name, name, PathInFolder(folder, name), write, failure);
+    return WriteThenRename(static_cast<int>(folder.handle), "." + name, name, PathInFolder(folder, name), write, failure);
 }
