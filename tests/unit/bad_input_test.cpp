@@ -149,16 +149,16 @@ TEST(BadInput, EveryCommandRefusesEveryCraftedInstaller)
     });
 }
 
-// The same table, run by vmpack.exe under wine64 in the installer's folder.
+// The same table, run by vmpack.exe under wine64 (which takes "/tmp/..."
+// on the drive it starts in, the one that maps the Linux root).
 TEST(Wine64, EveryCommandRefusesEveryCraftedInstaller)
 {
     REQUIRE_WINDOWS_VMPACK(program);
     CheckCraftedInstallers([&](int command, const std::string& path, const std::string& out) {
-        std::string folder = path.substr(0, path.rfind('/'));
-        std::vector<std::string> args = {kCommands[command], path.substr(folder.size() + 1)};
+        std::vector<std::string> args = {kCommands[command], path};
         if (command == 2)
-            args.insert(args.end(), {"-o", out.substr(folder.size() + 1)});
-        return RunVmpackIn(program, folder, args);
+            args.insert(args.end(), {"-o", out});
+        return RunVmpackIn(program, "/tmp", args);
     });
 }
 

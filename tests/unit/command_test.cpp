@@ -151,11 +151,9 @@ std::vector<std::string> Build(std::vector<std::string> more)
 
 }  // namespace
 
-// Every refused request, run by the given build of vmpack. Wine shows a
-// Linux symbolic link to a Windows program as the folder or file it points
-// to, not as a reparse point, so the cases that plant one as a folder on
-// the way run on Linux only; the Windows build's own reparse-point cases
-// follow below.
+// Every refused request, run by the given build of vmpack. Under Wine a
+// Linux symbolic link is what a Windows program sees as a reparse point
+// (its attributes say so), so the planted links test the Windows build too.
 void CheckRefusedCommands(const VmpackProgram& program)
 {
     const std::string longName(MaxScreenSaverNameLength() + 1, 'N');
@@ -167,7 +165,6 @@ void CheckRefusedCommands(const VmpackProgram& program)
         const char* names;          // the stderr line names this ("" for a case that succeeds)
         const char* mayWrite;       // the one folder it may change ("" for none)
         std::function<void(const std::string&)> prepare;
-        bool linkedFolder = false;  // plants a symbolic link as a folder on the way
     } cases[] = {
         // The output is one of the inputs, by any name.
         {"output is the stub", Build({"-o", "stub.exe"}), 1, "stub.exe", "", nullptr},
@@ -246,14 +243,12 @@ void CheckRefusedCommands(const VmpackProgram& program)
          "", [](const std::string& d) {
              mkdir((d + "/out").c_str(), 0777);
              symlink("../outside", (d + "/out/via").c_str());
-         }, true},
+         }},
         {"output folder that is a link", {"extract", "good.exe", "-o", "out"}, 2, "out", "",
-         [](const std::string& d) { symlink("outside", (d + "/out").c_str()); }, true},
+         [](const std::string& d) { symlink("outside", (d + "/out").c_str()); }},
         {"missing folders are created", {"extract", "good.exe", "-o", "deep/a/b", "-q"}, 0, "", "deep", nullptr},
     };
     for (const Case& c : cases) {
-        if (c.linkedFolder && program.windows)
-            continue;
         std::string dir = MakeSandbox();
         if (c.prepare)
             c.prepare(dir);

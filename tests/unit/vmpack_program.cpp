@@ -67,20 +67,31 @@ bool WindowsVmpack(VmpackProgram* program, std::string* why)
         *why = "wine64 is not installed (scripts/setup-debian.sh installs it)";
         return false;
     }
-    // Wine reads these when it starts; every run shares one prefix, so only
-    // the first one pays for making it.
+    // Wine reads these when it starts; every run shares one prefix, made
+    // here by the first one (Wine says so on stderr, which the runs compare).
     setenv("WINEPREFIX", VMPACK_WINE_PREFIX, 1);
     setenv("WINEDEBUG", "-all", 1);
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
     program->label = "Windows";
     program->prefix = {wine, exe};
     program->windows = true;
+    struct stat st;
+    if (stat(VMPACK_WINE_PREFIX "/system.reg", &st) != 0) {
+        Outcome made = RunVmpackIn(*program, "/tmp", {"--version"});
+        if (made.status != 0) {
+            *why = "wine64 could not run " + exe + ": " + made.err;
+            return false;
+        }
+    }
     return true;
 }
 
 Outcome RunVmpackIn(const VmpackProgram& program, const std::string& folder, const std::vector<std::string>& args)
 {
-    std::string out = folder + "/../stdout.txt", err = folder + "/../stderr.txt";
+    char outName[] = "/tmp/vmpack-stdout-XXXXXX", errName[] = "/tmp/vmpack-stderr-XXXXXX";
+    close(mkstemp(outName));
+    close(mkstemp(errName));
+    std::string out = outName, err = errName;
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0)
@@ -103,6 +114,8 @@ Outcome RunVmpackIn(const VmpackProgram& program, const std::string& folder, con
     int status = 0;
     waitpid(pid, &status, 0);
     Outcome outcome = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+    unlink(outName);
+    unlink(errName);
     if (program.windows) {
         outcome.out = WithoutCarriageReturns(outcome.out);
         outcome.err = WithoutCarriageReturns(outcome.err);

@@ -22,8 +22,7 @@ VmpackProgram LinuxVmpack();
 // vmpack.exe; a configured one that cannot be run is a test failure.
 bool WindowsVmpack(VmpackProgram* program, std::string* why);
 
-// Runs vmpack with these arguments inside folder; stdout and stderr go to
-// files beside the folder.
+// Runs vmpack with these arguments inside folder, stdin empty.
 Outcome RunVmpackIn(const VmpackProgram& program, const std::string& folder, const std::vector<std::string>& args);
 
 // For a test that needs the Windows build: skips where it is not built.

@@ -53,6 +53,9 @@ int main(int argc, char** argv)
     app.footer(kExitStatusHelp);
     AddCommonFlags(&app, &quiet);
     app.require_subcommand(1);
+    // Options are spelled "-x" and "--name" on every system; an argument
+    // such as "/tmp/x.exe" is a path, never a Windows-style "/option".
+    app.allow_windows_style_options(false);
 
     BuildOptions flags;
     std::string from;

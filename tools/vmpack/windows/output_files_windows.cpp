@@ -219,6 +219,11 @@ bool OpenOutputFolder(const std::string& path, bool create, OutputFolder* folder
         }
         BY_HANDLE_FILE_INFORMATION info;
         DWORD attributes = GetFileInformationByHandle(handle, &info) ? info.dwFileAttributes : 0;
+        // The attributes the name reports as well: Wine shows a Linux
+        // symbolic link as a reparse point there, though not on the handle.
+        DWORD named = GetFileAttributesW(wide.c_str());
+        if (named != INVALID_FILE_ATTRIBUTES)
+            attributes |= named & FILE_ATTRIBUTE_REPARSE_POINT;
         if (folder->handle != -1)
             folder->above.push_back(folder->handle);
         folder->handle = reinterpret_cast<intptr_t>(handle);
