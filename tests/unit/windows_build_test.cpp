@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -166,6 +167,39 @@ TEST(Wine64, InstallerIsByteIdenticalToTheLinuxBuilds)
         EXPECT_GT(a.size(), 0x600u) << level;
         EXPECT_TRUE(a == b) << level << ": the builds differ (" << a.size() << " and " << b.size() << " bytes)";
     }
+}
+
+// The zip as an author gets it: unpacked into a folder with accents, the
+// README's build of the sample, then a build that names no stub and no
+// uninstaller, run from another folder, which takes those beside vmpack.exe.
+TEST(Wine64, TheZipBuildsInstallersWhereverItIsUnpacked)
+{
+    REQUIRE_WINDOWS_VMPACK(program);
+    std::string zip = VMPACK_WINDOWS_ZIP;
+    ASSERT_EQ(access(zip.c_str(), R_OK), 0) << zip << " was not made";
+    std::string root = TempDir() + "/Téléchargements";
+    MakeFolders(root + "/mon économiseur");
+    std::string unpack = "cd '" + root + "' && '" CMAKE_COMMAND "' -E tar xf '" + zip + "'";
+    ASSERT_EQ(std::system(unpack.c_str()), 0);
+    std::string folder = root + "/" + zip.substr(zip.rfind('/') + 1, zip.size() - zip.rfind('/') - 5);
+    program.prefix[1] = folder + "/vmpack.exe";
+    Outcome sample = RunVmpackIn(program, folder, {"build", "--from", "aurora.ini"});
+    ASSERT_EQ(sample.status, 0) << sample.err;
+    Outcome listed = RunVmpackIn(program, folder, {"list", "AuroraSetup.exe"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("JUK_0018.WAV  (data folder)"), std::string::npos) << listed.out;
+    std::string mine = root + "/mon économiseur";
+    Write(mine + "/Mon écran.scr", Read(folder + "/Aurora.scr"));
+    Write(mine + "/mon écran.dat", "réglages");
+    Outcome own = RunVmpackIn(program, mine, {"build", "-o", "Installe mon écran.exe", "--name", "Mon écran",
+                                              "--saver", "Mon écran.scr", "--data", "mon écran.dat", "-q"});
+    ASSERT_EQ(own.status, 0) << own.err;
+    std::string installer = Read(mine + "/Installe mon écran.exe"), stub = Read(folder + "/vminst.exe");
+    EXPECT_EQ(installer.compare(0, 0x400, stub, 0, 0x400), 0) << "not built on the stub beside vmpack.exe";
+    Outcome extracted = RunVmpackIn(program, mine, {"extract", "Installe mon écran.exe", "-o", "sortie"});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(Read(mine + "/sortie/UNINSTAL.EXE"), Read(folder + "/UNINSTAL.exe"));
+    EXPECT_EQ(Read(mine + "/sortie/Mon écran.dat"), "réglages");
 }
 
 // The wildcard matcher answers as fnmatch(FNM_CASEFOLD) does in the C

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     PrepareConsoleOutput();
     const std::vector<std::string> args = ProgramArguments(argc, argv);
     bool quiet = false;
-    CLI::App app{"vmpack: build, list, verify and extract screen-saver installers"};
+    CLI::App app{"vmpack: build, list, verify and extract screen-saver installers", "vmpack"};
     app.footer(kExitStatusHelp);
     AddCommonFlags(&app, &quiet);
     app.require_subcommand(1);
