@@ -9,8 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -18,6 +16,13 @@ std::string ReadAll(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+
+void WriteAll(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+namespace {
 
 std::string WithoutCarriageReturns(std::string text)
 {

@@ -15,6 +15,10 @@ struct Outcome {
     std::string out, err;  // Windows line ends (CR LF) read as LF
 };
 
+// A whole file as text, and a file written from text.
+std::string ReadAll(const std::string& path);
+void WriteAll(const std::string& path, const std::string& text);
+
 VmpackProgram LinuxVmpack();
 
 // The Windows build under wine64, in a Wine prefix of its own (made on first

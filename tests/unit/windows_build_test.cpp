@@ -25,18 +25,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Write(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string Read(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+// The shared helpers, by the names these tests use.
+const auto& Write = WriteAll;
+const auto& Read = ReadAll;
 
 std::string TempDir()
 {

@@ -21,6 +21,14 @@ struct InputFile {
 // Windows), so "./x", hard links and symbolic links count.
 bool CheckOutputIsNoInput(const std::string& output, const std::vector<InputFile>& inputs, Failure* failure);
 
+// Which file a path leads to (links followed): device and file number
+// (inode; volume serial and file index on Windows). False when nothing is there.
+struct FileIdentity {
+    uint64_t device;
+    uint64_t file;
+};
+bool FileIdentityOf(const std::string& path, FileIdentity* identity);
+
 // Writes the file through a temporary one beside it, which replaces it only
 // when write() succeeded; missing folders above it are created first.
 bool WriteFileReplacing(const std::string& path, const std::function<bool(FILE*, Failure*)>& write, Failure* failure);

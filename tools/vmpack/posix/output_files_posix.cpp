@@ -78,19 +78,12 @@ bool CreateParentFolders(const std::string& path, Failure* failure)
 
 }  // namespace
 
-bool CheckOutputIsNoInput(const std::string& output, const std::vector<InputFile>& inputs, Failure* failure)
+bool FileIdentityOf(const std::string& path, FileIdentity* identity)
 {
-    struct stat out;
-    if (stat(output.c_str(), &out) != 0)
-        return true;  // nothing there yet, so it is none of the inputs
-    for (const InputFile& input : inputs) {
-        struct stat in;
-        if (!input.path.empty() && stat(input.path.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
-            in.st_ino == out.st_ino)
-            return Fail(failure, FAULT_REQUEST,
-                        output + ": the output is the same file as the " + input.option + " input " + input.path +
-                            "; nothing was written");
-    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    *identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     return true;
 }
 

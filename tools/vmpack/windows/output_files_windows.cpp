@@ -128,22 +128,6 @@ bool CreateParentFolders(const std::string& path, Failure* failure)
     return true;
 }
 
-struct FileIdentity {
-    DWORD volume, high, low;
-};
-
-bool IdentityOf(const std::string& path, FileIdentity* identity)
-{
-    HANDLE handle = OpenForAttributes(ExtendedPath(path), true);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    bool ok = GetFileInformationByHandle(handle, &info) != 0;
-    CloseHandle(handle);
-    *identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-    return ok;
-}
-
 void CloseAll(OutputFolder* folder)
 {
     for (intptr_t handle : folder->above)
@@ -156,20 +140,16 @@ void CloseAll(OutputFolder* folder)
 
 }  // namespace
 
-bool CheckOutputIsNoInput(const std::string& output, const std::vector<InputFile>& inputs, Failure* failure)
+bool FileIdentityOf(const std::string& path, FileIdentity* identity)
 {
-    FileIdentity out;
-    if (!IdentityOf(output, &out))
-        return true;  // nothing there yet, so it is none of the inputs
-    for (const InputFile& input : inputs) {
-        FileIdentity in;
-        if (!input.path.empty() && IdentityOf(input.path, &in) && in.volume == out.volume && in.high == out.high &&
-            in.low == out.low)
-            return Fail(failure, FAULT_REQUEST,
-                        output + ": the output is the same file as the " + input.option + " input " + input.path +
-                            "; nothing was written");
-    }
-    return true;
+    HANDLE handle = OpenForAttributes(ExtendedPath(path), true);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool ok = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    *identity = {info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return ok;
 }
 
 bool WriteFileReplacing(const std::string& path, const std::function<bool(FILE*, Failure*)>& write,
