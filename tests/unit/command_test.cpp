@@ -23,6 +23,7 @@
 #include "exit_status.h"
 #include "help_text.h"
 #include "package/manifest.h"
+#include "package_file.h"
 #include "stub_image.h"
 #include "vmpack_program.h"
 
@@ -220,6 +221,16 @@ void CheckRefusedCommands(const VmpackProgram& program)
         {"verify of a bare stub", {"verify", "stub.exe"}, 2, "stub.exe: holds no package", "", nullptr},
         {"extract of a bare stub", {"extract", "stub.exe", "-o", "out"}, 2, "stub.exe: holds no package", "",
          nullptr},
+        {"installed name Windows cannot open", {"extract", "odd.exe", "-o", "out"}, 2, "JUK_0001.WA?", "",
+         [](const std::string& d) {
+             PackageView view;
+             std::string error;
+             ReadWholeFile(d + "/good.exe", &view.bytes, &error);
+             ReadPackageView(&view);
+             // The media record's suffix ".WAV" made ".WA?", which the build refuses to write.
+             view.bytes[view.location.manifestOffset + 264 + 3 * RECORD_SIZE + 12 + 3] = '?';
+             Write(d + "/odd.exe", std::string(view.bytes.begin(), view.bytes.end()));
+         }},
         {"planted link in the output folder", {"extract", "good.exe", "-o", "out"}, 2, "out/Aurora.dat", "",
          [](const std::string& d) {
              mkdir((d + "/out").c_str(), 0777);
