@@ -17,6 +17,7 @@
 #include "decode/verify_records.h"
 #include "package_file.h"
 #include "stub_image.h"
+#include "vmpack_program.h"
 
 namespace {
 
@@ -73,9 +74,14 @@ bool FolderIsEmptyOrMissing(const std::string& folder)
     return entries == 0;
 }
 
-}  // namespace
 
-TEST(BadInput, EveryCommandRefusesEveryCraftedInstaller)
+const char* const kCommands[] = {"list", "verify", "extract"};
+
+// Runs one of kCommands on the installer at path (extract into out).
+using CommandRunner = std::function<Outcome(int command, const std::string& path, const std::string& out)>;
+
+// Every crafted installer, through every command of the given runner.
+void CheckCraftedInstallers(const CommandRunner& run)
 {
     PackageView view;
     const Bytes good = SoundInstaller(&view);
@@ -115,13 +121,10 @@ TEST(BadInput, EveryCommandRefusesEveryCraftedInstaller)
         Write(path, bad);
         std::string out = g_dir + "/out";
         for (int command = 0; command < 3; ++command) {
-            testing::internal::CaptureStderr();
-            testing::internal::CaptureStdout();
-            int status = command == 0 ? RunList(path, false) : command == 1 ? RunVerify(path)
-                                                                           : RunExtract(path, out, {}, false);
-            std::string err = testing::internal::GetCapturedStderr();
-            testing::internal::GetCapturedStdout();
-            const char* name = command == 0 ? "list" : command == 1 ? "verify" : "extract";
+            Outcome outcome = run(command, path, out);
+            int status = outcome.status;
+            const std::string& err = outcome.err;
+            const char* name = kCommands[command];
             EXPECT_EQ(status, EXIT_DAMAGED) << c.what << " / " << name;
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << " / " << name << ": " << err;
             EXPECT_NE(err.find(path), std::string::npos) << c.what << " / " << name << ": " << err;
@@ -129,6 +132,34 @@ TEST(BadInput, EveryCommandRefusesEveryCraftedInstaller)
         EXPECT_TRUE(FolderIsEmptyOrMissing(out)) << c.what;
         EXPECT_TRUE(FolderIsEmptyOrMissing(g_dir + "/x.scr")) << c.what;
     }
+}
+
+}  // namespace
+
+TEST(BadInput, EveryCommandRefusesEveryCraftedInstaller)
+{
+    CheckCraftedInstallers([](int command, const std::string& path, const std::string& out) {
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        int status = command == 0 ? RunList(path, false) : command == 1 ? RunVerify(path)
+                                                                       : RunExtract(path, out, {}, false);
+        std::string err = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        return Outcome{status, "", err};
+    });
+}
+
+// The same table, run by vmpack.exe under wine64 (which takes "/tmp/..."
+// on the drive it starts in, the one that maps the Linux root).
+TEST(Wine64, EveryCommandRefusesEveryCraftedInstaller)
+{
+    REQUIRE_WINDOWS_VMPACK(program);
+    CheckCraftedInstallers([&](int command, const std::string& path, const std::string& out) {
+        std::vector<std::string> args = {kCommands[command], path};
+        if (command == 2)
+            args.insert(args.end(), {"-o", out});
+        return RunVmpackIn(program, "/tmp", args);
+    });
 }
 
 TEST(BadInput, BuildReadsAnIniFile)

@@ -23,52 +23,23 @@
 #include "exit_status.h"
 #include "help_text.h"
 #include "package/manifest.h"
+#include "package_file.h"
 #include "stub_image.h"
+#include "vmpack_program.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Write(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+// The shared helpers, by the names these tests use.
+const auto& Write = WriteAll;
+const auto& Read = ReadAll;
 
-std::string Read(const std::string& path)
+// Runs vmpack (the Linux build unless told) with these arguments inside folder.
+Outcome RunVmpack(const std::string& folder, const std::vector<std::string>& args,
+                  const VmpackProgram& program = LinuxVmpack())
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-// Runs vmpack with these arguments inside folder.
-Outcome RunVmpack(const std::string& folder, const std::vector<std::string>& args)
-{
-    std::string out = folder + "/../stdout.txt", err = folder + "/../stderr.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(127);
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::vector<char*> argv = {const_cast<char*>(VMPACK_EXE)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(VMPACK_EXE, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
+    return RunVmpackIn(program, folder, args);
 }
 
 // Everything below a folder, links not followed: path -> what it is.
@@ -172,7 +143,10 @@ std::vector<std::string> Build(std::vector<std::string> more)
 
 }  // namespace
 
-TEST(BadInput, EveryRefusedCommandSaysWhyAndWritesNothingOutsideItsFolder)
+// Every refused request, run by the given build of vmpack. Under Wine a
+// Linux symbolic link is what a Windows program sees as a reparse point
+// (its attributes say so), so the planted links test the Windows build too.
+void CheckRefusedCommands(const VmpackProgram& program)
 {
     const std::string longName(MaxScreenSaverNameLength() + 1, 'N');
     const std::string longLine = "[package]\nname = " + std::string(200, 'n') + "\n";
@@ -247,6 +221,16 @@ TEST(BadInput, EveryRefusedCommandSaysWhyAndWritesNothingOutsideItsFolder)
         {"verify of a bare stub", {"verify", "stub.exe"}, 2, "stub.exe: holds no package", "", nullptr},
         {"extract of a bare stub", {"extract", "stub.exe", "-o", "out"}, 2, "stub.exe: holds no package", "",
          nullptr},
+        {"installed name Windows cannot open", {"extract", "odd.exe", "-o", "out"}, 2, "JUK_0001.WA?", "",
+         [](const std::string& d) {
+             PackageView view;
+             std::string error;
+             ReadWholeFile(d + "/good.exe", &view.bytes, &error);
+             ReadPackageView(&view);
+             // The media record's suffix ".WAV" made ".WA?", which the build refuses to write.
+             view.bytes[view.location.manifestOffset + 264 + 3 * RECORD_SIZE + 12 + 3] = '?';
+             Write(d + "/odd.exe", std::string(view.bytes.begin(), view.bytes.end()));
+         }},
         {"planted link in the output folder", {"extract", "good.exe", "-o", "out"}, 2, "out/Aurora.dat", "",
          [](const std::string& d) {
              mkdir((d + "/out").c_str(), 0777);
@@ -289,7 +273,7 @@ TEST(BadInput, EveryRefusedCommandSaysWhyAndWritesNothingOutsideItsFolder)
         if (c.prepare)
             c.prepare(dir);
         auto before = Snapshot(dir);
-        Outcome run = RunVmpack(dir, c.args);
+        Outcome run = RunVmpack(dir, c.args, program);
         EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
         if (c.names[0] == '\0') {
             EXPECT_EQ(run.err, "") << c.what;
@@ -306,42 +290,65 @@ TEST(BadInput, EveryRefusedCommandSaysWhyAndWritesNothingOutsideItsFolder)
     }
 }
 
-TEST(BadInput, ForceReplacesALinkItselfAndExtractCreatesFolders)
+TEST(BadInput, EveryRefusedCommandSaysWhyAndWritesNothingOutsideItsFolder)
+{
+    CheckRefusedCommands(LinuxVmpack());
+}
+
+TEST(Wine64, EveryRefusedCommandSaysWhyAndWritesNothingOutsideItsFolder)
+{
+    REQUIRE_WINDOWS_VMPACK(program);
+    CheckRefusedCommands(program);
+}
+
+void CheckForceAndNewFolders(const VmpackProgram& program)
 {
     std::string dir = MakeSandbox();
     mkdir((dir + "/out").c_str(), 0777);
     symlink("../outside/keep.txt", (dir + "/out/Aurora.dat").c_str());
-    ASSERT_EQ(RunVmpack(dir, {"extract", "good.exe", "-o", "out", "-f", "-i", "*.dat"}).status, 0);
+    ASSERT_EQ(RunVmpack(dir, {"extract", "good.exe", "-o", "out", "-f", "-i", "*.dat"}, program).status, 0);
     struct stat st;
     ASSERT_EQ(lstat((dir + "/out/Aurora.dat").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(Read(dir + "/out/Aurora.dat"), std::string(300, 'd'));
-    Outcome deep = RunVmpack(dir, {"extract", "good.exe", "-o", "deep/a/b", "-i", "*.wav"});
+    Outcome deep = RunVmpack(dir, {"extract", "good.exe", "-o", "deep/a/b", "-i", "*.wav"}, program);
     EXPECT_EQ(deep.status, 0);
     EXPECT_EQ(deep.out, "deep/a/b/JUK_0001.WAV\n");
     EXPECT_EQ(Read(dir + "/deep/a/b/JUK_0001.WAV"), std::string(500, 'w'));
-    Outcome built = RunVmpack(dir, Build({"-o", "new/sub/Setup.exe", "--level", "fast"}));
+    Outcome built = RunVmpack(dir, Build({"-o", "new/sub/Setup.exe", "--level", "fast"}), program);
     EXPECT_EQ(built.status, 0) << built.err;
     EXPECT_EQ(access((dir + "/new/sub/Setup.exe").c_str(), F_OK), 0);
 }
 
-TEST(CommandLine, QuietVersionAndTheIniFile)
+TEST(BadInput, ForceReplacesALinkItselfAndExtractCreatesFolders)
+{
+    CheckForceAndNewFolders(LinuxVmpack());
+}
+
+TEST(Wine64, ForceReplacesALinkItselfAndExtractCreatesFolders)
+{
+    REQUIRE_WINDOWS_VMPACK(program);
+    CheckForceAndNewFolders(program);
+}
+
+void CheckQuietVersionAndTheIniFile(const VmpackProgram& program)
 {
     std::string dir = MakeSandbox();
     // -q leaves nothing on stdout for any command; --version answers at every level.
     for (const std::vector<std::string>& args :
          {Build({"-o", "q.exe", "-q", "--level", "fast"}), {"list", "-q", "good.exe"}, {"verify", "good.exe", "-q"},
           {"extract", "good.exe", "-q", "-o", "qout"}}) {
-        Outcome run = RunVmpack(dir, args);
+        Outcome run = RunVmpack(dir, args, program);
         EXPECT_EQ(run.status, 0) << args[0] << ": " << run.err;
         EXPECT_EQ(run.out, "") << args[0];
     }
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"build", "--version"},
                                                   {"list", "--version"}, {"verify", "--version"},
                                                   {"extract", "--version"}}) {
-        Outcome run = RunVmpack(dir, args);
+        Outcome run = RunVmpack(dir, args, program);
         EXPECT_EQ(run.status, 0) << args[0];
         EXPECT_EQ(run.out.rfind("vmpack ", 0), 0u) << args[0] << ": " << run.out;
+        EXPECT_NE(run.out.find("(" + program.label + " "), std::string::npos) << run.out;
     }
     // Booleans in any spelling, a media path with a comma, keys in any order,
     // and a flag that wins over the file.
@@ -359,15 +366,26 @@ TEST(CommandLine, QuietVersionAndTheIniFile)
         std::vector<std::string> args = {"build", "--from", "s.ini", "-q"};
         if (c.flag != nullptr)
             args.push_back(c.flag);
-        Outcome run = RunVmpack(dir, args);
+        Outcome run = RunVmpack(dir, args, program);
         ASSERT_EQ(run.status, 0) << c.store << ": " << run.err;
-        Outcome listing = RunVmpack(dir, {"list", "s.exe"});
+        Outcome listing = RunVmpack(dir, {"list", "s.exe"}, program);
         EXPECT_NE(listing.out.find("FILE0001.MPG"), std::string::npos) << listing.out;
         EXPECT_NE(listing.out.find("JUK_0002.WAV"), std::string::npos) << listing.out;
         // The saver text compresses, so only "store" leaves it raw.
         bool raw = listing.out.find("compressed  Aurora.scr") == std::string::npos;
         EXPECT_EQ(raw, c.raw) << c.store << " " << (c.flag ? c.flag : "");
     }
+}
+
+TEST(CommandLine, QuietVersionAndTheIniFile)
+{
+    CheckQuietVersionAndTheIniFile(LinuxVmpack());
+}
+
+TEST(Wine64, QuietVersionAndTheIniFile)
+{
+    REQUIRE_WINDOWS_VMPACK(program);
+    CheckQuietVersionAndTheIniFile(program);
 }
 
 // The README quotes the help word for word, and --help prints it.

@@ -1,14 +1,22 @@
 #include "build_manifest.h"
 
-#include <ini.h>
+#include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+
+#include "package_file.h"
+#include "path_names.h"
 
 namespace {
+
+// The longest line an INI file may hold, line end not counted.
+const size_t kMaxIniLine = 198;
 
 bool ParseKind(const std::string& kind, uint8_t* marker)
 {
@@ -32,8 +40,7 @@ std::string Lower(std::string text)
 
 // One [media] section as it is read: its keys may come in any order.
 struct MediaSection {
-    int number = -1;  // which section of the file, counted from 1
-    int line = 0;     // the line of its header
+    int line = 0;     // the line of its header; 0 before the first one
     bool hasFile = false, hasSuffix = false, hasKind = false;
     MediaInput media;
 };
@@ -42,63 +49,32 @@ struct Loading {
     std::string path;
     std::string folder;
     BuildOptions* options;
-    FILE* file;
-    int line = 0;          // lines read so far
-    int sections = 0;      // section headers read so far
-    int sectionLine = 0;   // the line of the last one
-    int longestLine = 0;   // set when a line did not fit the parser's buffer
+    int line = 0;          // the line being read, from 1
+    std::string section;   // the section it is in ("" before the first)
     MediaSection media;
     std::string error;
     int errorLine = 0;
 };
 
-// Feeds the parser one line at a time, counting lines and section headers,
-// and stops at a line too long for its buffer instead of letting it be cut.
-char* ReadLine(char* buffer, int size, void* stream)
+bool Refuse(Loading* l, const std::string& message)
 {
-    Loading* l = static_cast<Loading*>(stream);
-    if (std::fgets(buffer, size, l->file) == nullptr)
-        return nullptr;
-    ++l->line;
-    size_t length = std::strlen(buffer);
-    if (length + 1 == static_cast<size_t>(size) && buffer[length - 1] != '\n') {
-        int next = std::fgetc(l->file);
-        if (next != EOF) {
-            l->longestLine = size - 2;
-            return nullptr;
-        }
-    }
-    const char* p = buffer;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    if (*p == '[') {
-        ++l->sections;
-        l->sectionLine = l->line;
-    }
-    return buffer;
+    l->error = message;
+    l->errorLine = l->line;
+    return false;
 }
 
-int Refuse(Loading* l, const std::string& message)
+std::string Resolve(const Loading& l, const std::string& value)
 {
-    if (l->errorLine == 0) {
-        l->error = message;
-        l->errorLine = l->line;
-    }
-    return 0;
-}
-
-std::string Resolve(const Loading& l, const char* value)
-{
-    if (value[0] == '/' || l.folder.empty())
+    if (IsAbsolutePath(value) || l.folder.empty())
         return value;
-    return l.folder + "/" + value;
+    return JoinPath(l.folder, value);
 }
 
 // Adds the [media] section read so far to the options.
 bool FinishMedia(Loading* l)
 {
     MediaSection& m = l->media;
-    if (m.number < 0)
+    if (m.line == 0)
         return true;
     if (!m.hasFile) {
         l->error = "this [media] section has no \"file =\" line";
@@ -113,16 +89,9 @@ bool FinishMedia(Loading* l)
     return true;
 }
 
-int OnMediaValue(Loading* l, const std::string& key, const char* value)
+bool OnMediaValue(Loading* l, const std::string& key, const std::string& value)
 {
     MediaSection& m = l->media;
-    if (m.number != l->sections) {
-        if (!FinishMedia(l))
-            return 0;
-        m.number = l->sections;
-        m.line = l->sectionLine;
-        m.media.kindMarker = '_';
-    }
     bool* given = key == "file" ? &m.hasFile : key == "suffix" ? &m.hasSuffix : key == "kind" ? &m.hasKind : nullptr;
     if (given == nullptr)
         return Refuse(l, "unknown key \"" + key + "\" in [media] (file, suffix or kind)");
@@ -134,21 +103,18 @@ int OnMediaValue(Loading* l, const std::string& key, const char* value)
     else if (key == "suffix")
         m.media.suffix = value;
     else if (!ParseKind(value, &m.media.kindMarker))
-        return Refuse(l, "kind must be juk_, juke or file, not \"" + std::string(value) + "\"");
-    return 1;
+        return Refuse(l, "kind must be juk_, juke or file, not \"" + value + "\"");
+    return true;
 }
 
-int OnValue(void* user, const char* section, const char* name, const char* value)
+bool OnValue(Loading* l, const std::string& n, const std::string& value)
 {
-    Loading* l = static_cast<Loading*>(user);
-    if (l->errorLine != 0)
-        return 1;  // the first error is the one reported
     BuildOptions& o = *l->options;
-    std::string s = section, n = name;
-    if (s == "media")
+    if (l->section == "media")
         return OnMediaValue(l, n, value);
-    if (s != "package")
-        return Refuse(l, "unknown section [" + s + "] (package or media)");
+    if (l->section != "package")
+        return Refuse(l, l->section.empty() ? "\"" + n + "\" comes before the first section ([package] or [media])"
+                                            : "unknown section [" + l->section + "] (package or media)");
     if (n == "stub") o.stubPath = Resolve(*l, value);
     else if (n == "output") o.outputPath = Resolve(*l, value);
     else if (n == "name") {
@@ -162,25 +128,74 @@ int OnValue(void* user, const char* section, const char* name, const char* value
     else if (n == "media_base") {
         char* end = nullptr;
         errno = 0;
-        long base = std::strtol(value, &end, 10);
-        if (end == value || *end != '\0' || errno != 0 || base < 0 || base > 65535)
-            return Refuse(l, "media_base must be a number from 0 to 65535, not \"" + std::string(value) + "\"");
+        long base = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || errno != 0 || base < 0 || base > 65535)
+            return Refuse(l, "media_base must be a number from 0 to 65535, not \"" + value + "\"");
         o.mediaNumberBase = static_cast<uint16_t>(base);
     } else if (n == "level") {
         if (!ParseLevel(value, &o.level))
-            return Refuse(l, "level must be fast, normal or best, not \"" + std::string(value) + "\"");
+            return Refuse(l, "level must be fast, normal or best, not \"" + value + "\"");
     } else if (n == "encoding") {
         if (!ParseTextEncoding(value, &o.encoding))
-            return Refuse(l, "encoding must be utf-8 or windows-1252, not \"" + std::string(value) + "\"");
+            return Refuse(l, "encoding must be utf-8 or windows-1252, not \"" + value + "\"");
     } else if (n == "sign_command") {
         o.signCommand = value;
     } else if (n == "store") {
         if (!ParseBoolean(value, &o.storeRaw))
-            return Refuse(l, "store must be true/false, yes/no, on/off or 1/0, not \"" + std::string(value) + "\"");
+            return Refuse(l, "store must be true/false, yes/no, on/off or 1/0, not \"" + value + "\"");
     } else {
         return Refuse(l, "unknown key \"" + n + "\" in [package]");
     }
-    return 1;
+    return true;
+}
+
+// CLI11's own configuration reader, told to take every value whole: no
+// arrays (a path may hold commas and blanks) and ";" starting a comment.
+class IniReader : public CLI::ConfigBase {
+  public:
+    IniReader()
+    {
+        commentChar = ';';
+        arrayStart = arrayEnd = arraySeparator = '\x1F';
+    }
+};
+
+std::string Joined(const std::vector<std::string>& parts, const std::string& last)
+{
+    std::string text;
+    for (const std::string& p : parts)
+        text += p + ".";
+    return text + last;
+}
+
+// One line, read by CLI11 on its own so that every error names its line:
+// a section header comes back as its opening and end markers ("++", "--"),
+// a key as one item whose parents are the dotted parts of its name.
+bool ReadIniLine(const IniReader& reader, const std::string& text, Loading* l)
+{
+    std::istringstream stream(text);
+    std::vector<CLI::ConfigItem> items = reader.from_config(stream);
+    if (items.empty())
+        return true;  // blank or a comment
+    const CLI::ConfigItem& item = items.back();
+    if (item.name == "--") {
+        // The first end marker closes the section at its full depth.
+        const CLI::ConfigItem& end = *std::find_if(items.begin(), items.end(),
+                                                   [](const CLI::ConfigItem& i) { return i.name == "--"; });
+        if (!FinishMedia(l))
+            return false;
+        l->section = Joined(std::vector<std::string>(end.parents.begin(), end.parents.end() - 1),
+                            end.parents.back());
+        if (l->section == "media") {
+            l->media.line = l->line;
+            l->media.media.kindMarker = '_';
+        }
+        return true;
+    }
+    if (text.find('=') == std::string::npos)
+        return Refuse(l, "not a valid INI line (expected [section], key = value or a comment)");
+    std::string value = item.inputs.empty() ? std::string() : item.inputs.front();
+    return OnValue(l, Joined(item.parents, item.name), value);
 }
 
 }  // namespace
@@ -240,28 +255,35 @@ bool LoadBuildManifest(const std::string& path, BuildOptions* options, Failure* 
 {
     Loading l;
     l.path = path;
-    size_t slash = path.find_last_of('/');
-    l.folder = slash == std::string::npos ? "" : path.substr(0, slash);
+    l.folder = FolderOfPath(path);
     l.options = options;
     options->iniPath = path;
     options->media.clear();
-    l.file = std::fopen(path.c_str(), "rb");
-    if (l.file == nullptr)
-        return Fail(failure, FAULT_FILE, path + ": " + std::strerror(errno));
-    int syntax = ini_parse_stream(ReadLine, &l, OnValue, &l);
-    bool readError = std::ferror(l.file) != 0;
-    std::fclose(l.file);
-    if (readError)
-        return Fail(failure, FAULT_FILE, path + ": read error");
-    if (l.longestLine != 0 && (syntax == 0 || syntax >= l.line) && l.errorLine == 0)
-        return Fail(failure, FAULT_REQUEST,
-                    path + ":" + std::to_string(l.line) + ": the line is longer than " +
-                        std::to_string(l.longestLine) + " characters, the most an INI line may hold; " +
-                        "give this value as a flag");
-    if (syntax > 0 && (l.errorLine == 0 || syntax < l.errorLine))
-        return Fail(failure, FAULT_REQUEST,
-                    path + ":" + std::to_string(syntax) + ": not a valid INI line (expected [section], " +
-                        "key = value or a comment)");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadWholeFile(path, &bytes, &error))
+        return Fail(failure, FAULT_FILE, error);
+    std::string text(bytes.begin(), bytes.end());
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    IniReader reader;
+    size_t start = 0;
+    while (start < text.size() && l.errorLine == 0) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++l.line;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > kMaxIniLine)
+            return Fail(failure, FAULT_REQUEST,
+                        path + ":" + std::to_string(l.line) + ": the line is longer than " +
+                            std::to_string(kMaxIniLine) + " characters, the most an INI line may hold; " +
+                            "give this value as a flag");
+        ReadIniLine(reader, line, &l);
+    }
     if (l.errorLine == 0)
         FinishMedia(&l);
     if (l.errorLine != 0)

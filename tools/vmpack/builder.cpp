@@ -10,6 +10,7 @@
 #include "package/manifest.h"
 #include "package/pe_locator.h"
 #include "package_file.h"
+#include "path_names.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built
     BuildProgress encoding = {progress, 0, 0, ""};
     for (PendingRecord& r : records) {
         encoding.size = r.stored.size();
-        encoding.label = r.source.substr(r.source.find_last_of('/') + 1);
+        encoding.label = FileNameOfPath(r.source);
         ShowProgress(progress, encoding.before, encoding.label);
         Encode(options, &r, &encoding);
         encoding.before += encoding.size;

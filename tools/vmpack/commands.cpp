@@ -1,12 +1,11 @@
 #include "commands.h"
 
-#include <fnmatch.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "decode/decoder.h"
+#include "name_pattern.h"
 #include "output_files.h"
 #include "package_file.h"
 #include "progress.h"
@@ -251,7 +250,7 @@ static bool ChooseRecords(const PackageView& view, const std::string& installer,
         names += (i == 0 ? "" : ", ") + name;
         bool match = patterns.empty();
         for (size_t p = 0; p < patterns.size(); ++p) {
-            if (fnmatch(patterns[p].c_str(), name.c_str(), FNM_CASEFOLD) == 0) {
+            if (NameMatchesPattern(patterns[p], name)) {
                 used[p] = true;
                 match = true;
             }
@@ -265,6 +264,23 @@ static bool ChooseRecords(const PackageView& view, const std::string& installer,
                         installer + ": the pattern \"" + patterns[p] + "\" matches none of its files (" + names +
                             "); nothing was extracted");
     return true;
+}
+
+// Why Windows could not open a file of this name as written ("" when it
+// can): the installer could not install it under that name either, and a
+// file written under it through an extended path would be unusable there.
+static std::string WhyWindowsCannotOpen(const std::string& name)
+{
+    if (name.empty())
+        return "it is empty or too long";
+    for (unsigned char c : name)
+        if (IsForbiddenInFileName(c))
+            return c < 0x20 ? "it holds a control character" : std::string("it holds '") + static_cast<char>(c) + "'";
+    if (name.back() == '.' || name.back() == ' ')
+        return "it ends in a dot or a blank";
+    if (IsReservedDeviceName(name.c_str()))
+        return "Windows reserves it for a device";
+    return std::string();
 }
 
 // Writes one record into the folder; a damaged one leaves no file behind.
@@ -301,6 +317,13 @@ int RunExtract(const std::string& installer, const std::string& folderGiven,
     uint64_t total = 0;
     for (uint32_t i : chosen) {
         std::string name = RecordFileNameOf(view, i);
+        std::string why = WhyWindowsCannotOpen(name);
+        if (!why.empty()) {
+            CloseOutputFolder(&folder);
+            return Report({FAULT_DAMAGED, installer + ": damaged installer: record " + std::to_string(i) +
+                                              " installs as \"" + name + "\", a name Windows cannot open (" + why +
+                                              "); nothing was extracted"});
+        }
         if (!overwrite && !missing && FolderHasEntry(folder, name)) {
             CloseOutputFolder(&folder);
             return Report({FAULT_FILE, PathInFolder(folder, name) +

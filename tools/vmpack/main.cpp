@@ -7,10 +7,17 @@
 
 #include "build_manifest.h"
 #include "commands.h"
+#include "companion_files.h"
+#include "console.h"
 #include "help_text.h"
+#include "program_arguments.h"
 
 #ifndef VMPACK_VERSION
 #define VMPACK_VERSION "0.0.0"
+#endif
+// Which build this is, e.g. "Linux x86_64" or "Windows x86_64".
+#ifndef VMPACK_BUILD
+#define VMPACK_BUILD "unknown"
 #endif
 
 namespace {
@@ -18,7 +25,7 @@ namespace {
 // Every command takes --version and -q.
 void AddCommonFlags(CLI::App* app, bool* quiet)
 {
-    app->set_version_flag("--version", "vmpack " VMPACK_VERSION);
+    app->set_version_flag("--version", "vmpack " VMPACK_VERSION " (" VMPACK_BUILD " build)");
     app->add_flag("-q,--quiet", *quiet, "No progress and no listing (errors are still printed)");
 }
 
@@ -39,11 +46,16 @@ int ReportUsage(const CLI::App& app, const CLI::ParseError& e)
 
 int main(int argc, char** argv)
 {
+    PrepareConsoleOutput();
+    const std::vector<std::string> args = ProgramArguments(argc, argv);
     bool quiet = false;
-    CLI::App app{"vmpack: build, list, verify and extract screen-saver installers"};
+    CLI::App app{"vmpack: build, list, verify and extract screen-saver installers", "vmpack"};
     app.footer(kExitStatusHelp);
     AddCommonFlags(&app, &quiet);
     app.require_subcommand(1);
+    // Options are spelled "-x" and "--name" on every system; an argument
+    // such as "/tmp/x.exe" is a path, never a Windows-style "/option".
+    app.allow_windows_style_options(false);
 
     BuildOptions flags;
     std::string from;
@@ -53,7 +65,7 @@ int main(int argc, char** argv)
     build->footer(std::string(kMediaHelp) + "\n\n" + kIniHelp + "\n\n" + kTextHelp + "\n\n" + kSigningHelp + "\n\n" +
                   kExitStatusHelp);
     build->add_option("--from", from, "Read the build from this INI file (keys below)")->type_name("PATH");
-    CLI::Option* stub = build->add_option("--stub", flags.stubPath, "Installer stub (vminst.exe)")->type_name("PATH");
+    CLI::Option* stub = build->add_option("--stub", flags.stubPath, "Installer stub (default: vminst.exe beside vmpack, where it ships with one)")->type_name("PATH");
     CLI::Option* output = build->add_option("-o,--output", flags.outputPath,
                                             "Installer to write (missing folders are created)")->type_name("PATH");
     CLI::Option* name = build->add_option("--name", flags.name, "Screen-saver name")->type_name("TEXT");
@@ -61,7 +73,7 @@ int main(int argc, char** argv)
                                              "Licence text shown before installing")->type_name("PATH");
     CLI::Option* saver = build->add_option("--saver", flags.screenSaverPath, "The screen saver program (.scr)")->type_name("PATH");
     CLI::Option* data = build->add_option("--data", flags.dataPath, "The screen saver's data file")->type_name("PATH");
-    CLI::Option* uninstaller = build->add_option("--uninstaller", flags.uninstallerPath, "The uninstaller program")->type_name("PATH");
+    CLI::Option* uninstaller = build->add_option("--uninstaller", flags.uninstallerPath, "The uninstaller program (default: UNINSTAL.exe beside vmpack, where it ships with one)")->type_name("PATH");
     CLI::Option* media = build->add_option("--media", mediaSpecs, "A media file: PATH[,SUFFIX[,KIND]] (repeatable)")->type_name("PATH[,SUFFIX[,KIND]]");
     CLI::Option* base = build->add_option("--media-base", flags.mediaNumberBase, "Number of the first media file")
                             ->capture_default_str();
@@ -102,12 +114,16 @@ int main(int argc, char** argv)
 
     bool known = false;
     for (CLI::App* sub : {build, list, verify, extract})
-        known = known || (argc > 1 && sub->get_name() == argv[1]);
-    if (argc > 1 && argv[1][0] != '-' && !known)
-        return Report({FAULT_REQUEST, std::string("\"") + argv[1] +
+        known = known || (args.size() > 1 && sub->get_name() == args[1]);
+    if (args.size() > 1 && args[1].rfind('-', 0) != 0 && !known)
+        return Report({FAULT_REQUEST, "\"" + args[1] +
                                           "\" is not a command: build, list, verify or extract (see vmpack --help)"});
     try {
-        app.parse(argc, argv);
+        // CLI11 takes the arguments last first, without the program's name.
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        if (!reversed.empty())
+            reversed.pop_back();
+        app.parse(reversed);
     } catch (const CLI::Success& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
@@ -148,6 +164,10 @@ int main(int argc, char** argv)
                 options.media.push_back(m);
             }
         }
+        if (options.stubPath.empty())
+            options.stubPath = CompanionFilePath("vminst.exe");
+        if (options.uninstallerPath.empty())
+            options.uninstallerPath = CompanionFilePath("UNINSTAL.exe");
         const char* missing = options.stubPath.empty() ? "--stub" : options.outputPath.empty() ? "--output"
                             : options.name.empty() ? "--name" : options.screenSaverPath.empty() ? "--saver"
                             : options.dataPath.empty() ? "--data" : options.uninstallerPath.empty() ? "--uninstaller"

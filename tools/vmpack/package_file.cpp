@@ -6,11 +6,12 @@
 
 #include "common/bounded_text.h"
 #include "install/naming.h"
+#include "open_file.h"
 #include "windows_text.h"
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = OpenFileToRead(path);
     if (file == nullptr) {
         *error = path + ": " + std::strerror(errno);
         return false;

@@ -1,12 +1,12 @@
 #include "progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "console.h"
 
 Progress StartProgress(uint64_t total, bool quiet)
 {
-    Progress p = {!quiet && isatty(STDERR_FILENO) != 0, total, 0, -1, ""};
+    Progress p = {!quiet && StderrIsTerminal(), total, 0, -1, ""};
     return p;
 }
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "path_names.h"
+
 namespace {
 
 std::string Describe(int error)
@@ -76,19 +78,12 @@ bool CreateParentFolders(const std::string& path, Failure* failure)
 
 }  // namespace
 
-bool CheckOutputIsNoInput(const std::string& output, const std::vector<InputFile>& inputs, Failure* failure)
+bool FileIdentityOf(const std::string& path, FileIdentity* identity)
 {
-    struct stat out;
-    if (stat(output.c_str(), &out) != 0)
-        return true;  // nothing there yet, so it is none of the inputs
-    for (const InputFile& input : inputs) {
-        struct stat in;
-        if (!input.path.empty() && stat(input.path.c_str(), &in) == 0 && in.st_dev == out.st_dev &&
-            in.st_ino == out.st_ino)
-            return Fail(failure, FAULT_REQUEST,
-                        output + ": the output is the same file as the " + input.option + " input " + input.path +
-                            "; nothing was written");
-    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    *identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     return true;
 }
 
@@ -149,31 +144,30 @@ bool OpenOutputFolder(const std::string& path, bool create, OutputFolder* folder
         close(fd);
         fd = next;
     }
-    folder->fd = fd;
+    folder->handle = fd;
     return true;
 }
 
 void CloseOutputFolder(OutputFolder* folder)
 {
-    if (folder->fd >= 0)
-        close(folder->fd);
-    folder->fd = -1;
+    if (folder->handle >= 0)
+        close(static_cast<int>(folder->handle));
+    folder->handle = -1;
 }
 
 std::string PathInFolder(const OutputFolder& folder, const std::string& name)
 {
-    const std::string& path = folder.path;
-    return !path.empty() && path.back() == '/' ? path + name : path + "/" + name;
+    return JoinPath(folder.path, name);
 }
 
 bool FolderHasEntry(const OutputFolder& folder, const std::string& name)
 {
     struct stat st;
-    return fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return fstatat(static_cast<int>(folder.handle), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool WriteFileInFolder(const OutputFolder& folder, const std::string& name,
                        const std::function<bool(FILE*, Failure*)>& write, Failure* failure)
 {
-    return WriteThenRename(folder.fd, "." + name, name, PathInFolder(folder, name), write, failure);
+    return WriteThenRename(static_cast<int>(folder.handle), "." + name, name, PathInFolder(folder, name), write, failure);
 }

@@ -1,0 +1,12 @@
+#include "console.h"
+
+#include <unistd.h>
+
+void PrepareConsoleOutput()
+{
+}
+
+bool StderrIsTerminal()
+{
+    return isatty(STDERR_FILENO) != 0;
+}

@@ -1,0 +1,8 @@
+// Shell wildcards as fnmatch(pattern, name, FNM_CASEFOLD) reads them in the
+// C locale, for systems without fnmatch(): "*" any run of bytes, "?" any
+// one byte, "[...]" one byte from a set ("!" or "^" first negates; ranges
+// a-z; classes [:alpha:] and the like), "\" takes the next byte as it is.
+// A-Z and a-z are the same; other bytes compare as they are.
+#pragma once
+
+bool WildcardMatches(const char* pattern, const char* name);
