@@ -150,6 +150,11 @@ void CheckRefusedCommands(const VmpackProgram& program)
 {
     const std::string longName(MaxScreenSaverNameLength() + 1, 'N');
     const std::string longLine = "[package]\nname = " + std::string(200, 'n') + "\n";
+    // Signing tools that fail, write nothing, or copy without signing, in
+    // each system's own command interpreter.
+    const std::string failingSigner = program.windows ? "cmd /c exit 1 {file}" : "false {file}";
+    const std::string idleSigner = program.windows ? "rem {in} {out}" : "true {in} {out}";
+    const std::string copyingSigner = program.windows ? "copy {in} {out} >NUL" : "cp {in} {out}";
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -253,11 +258,11 @@ void CheckRefusedCommands(const VmpackProgram& program)
         // names no file; any failure of it leaves no installer behind.
         {"signing command naming no file", Build({"-o", "s.exe", "--sign-command", "true"}), 1, "--sign-command", "",
          nullptr},
-        {"signing command that fails", Build({"-o", "s.exe", "--sign-command", "false {file}"}), 2,
+        {"signing command that fails", Build({"-o", "s.exe", "--sign-command", failingSigner}), 2,
          "saver.scr: the signing command failed", "", nullptr},
-        {"signer that writes no copy", Build({"-o", "s.exe", "--sign-command", "true {in} {out}"}), 2,
+        {"signer that writes no copy", Build({"-o", "s.exe", "--sign-command", idleSigner}), 2,
          "saver.scr: the signing command wrote no signed copy", "", nullptr},
-        {"signer that leaves the installer unsigned", Build({"-o", "s.exe", "--sign-command", "cp {in} {out}"}), 2,
+        {"signer that leaves the installer unsigned", Build({"-o", "s.exe", "--sign-command", copyingSigner}), 2,
          "s.exe: the signing command left an installer that is not signed", "", nullptr},
         {"signature table past the end of the file", {"list", "badsig.exe"}, 2,
          "badsig.exe: damaged installer: its signature", "", [](const std::string& d) {
