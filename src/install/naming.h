@@ -17,6 +17,9 @@ enum {
 #define INSTALL_LOG_FILE_NAME "INSTALL.LOG"
 // The machine-wide key under which the uninstall entry is named.
 #define UNINSTALL_KEY_ROOT "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+// The per-user key under which a screen saver keeps its settings, named
+// like its data folder; the uninstaller removes it with the saver.
+#define SAVER_SETTINGS_KEY_ROOT "Software\\Quillot LLC\\Vistamere\\"
 
 // The bare name: the screen-saver file name cut at its last ".".
 bool BareNameFromFileName(const char* screenSaverFileName, char* out, size_t size);

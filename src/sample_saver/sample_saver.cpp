@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "install/common_app_data.h"
+#include "common/bounded_text.h"
+#include "install/saver_data_folder.h"
 
 namespace {
 
@@ -28,27 +29,11 @@ POINT g_stars[400];
 // Reads <name>.dat from the data folder the installer made for this saver.
 void LoadSettings()
 {
-    char self[MAX_PATH];
-    if (GetModuleFileNameA(nullptr, self, sizeof self) == 0)
+    char base[MAX_PATH];
+    char path[MAX_PATH];
+    if (!OwnBareName(base, sizeof base) || !SaverDataFolder(base, path, sizeof path) ||
+        !AppendText(path, sizeof path, base) || !AppendText(path, sizeof path, ".dat"))
         return;
-    char* base = std::strrchr(self, '\\');
-    base = base != nullptr ? base + 1 : self;
-    char* dot = std::strrchr(base, '.');
-    if (dot != nullptr)
-        *dot = '\0';
-    // Where the installer put the data: the common application-data folder,
-    // or its fallback under the Windows directory.
-    char folder[MAX_PATH];
-    CommonAppDataFolder(folder);
-    if (folder[0] == '\0') {
-        UINT length = GetWindowsDirectoryA(folder, sizeof folder);
-        if (length == 0 || length >= sizeof folder)
-            return;
-        std::snprintf(folder + length, sizeof folder - length, "%sAll Users\\Application Data",
-                      folder[length - 1] == '\\' ? "" : "\\");
-    }
-    char path[3 * MAX_PATH];
-    std::snprintf(path, sizeof path, "%s\\Quillot LLC\\Vistamere\\%s\\%s.dat", folder, base, base);
     FILE* file = std::fopen(path, "r");
     if (file == nullptr)
         return;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "slideshow_saver/fit_rect.h"
 #include "slideshow_saver/playlist.h"
 
 namespace {
@@ -127,4 +128,31 @@ TEST(Playlist, ProblemLines)
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlaylistProblemText(Parse(c.text), "Aurora.dat"), c.said);
+}
+
+TEST(FitPicture, ScaledToFitCentredAspectKept)
+{
+    Box screen = {0, 0, 1024, 768};
+    struct Case {
+        const char* what;
+        int32_t width, height;
+        Box area, expected;
+    } cases[] = {
+        {"wide picture: bands above and below", 400, 200, screen, {0, 128, 1024, 512}},
+        {"tall picture: bands left and right", 200, 400, screen, {320, 0, 384, 768}},
+        {"same shape as the screen", 4, 3, screen, {0, 0, 1024, 768}},
+        {"large picture scaled down", 4000, 1000, screen, {0, 256, 1024, 256}},
+        {"second monitor to the left", 100, 100, {-1280, 0, 1280, 1024}, {-1152, 0, 1024, 1024}},
+        {"preview thumbnail", 400, 200, {0, 0, 152, 112}, {0, 18, 152, 76}},
+        {"a line of one pixel", 10000, 1, screen, {0, 383, 1024, 1}},
+        {"empty picture", 0, 10, screen, {512, 384, 0, 0}},
+        {"empty area", 10, 10, {5, 5, 0, 0}, {5, 5, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Box b = FitPicture(c.width, c.height, c.area);
+        EXPECT_EQ(b.left, c.expected.left) << c.what;
+        EXPECT_EQ(b.top, c.expected.top) << c.what;
+        EXPECT_EQ(b.width, c.expected.width) << c.what;
+        EXPECT_EQ(b.height, c.expected.height) << c.what;
+    }
 }
