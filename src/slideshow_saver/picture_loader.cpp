@@ -33,7 +33,7 @@ void StopPictureLoading()
 
 Picture LoadPicture(const char* path)
 {
-    Picture picture = {nullptr, 0, 0};
+    Picture picture;
     if (g_factory == nullptr)
         return picture;
     WCHAR widePath[MAX_PATH];
@@ -59,23 +59,15 @@ Picture LoadPicture(const char* path)
                           static_cast<unsigned long long>(width) * height > 0x10000000ull / 4))
         hr = E_FAIL;
     if (SUCCEEDED(hr)) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = static_cast<LONG>(width);
-        info.bmiHeader.biHeight = -static_cast<LONG>(height);  // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (bitmap != nullptr && bits != nullptr &&
-            SUCCEEDED(converter->CopyPixels(nullptr, width * 4, width * 4 * height, static_cast<BYTE*>(bits)))) {
-            picture.bitmap = bitmap;
-            picture.width = static_cast<int>(width);
-            picture.height = static_cast<int>(height);
-        } else if (bitmap != nullptr) {
-            DeleteObject(bitmap);
-        }
+        picture.pixels.resize(static_cast<size_t>(width) * height);
+        hr = converter->CopyPixels(nullptr, width * 4, width * 4 * height,
+                                   reinterpret_cast<BYTE*>(picture.pixels.data()));
+    }
+    if (SUCCEEDED(hr)) {
+        picture.width = static_cast<int>(width);
+        picture.height = static_cast<int>(height);
+    } else {
+        picture.pixels.clear();
     }
     Release(&converter);
     Release(&frame);
@@ -83,9 +75,17 @@ Picture LoadPicture(const char* path)
     return picture;
 }
 
-void FreePicture(Picture* picture)
+void DrawPicture(HDC dc, const Picture& picture, int left, int top, int width, int height)
 {
-    if (picture->bitmap != nullptr)
-        DeleteObject(picture->bitmap);
-    *picture = {nullptr, 0, 0};
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetStretchBltMode(dc, HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    StretchDIBits(dc, left, top, width, height, 0, 0, picture.width, picture.height, picture.pixels.data(), &info,
+                  DIB_RGB_COLORS, SRCCOPY);
 }

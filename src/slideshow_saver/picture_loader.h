@@ -3,17 +3,22 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+#include <vector>
+
 struct Picture {
-    HBITMAP bitmap;  // nullptr when the file could not be read
-    int width;
-    int height;
+    std::vector<uint32_t> pixels;  // empty when the file could not be read
+    int width = 0;
+    int height = 0;
 };
 
 // Must be called once, before LoadPicture, on the thread that loads.
 void StartPictureLoading();
 void StopPictureLoading();
 
-// The first frame of the file; bitmap is nullptr when the file is
-// missing or cannot be decoded.
+// The first frame of the file, top-down, 32 bits a pixel (blue, green,
+// red, unused); no pixels when the file is missing or cannot be decoded.
 Picture LoadPicture(const char* path);
-void FreePicture(Picture* picture);
+
+// Draws the picture scaled into the box of dc.
+void DrawPicture(HDC dc, const Picture& picture, int left, int top, int width, int height);

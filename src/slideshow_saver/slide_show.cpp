@@ -15,6 +15,8 @@ namespace {
 enum {
     TIMER_NEXT = 1,
     TIMER_FADE = 2,
+    TIMER_SOUND = 3,
+    SOUND_GAP_MS = 250,    // between two sounds
     FADE_STEPS = 10,       // a fade takes FADE_STEPS * FADE_STEP_MS
     FADE_STEP_MS = 40,
     MOVE_TOLERANCE = 4,    // pixels the mouse may drift before the show ends
@@ -107,24 +109,16 @@ void ComposeSlide(HDC dc)
         return;
     }
     Picture picture = LoadPicture(path.c_str());
-    if (picture.bitmap == nullptr) {
+    if (picture.pixels.empty()) {
         DrawLine(dc, "Cannot read picture: " + path);
         return;
     }
     RECT all = {0, 0, g_show.width, g_show.height};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    HDC source = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(source, picture.bitmap);
-    SetStretchBltMode(dc, HALFTONE);
-    SetBrushOrgEx(dc, 0, 0, nullptr);
     for (const Box& screen : g_show.screens) {
         Box place = FitPicture(picture.width, picture.height, screen);
-        StretchBlt(dc, place.left, place.top, place.width, place.height, source, 0, 0, picture.width,
-                   picture.height, SRCCOPY);
+        DrawPicture(dc, picture, place.left, place.top, place.width, place.height);
     }
-    SelectObject(source, old);
-    DeleteDC(source);
-    FreePicture(&picture);
 }
 
 void NewOrder()
@@ -218,10 +212,13 @@ LRESULT CALLBACK ShowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             Advance(window);
         else if (wParam == TIMER_FADE)
             FadeStep(window);
+        else if (wParam == TIMER_SOUND && KillTimer(window, TIMER_SOUND))
+            PlayNextSound();
         return 0;
     case MM_MCINOTIFY:
-        if (wParam == MCI_NOTIFY_SUCCESSFUL || wParam == MCI_NOTIFY_FAILURE)
-            SoundFinished();
+        if ((wParam == MCI_NOTIFY_SUCCESSFUL || wParam == MCI_NOTIFY_FAILURE) &&
+            SoundFinished(wParam == MCI_NOTIFY_FAILURE))
+            SetTimer(window, TIMER_SOUND, SOUND_GAP_MS, nullptr);
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -253,6 +250,7 @@ LRESULT CALLBACK ShowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_DESTROY:
         KillTimer(window, TIMER_NEXT);
         KillTimer(window, TIMER_FADE);
+        KillTimer(window, TIMER_SOUND);
         StopSounds();
         PostQuitMessage(0);
         return 0;

@@ -9,6 +9,7 @@ namespace {
 HWND g_window = nullptr;
 std::vector<std::string> g_paths;
 size_t g_next = 0;
+size_t g_failures = 0;  // files in a row that did not open or play
 bool g_open = false;
 
 const char kAlias[] = "vmslideshowsound";
@@ -43,40 +44,42 @@ bool OpenSound(const std::string& path)
     return Command(text);
 }
 
-// Plays the next file that opens; after a whole round in which none did,
-// gives up until the show starts again.
-void PlayNext()
+}  // namespace
+
+void PlayNextSound()
 {
     CloseCurrent();
-    for (size_t tries = 0; tries < g_paths.size(); ++tries) {
+    while (g_failures < g_paths.size()) {
         const std::string& path = g_paths[g_next];
         g_next = (g_next + 1) % g_paths.size();
-        if (!OpenSound(path))
-            continue;
-        g_open = true;
-        char text[64];
-        std::snprintf(text, sizeof text, "play %s notify", kAlias);
-        if (Command(text))
-            return;
-        CloseCurrent();
+        if (OpenSound(path)) {
+            g_open = true;
+            char text[64];
+            std::snprintf(text, sizeof text, "play %s notify", kAlias);
+            if (Command(text))
+                return;
+            CloseCurrent();
+        }
+        ++g_failures;
     }
 }
-
-}  // namespace
 
 void StartSounds(HWND window, const std::vector<std::string>& paths)
 {
     g_window = window;
     g_paths = paths;
     g_next = 0;
-    if (!g_paths.empty())
-        PlayNext();
+    g_failures = 0;
+    PlayNextSound();
 }
 
-void SoundFinished()
+bool SoundFinished(bool failed)
 {
-    if (g_open)
-        PlayNext();
+    if (!g_open)
+        return false;
+    CloseCurrent();
+    g_failures = failed ? g_failures + 1 : 0;
+    return g_failures < g_paths.size();
 }
 
 void StopSounds()

@@ -10,6 +10,11 @@
 // Starts with the first file (full paths); MCI tells window when each one
 // ends, and the window hands that on to SoundFinished.
 void StartSounds(HWND window, const std::vector<std::string>& paths);
-// For MM_MCINOTIFY: goes on with the next file.
-void SoundFinished();
+
+// For MM_MCINOTIFY: closes the file that ended. True when the next one
+// should follow (the window calls PlayNextSound a moment later, so that a
+// file that fails at once cannot flood its message queue). After a whole
+// round of files that failed, the sounds stop.
+bool SoundFinished(bool failed);
+void PlayNextSound();
 void StopSounds();
