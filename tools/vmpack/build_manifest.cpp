@@ -138,6 +138,31 @@ int OnMediaValue(Loading* l, const std::string& key, const char* value)
     return 1;
 }
 
+int OnSlideshowValue(Loading* l, const std::string& key, const char* value)
+{
+    BuildOptions& o = *l->options;
+    bool* flag = key == "fade" ? &o.slideshow.fade : key == "sound" ? &o.slideshow.sound
+               : key == "random" ? &o.slideshow.randomOrder : nullptr;
+    if (key == "pictures") {
+        o.picturePaths.push_back(Resolve(*l, value));
+    } else if (key == "sounds") {
+        o.soundPaths.push_back(Resolve(*l, value));
+    } else if (key == "seconds") {
+        char* end = nullptr;
+        errno = 0;
+        long seconds = std::strtol(value, &end, 10);
+        if (end == value || *end != '\0' || errno != 0 || seconds < 1 || seconds > 3600)
+            return Refuse(l, "seconds must be a number from 1 to 3600, not \"" + std::string(value) + "\"");
+        o.slideshow.seconds = static_cast<uint32_t>(seconds);
+    } else if (flag != nullptr) {
+        if (!ParseBoolean(value, flag))
+            return Refuse(l, key + " must be true/false, yes/no, on/off or 1/0, not \"" + std::string(value) + "\"");
+    } else {
+        return Refuse(l, "unknown key \"" + key + "\" in [slideshow] (pictures, sounds, seconds, fade, sound, random)");
+    }
+    return 1;
+}
+
 int OnValue(void* user, const char* section, const char* name, const char* value)
 {
     Loading* l = static_cast<Loading*>(user);
@@ -147,8 +172,10 @@ int OnValue(void* user, const char* section, const char* name, const char* value
     std::string s = section, n = name;
     if (s == "media")
         return OnMediaValue(l, n, value);
+    if (s == "slideshow")
+        return OnSlideshowValue(l, n, value);
     if (s != "package")
-        return Refuse(l, "unknown section [" + s + "] (package or media)");
+        return Refuse(l, "unknown section [" + s + "] (package, media or slideshow)");
     if (n == "stub") o.stubPath = Resolve(*l, value);
     else if (n == "output") o.outputPath = Resolve(*l, value);
     else if (n == "name") {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "encoder.h"
+#include "slideshow_saver/playlist.h"
 #include "exit_status.h"
 #include "progress.h"
 #include "windows_text.h"
@@ -32,6 +33,12 @@ struct BuildOptions {
     bool storeRaw = false;     // store every record raw
     std::string iniPath;       // the INI file the build was read from, if any
     TextEncoding encoding = TEXT_UTF8;  // of the name, the suffixes and the licence
+    // A slideshow (--pictures): vmpack packs its own saver and the data file
+    // it writes (slideshow_input.h turns these into the fields above).
+    std::vector<std::string> picturePaths;  // folders or files, in order
+    std::vector<std::string> soundPaths;
+    SlideshowSettings slideshow;
+    std::string generatedData;  // the data file's bytes, when vmpack wrote it
 };
 
 struct BuiltRecord {

@@ -5,3 +5,4 @@
 extern const char kMediaHelp[];  // the --media syntax
 extern const char kIniHelp[];    // every INI key with its values
 extern const char kTextHelp[];   // how names and the licence are stored
+extern const char kSlideshowHelp[];
