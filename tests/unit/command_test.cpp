@@ -358,7 +358,7 @@ TEST(CommandLine, ReadmeQuotesTheHelp)
     std::string readme = Read(VMPACK_README);
     std::string dir = MakeSandbox();
     Outcome help = RunVmpack(dir, {"build", "--help"});
-    for (const char* text : {kMediaHelp, kIniHelp, kTextHelp, kExitStatusHelp}) {
+    for (const char* text : {kMediaHelp, kSlideshowHelp, kIniHelp, kTextHelp, kExitStatusHelp}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
         EXPECT_NE(readme.find(text), std::string::npos) << "README.md does not quote:\n" << text;
     }
