@@ -227,6 +227,11 @@ LRESULT CALLBACK ShowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         EndPaint(window, &ps);
         return 0;
     }
+    case WM_PRINTCLIENT:
+        // What is shown, for whoever asks for a copy (a settings page
+        // that draws its preview itself, or a test).
+        BitBlt(reinterpret_cast<HDC>(wParam), 0, 0, g_show.width, g_show.height, g_show.shown.dc, 0, 0, SRCCOPY);
+        return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_SETCURSOR:
