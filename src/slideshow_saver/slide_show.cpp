@@ -79,7 +79,7 @@ void DrawLine(HDC dc, const std::string& text)
 {
     RECT all = {0, 0, g_show.width, g_show.height};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    int size = g_show.preview ? 11 : std::max(16, g_show.screens.empty() ? 16 : g_show.screens[0].height / 32);
+    int size = g_show.preview ? 11 : std::max(14, g_show.screens.empty() ? 14 : g_show.screens[0].height / 40);
     HFONT font = CreateFontA(-size, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
     HGDIOBJ oldFont = SelectObject(dc, font);
