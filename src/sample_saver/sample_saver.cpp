@@ -11,6 +11,7 @@
 
 #include "common/bounded_text.h"
 #include "install/saver_data_folder.h"
+#include "install/saver_input.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct Settings {
 };
 
 Settings g_settings;
-POINT g_startCursor = {-1, -1};
+CursorWatch g_cursor = {{0, 0}, false};
 bool g_preview = false;
 int g_tick = 0;
 POINT g_stars[400];
@@ -121,20 +122,12 @@ LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_ERASEBKGND:
         return 1;
     case WM_MOUSEMOVE:
-        if (!g_preview) {
-            POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            if (g_startCursor.x < 0)
-                g_startCursor = p;
-            else if (std::abs(p.x - g_startCursor.x) > 4 || std::abs(p.y - g_startCursor.y) > 4)
-                DestroyWindow(window);
-        }
-        return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-        if (!g_preview)
+        if (!g_preview && EndsScreenSaver(&g_cursor, message, lParam))
             DestroyWindow(window);
         return 0;
     case WM_DESTROY:

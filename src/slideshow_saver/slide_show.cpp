@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "install/saver_input.h"
 #include "slideshow_saver/fit_rect.h"
 #include "slideshow_saver/picture_loader.h"
 #include "slideshow_saver/sound_player.h"
@@ -19,7 +20,6 @@ enum {
     SOUND_GAP_MS = 250,    // between two sounds
     FADE_STEPS = 10,       // a fade takes FADE_STEPS * FADE_STEP_MS
     FADE_STEP_MS = 40,
-    MOVE_TOLERANCE = 4,    // pixels the mouse may drift before the show ends
 };
 
 // A memory bitmap the size of the window.
@@ -39,8 +39,7 @@ struct ShowState {
     size_t position;
     Canvas shown, from, to;          // on the window; the fade's two ends
     int fadeStep;
-    POINT startCursor;
-    bool cursorKnown;
+    CursorWatch cursor;
     std::mt19937 random;
 };
 
@@ -187,18 +186,6 @@ void StartShow(HWND window)
     }
 }
 
-bool RealMouseMove(LPARAM lParam)
-{
-    POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-    if (!g_show.cursorKnown) {
-        g_show.startCursor = p;
-        g_show.cursorKnown = true;
-        return false;
-    }
-    return std::abs(p.x - g_show.startCursor.x) > MOVE_TOLERANCE ||
-           std::abs(p.y - g_show.startCursor.y) > MOVE_TOLERANCE;
-}
-
 LRESULT CALLBACK ShowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -241,15 +228,12 @@ LRESULT CALLBACK ShowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         }
         break;
     case WM_MOUSEMOVE:
-        if (!g_show.preview && RealMouseMove(lParam))
-            DestroyWindow(window);
-        return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-        if (!g_show.preview)
+        if (!g_show.preview && EndsScreenSaver(&g_show.cursor, message, lParam))
             DestroyWindow(window);
         return 0;
     case WM_DESTROY:

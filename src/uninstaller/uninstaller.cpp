@@ -102,14 +102,21 @@ bool RemoveFolderChain(const Removal& r)
     return true;
 }
 
+// Deletes root\<prefix><name> (its full name left in key); a key that is
+// not there counts as removed.
+bool DeleteNamedKey(HKEY root, const char* prefix, const char* name, char* key, size_t size)
+{
+    CopyText(key, size, prefix);
+    if (!AppendText(key, size, name))
+        return false;
+    LONG result = RegDeleteKeyA(root, key);
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
+
 bool RemoveUninstallEntry(const Removal& r)
 {
     char key[MAX_PATH + 64];
-    CopyText(key, sizeof key, UNINSTALL_KEY_ROOT);
-    if (!AppendText(key, sizeof key, r.name))
-        return false;
-    LONG result = RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
-    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+    return DeleteNamedKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY_ROOT, r.name, key, sizeof key);
 }
 
 // True when the key has neither subkeys nor values.
@@ -132,11 +139,7 @@ bool KeyIsEmpty(HKEY root, const char* name)
 bool RemoveSettingsKey(const Removal& r)
 {
     char key[MAX_PATH + 64];
-    CopyText(key, sizeof key, SAVER_SETTINGS_KEY_ROOT);
-    if (!AppendText(key, sizeof key, r.name))
-        return false;
-    LONG result = RegDeleteKeyA(HKEY_CURRENT_USER, key);
-    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+    if (!DeleteNamedKey(HKEY_CURRENT_USER, SAVER_SETTINGS_KEY_ROOT, r.name, key, sizeof key))
         return false;
     for (int level = 0; level < 2; ++level) {
         *std::strrchr(key, '\\') = '\0';
