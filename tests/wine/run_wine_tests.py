@@ -662,6 +662,17 @@ def slideshow_shows_pictures_in_turn(ctx):
         ctx.expect(waited is not None and 2.5 <= waited <= 6.5, "then the wide one again (%r)" % waited)
     end_show(ctx, run, window, "/s")
 
+    # The user's settings win over the package's: 2 seconds, with a fade.
+    for value, data in (("Seconds", "2"), ("Fade", "1")):
+        host.run(prefix, "reg", ["add", SLIDES_KEY, "/v", value, "/t", "REG_DWORD", "/d", data, "/f"])
+    run, window = start_show(ctx, prefix)
+    if window is not None:
+        ctx.expect(wait_for_screen(ctx, WIDE_ON_SCREEN, 15) is not None, "the wide picture, with the user's settings")
+        waited = wait_for_screen(ctx, TALL_ON_SCREEN, 15)
+        ctx.expect(waited is not None and waited <= 3.5,
+                   "the tall picture fades in after the user's 2 seconds (%r)" % waited)
+    end_show(ctx, run, window, "/s with the user's settings")
+
 
 @test
 def slideshow_preview_and_settings(ctx):
