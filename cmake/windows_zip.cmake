@@ -2,7 +2,7 @@
 # the uninstaller and the sample screen saver beside it (so a build finds
 # them wherever the zip was unpacked), the sample files with a build file
 # for them, and the README.
-set(VM_WIN32_BUILD "" CACHE PATH "The 32-bit Windows build (vminst.exe, UNINSTAL.exe, Aurora.scr)")
+set(VM_WIN32_BUILD "" CACHE PATH "The 32-bit Windows build (vminst.exe, UNINSTAL.exe, Aurora.scr, Slideshow.scr)")
 if(NOT VM_WIN32_BUILD)
   message(STATUS "VM_WIN32_BUILD not set: no release zip")
   return()
@@ -11,6 +11,7 @@ set(zip_name vmpack-${PROJECT_VERSION}-windows-x86_64)
 set(zip_folder ${CMAKE_BINARY_DIR}/${zip_name})
 set(zip_inputs
   ${VM_WIN32_BUILD}/vminst.exe ${VM_WIN32_BUILD}/UNINSTAL.exe ${VM_WIN32_BUILD}/Aurora.scr
+  ${VM_WIN32_BUILD}/Slideshow.scr
   ${CMAKE_SOURCE_DIR}/sample/aurora.dat ${CMAKE_SOURCE_DIR}/sample/chime.wav
   ${CMAKE_SOURCE_DIR}/sample/licence.txt ${CMAKE_SOURCE_DIR}/sample/aurora.ini
   ${CMAKE_SOURCE_DIR}/README.md)

@@ -182,8 +182,9 @@ void RunInstallation(HWND dialog)
             break;
         }
         _llseek(manifest, resume, FILE_BEGIN);
+        bool played = IsPlayedMedia(&record);
         more = ReadNextRecord(manifest, &record);
-        if (!g_state.abortRequested && index >= RECORD_FIRST_MEDIA)
+        if (!g_state.abortRequested && index >= RECORD_FIRST_MEDIA && played)
             ProbeMediaSupport(destination);
     }
     g_state.uninstallerInProgress = false;

@@ -15,6 +15,11 @@ bool BareNameFromFileName(const char* screenSaverFileName, char* out, size_t siz
     return true;
 }
 
+bool IsPlayedMedia(const PackageRecord* record)
+{
+    return record->kindMarker != PICTURE_KIND_MARKER;
+}
+
 static const char* MediaPrefix(uint8_t kindMarker)
 {
     if (kindMarker == '_')

@@ -17,6 +17,20 @@ enum {
 #define INSTALL_LOG_FILE_NAME "INSTALL.LOG"
 // The machine-wide key under which the uninstall entry is named.
 #define UNINSTALL_KEY_ROOT "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+// The per-user key under which a screen saver keeps its settings, named
+// like its data folder; the uninstaller removes it with the saver.
+#define SAVER_SETTINGS_KEY_ROOT "Software\\Quillot LLC\\Vistamere\\"
+
+// Kind markers of media records. Each picks the name's prefix (any byte but
+// '_' and 0 gives FILE); the picture marker also tells the installer that
+// the file is a still picture the screen saver shows through the imaging
+// component, not a medium it plays through MCI, so it is not probed.
+#define SOUND_KIND_MARKER '_'
+#define PICTURE_KIND_MARKER 'P'
+
+// True for a media record that the screen saver plays through MCI, which
+// the installer therefore probes.
+bool IsPlayedMedia(const PackageRecord* record);
 
 // The bare name: the screen-saver file name cut at its last ".".
 bool BareNameFromFileName(const char* screenSaverFileName, char* out, size_t size);

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "install/common_app_data.h"
+#include "common/bounded_text.h"
+#include "install/saver_data_folder.h"
+#include "install/saver_input.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ struct Settings {
 };
 
 Settings g_settings;
-POINT g_startCursor = {-1, -1};
+CursorWatch g_cursor = {{0, 0}, false};
 bool g_preview = false;
 int g_tick = 0;
 POINT g_stars[400];
@@ -28,27 +30,11 @@ POINT g_stars[400];
 // Reads <name>.dat from the data folder the installer made for this saver.
 void LoadSettings()
 {
-    char self[MAX_PATH];
-    if (GetModuleFileNameA(nullptr, self, sizeof self) == 0)
+    char base[MAX_PATH];
+    char path[MAX_PATH];
+    if (!OwnBareName(base, sizeof base) || !SaverDataFolder(base, path, sizeof path) ||
+        !AppendText(path, sizeof path, base) || !AppendText(path, sizeof path, ".dat"))
         return;
-    char* base = std::strrchr(self, '\\');
-    base = base != nullptr ? base + 1 : self;
-    char* dot = std::strrchr(base, '.');
-    if (dot != nullptr)
-        *dot = '\0';
-    // Where the installer put the data: the common application-data folder,
-    // or its fallback under the Windows directory.
-    char folder[MAX_PATH];
-    CommonAppDataFolder(folder);
-    if (folder[0] == '\0') {
-        UINT length = GetWindowsDirectoryA(folder, sizeof folder);
-        if (length == 0 || length >= sizeof folder)
-            return;
-        std::snprintf(folder + length, sizeof folder - length, "%sAll Users\\Application Data",
-                      folder[length - 1] == '\\' ? "" : "\\");
-    }
-    char path[3 * MAX_PATH];
-    std::snprintf(path, sizeof path, "%s\\Quillot LLC\\Vistamere\\%s\\%s.dat", folder, base, base);
     FILE* file = std::fopen(path, "r");
     if (file == nullptr)
         return;
@@ -136,20 +122,12 @@ LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_ERASEBKGND:
         return 1;
     case WM_MOUSEMOVE:
-        if (!g_preview) {
-            POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            if (g_startCursor.x < 0)
-                g_startCursor = p;
-            else if (std::abs(p.x - g_startCursor.x) > 4 || std::abs(p.y - g_startCursor.y) > 4)
-                DestroyWindow(window);
-        }
-        return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-        if (!g_preview)
+        if (!g_preview && EndsScreenSaver(&g_cursor, message, lParam))
             DestroyWindow(window);
         return 0;
     case WM_DESTROY:

@@ -1,6 +1,7 @@
 // UNINSTAL.EXE: removes what the installer logged in INSTALL.LOG of its own
 // data folder, the emptied folder chain up to "Quillot LLC", the uninstall
-// entry, and the active screen-saver setting when it names this saver.
+// entry, the saver's per-user settings key, and the active screen-saver
+// setting when it names this saver.
 // It does all of this in its own process and returns when it is done; its
 // exit status is 0 only when everything could be removed.
 #include <windows.h>
@@ -101,14 +102,51 @@ bool RemoveFolderChain(const Removal& r)
     return true;
 }
 
+// Deletes root\<prefix><name> (its full name left in key); a key that is
+// not there counts as removed.
+bool DeleteNamedKey(HKEY root, const char* prefix, const char* name, char* key, size_t size)
+{
+    CopyText(key, size, prefix);
+    if (!AppendText(key, size, name))
+        return false;
+    LONG result = RegDeleteKeyA(root, key);
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}
+
 bool RemoveUninstallEntry(const Removal& r)
 {
     char key[MAX_PATH + 64];
-    CopyText(key, sizeof key, UNINSTALL_KEY_ROOT);
-    if (!AppendText(key, sizeof key, r.name))
+    return DeleteNamedKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY_ROOT, r.name, key, sizeof key);
+}
+
+// True when the key has neither subkeys nor values.
+bool KeyIsEmpty(HKEY root, const char* name)
+{
+    HKEY key;
+    if (RegOpenKeyExA(root, name, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
-    LONG result = RegDeleteKeyA(HKEY_LOCAL_MACHINE, key);
-    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+    DWORD subkeys = 1, values = 1;
+    LONG result = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                                   nullptr, nullptr, nullptr);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS && subkeys == 0 && values == 0;
+}
+
+// The saver's own settings of the user who uninstalls (a slideshow keeps
+// them under HKEY_CURRENT_USER), then the "Vistamere" and "Quillot LLC"
+// keys above it when nothing else is left in them. The settings of other
+// users stay: their keys are not loaded.
+bool RemoveSettingsKey(const Removal& r)
+{
+    char key[MAX_PATH + 64];
+    if (!DeleteNamedKey(HKEY_CURRENT_USER, SAVER_SETTINGS_KEY_ROOT, r.name, key, sizeof key))
+        return false;
+    for (int level = 0; level < 2; ++level) {
+        *std::strrchr(key, '\\') = '\0';
+        if (!KeyIsEmpty(HKEY_CURRENT_USER, key) || RegDeleteKeyA(HKEY_CURRENT_USER, key) != ERROR_SUCCESS)
+            break;
+    }
+    return true;
 }
 
 // A running program's file cannot be deleted, but it can be moved within its
@@ -163,6 +201,8 @@ int Uninstall(const char* self)
     if (!RemoveFolderChain(r))
         ++r.failed;
     if (!RemoveUninstallEntry(r))
+        ++r.failed;
+    if (!RemoveSettingsKey(r))
         ++r.failed;
     if (!g_silent) {
         char report[512];

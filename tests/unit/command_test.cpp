@@ -215,6 +215,22 @@ void CheckRefusedCommands(const VmpackProgram& program)
          [](const std::string& d) { Write(d + "/b.ini", "[package]\n[media]\nsuffix = .WAV\n[media]\nfile = x\n"); }},
         {"INI line too long for the parser", {"build", "--from", "b.ini"}, 1, "b.ini:2", "",
          [&](const std::string& d) { Write(d + "/b.ini", longLine); }},
+        // Slideshows: what cannot go with --pictures, and its refusals.
+        {"--sounds without --pictures", Build({"--sounds", "chime.wav", "-o", "x.exe"}), 1, "--sounds", "", nullptr},
+        {"--pictures with --saver", Build({"--pictures", "chime.wav", "-o", "x.exe"}), 1, "--saver", "", nullptr},
+        {"--fade that is no boolean", {"build", "--stub", "stub.exe", "-o", "x.exe", "--name", "S", "--pictures",
+                                       "pics", "--fade", "maybe"}, 1, "--fade \"maybe\"", "", nullptr},
+        {"--seconds out of range", {"build", "--stub", "stub.exe", "-o", "x.exe", "--name", "S", "--pictures",
+                                    "pics", "--seconds", "0"}, 1, "--seconds", "", nullptr},
+        {"an empty picture folder", {"build", "--stub", "stub.exe", "-o", "x.exe", "--name", "S", "--pictures",
+                                     "pics"}, 1, "pics: the folder holds no picture", "",
+         [](const std::string& d) {
+             mkdir((d + "/pics").c_str(), 0755);
+             Write(d + "/Slideshow.scr", "MZ");
+         }},
+        {"a sound file as a picture", {"build", "--stub", "stub.exe", "-o", "x.exe", "--name", "S", "--pictures",
+                                       "chime.wav"}, 1, "chime.wav: not a picture", "",
+         [](const std::string& d) { Write(d + "/Slideshow.scr", "MZ"); }},
         {"include pattern that matches nothing", {"extract", "good.exe", "-o", "out", "-i", "nomatch*"}, 1,
          "nomatch*", "", nullptr},
         {"one of two patterns matches nothing", {"extract", "good.exe", "-o", "out", "-i", "*.wav", "-i", "*.txt"},
@@ -399,7 +415,7 @@ TEST(CommandLine, ReadmeQuotesTheHelp)
     std::string readme = Read(VMPACK_README);
     std::string dir = MakeSandbox();
     Outcome help = RunVmpack(dir, {"build", "--help"});
-    for (const char* text : {kMediaHelp, kIniHelp, kTextHelp, kSigningHelp, kExitStatusHelp}) {
+    for (const char* text : {kMediaHelp, kSlideshowHelp, kIniHelp, kTextHelp, kSigningHelp, kExitStatusHelp}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
         EXPECT_NE(readme.find(text), std::string::npos) << "README.md does not quote:\n" << text;
     }

@@ -40,6 +40,7 @@ const ProgramCase kPrograms[] = {
     {"vminst.exe", "requireAdministrator", "Vistamere Screen Saver Installer", "vminst.exe"},
     {"UNINSTAL.exe", "requireAdministrator", "Vistamere Screen Saver Uninstaller", "UNINSTAL.EXE"},
     {"Aurora.scr", "asInvoker", "Aurora Screen Saver", "Aurora.scr"},
+    {"Slideshow.scr", "asInvoker", "Vistamere Slideshow Screen Saver", "Slideshow.scr"},
 };
 
 const char* const kSupportedOs[] = {

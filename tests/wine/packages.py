@@ -45,6 +45,29 @@ class Builder:
         subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
         return out
 
+    def slideshow(self, name, pictures, sounds=(), title="Slides", seconds=3, fade=False, base=1):
+        """Builds a slideshow installer <name>.exe from picture and sound
+        folders or files; returns its path."""
+        out = os.path.join(self.folder, name + ".exe")
+        command = [self.vmpack, "build", "--stub", self.vminst, "-o", out, "--name", title, "--level", "fast",
+                   "--media-base", str(base), "--seconds", str(seconds), "--fade", "yes" if fade else "no"]
+        command += ["--pictures"] + list(pictures)
+        if sounds:
+            command += ["--sounds"] + list(sounds)
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+        return out
+
+    def picture(self, name, width, height, blocks):
+        """A picture of large blocks of known colours, made with ImageMagick:
+        blocks is a list of (colour, x0, y0, x1, y1) in pixels, drawn over
+        black. The format follows the name's extension."""
+        path = os.path.join(self.folder, name)
+        command = ["convert", "-size", "%dx%d" % (width, height), "xc:black"]
+        for colour, x0, y0, x1, y1 in blocks:
+            command += ["-fill", colour, "-draw", "rectangle %d,%d %d,%d" % (x0, y0, x1 - 1, y1 - 1)]
+        subprocess.run(command + [path], check=True)
+        return path
+
     def signing_command(self):
         """The documented signing step with a certificate made for this run
         only: vmpack build --sign-command runs it on the programs it packs

@@ -557,6 +557,214 @@ def sample_screen_saver(ctx):
     ctx.expect(run.finish(timeout=60) == 0, "a key press ends it with 0")
 
 
+# --- The slideshow screen saver ------------------------------------------------
+
+SLIDES_FOLDER = "C:\\ProgramData\\Quillot LLC\\Vistamere\\Slides"
+SLIDES_SAVER = "C:\\windows\\Slides.scr"
+SLIDES_KEY = r"HKCU\Software\Quillot LLC\Vistamere\Slides"
+RED, LIME, BLUE, YELLOW = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)
+MAGENTA, CYAN, BLACK = (255, 0, 255), (0, 255, 255), (0, 0, 0)
+
+
+class Screen:
+    """The whole virtual screen, read back pixel by pixel."""
+
+    def __init__(self, host):
+        shot = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=host.display.env(),
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.pixels = shot.stdout
+        self.width = 1024
+
+    def at(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.pixels[i:i + 3]) if i + 3 <= len(self.pixels) else None
+
+    def shows(self, samples, tolerance=40):
+        """True when every (x, y, colour) sample is within the tolerance."""
+        for x, y, colour in samples:
+            seen = self.at(x, y)
+            if seen is None or any(abs(a - b) > tolerance for a, b in zip(seen, colour)):
+                return False
+        return True
+
+    def light_rows(self, threshold=150):
+        """The rows that hold a light pixel (text on black)."""
+        rows = set()
+        for i in range(0, len(self.pixels) - 2, 3):
+            if min(self.pixels[i:i + 3]) > threshold:
+                rows.add(i // 3 // self.width)
+        return rows
+
+
+# The wide picture (2:1) on a 1024 x 768 screen: 1024 x 512 from row 128,
+# four blocks; black bands above and below.
+WIDE_ON_SCREEN = [(256, 256, RED), (768, 256, LIME), (256, 512, BLUE), (768, 512, YELLOW),
+                  (512, 40, BLACK), (512, 720, BLACK)]
+# The tall picture (1:2): 384 x 768 from column 320; black bands left and right.
+TALL_ON_SCREEN = [(512, 192, MAGENTA), (512, 576, CYAN), (100, 384, BLACK), (920, 384, BLACK)]
+
+
+def slideshow_pictures(ctx):
+    wide = ctx.packages.picture("wide.png", 400, 200, [("red", 0, 0, 200, 100), ("lime", 200, 0, 400, 100),
+                                                       ("blue", 0, 100, 200, 200), ("yellow", 200, 100, 400, 200)])
+    tall = ctx.packages.picture("tall.bmp", 200, 400, [("magenta", 0, 0, 200, 200), ("cyan", 0, 200, 200, 400)])
+    return wide, tall
+
+
+def install_slideshow(ctx, name, pictures, seconds=3, fade=False):
+    setup = ctx.packages.slideshow(name, pictures, [ctx.packages.wav], seconds=seconds, fade=fade)
+    prefix = ctx.prefix(name)
+    run = ctx.host.start(prefix, setup, ["/S"])
+    shown = watch_for_windows(ctx.host, run, ctx.host.shown_windows())
+    ctx.expect(run.finish() == 0, "the slideshow installer exits with 0")
+    ctx.expect(not shown, "no window (no missing-codec report for pictures): %r" % sorted(shown))
+    return prefix
+
+
+def start_show(ctx, prefix, args=("/s",)):
+    run = ctx.host.start(prefix, SLIDES_SAVER, list(args))
+    window = ctx.host.wait_for("Slides", run, timeout=60)
+    ctx.expect(window is not None, "the slideshow shows its window (%r)" % (args,))
+    return run, window
+
+
+def end_show(ctx, run, window, what):
+    if window is not None:
+        ctx.host.press(window, "space")
+    ctx.expect(run.finish(timeout=60) == 0, "%s: a key ends the saver with 0" % what)
+
+
+def wait_for_screen(ctx, samples, timeout):
+    """Seconds until the screen shows the samples, or None."""
+    started = time.monotonic()
+    while time.monotonic() - started < timeout:
+        if Screen(ctx.host).shows(samples):
+            return time.monotonic() - started
+        time.sleep(0.25)
+    return None
+
+
+@test
+def slideshow_shows_pictures_in_turn(ctx):
+    """/s: the wide test picture fills the screen's width, centred between
+    black bands; after the set time the tall one follows, centred between
+    black bands left and right; then the first again."""
+    host = ctx.host
+    wide, tall = slideshow_pictures(ctx)
+    prefix = install_slideshow(ctx, "slides", [wide, tall], seconds=4)
+    folder = host.windows_path(prefix, "ProgramData", "Quillot LLC", "Vistamere", "Slides")
+    ctx.expect(sorted(os.listdir(folder)) == ["FILE0001.PNG", "FILE0002.BMP", "INSTALL.LOG", "JUK_0003.WAV",
+                                               "Slides.dat", "UNINSTAL.EXE"], "installed: %r" % os.listdir(folder))
+    ini = (read(os.path.join(host.windows_path(prefix, "windows"), "system.ini")) or b"").decode("latin-1")
+    ctx.expect("slides.scr" in ini.lower(), "the slideshow is made the active screen saver")
+    run, window = start_show(ctx, prefix)
+    if window is not None:
+        ctx.expect(wait_for_screen(ctx, WIDE_ON_SCREEN, 15) is not None, "the wide picture is scaled and centred")
+        host.screenshot("slideshow-wide")
+        waited = wait_for_screen(ctx, TALL_ON_SCREEN, 15)
+        ctx.expect(waited is not None and 2.5 <= waited <= 6.5,
+                   "the tall picture follows after about 4 seconds (%r)" % waited)
+        host.screenshot("slideshow-tall")
+        waited = wait_for_screen(ctx, WIDE_ON_SCREEN, 15)
+        ctx.expect(waited is not None and 2.5 <= waited <= 6.5, "then the wide one again (%r)" % waited)
+    end_show(ctx, run, window, "/s")
+
+    # The user's settings win over the package's: 2 seconds, with a fade.
+    for value, data in (("Seconds", "2"), ("Fade", "1")):
+        host.run(prefix, "reg", ["add", SLIDES_KEY, "/v", value, "/t", "REG_DWORD", "/d", data, "/f"])
+    run, window = start_show(ctx, prefix)
+    if window is not None:
+        ctx.expect(wait_for_screen(ctx, WIDE_ON_SCREEN, 15) is not None, "the wide picture, with the user's settings")
+        waited = wait_for_screen(ctx, TALL_ON_SCREEN, 15)
+        ctx.expect(waited is not None and waited <= 3.5,
+                   "the tall picture fades in after the user's 2 seconds (%r)" % waited)
+    end_show(ctx, run, window, "/s with the user's settings")
+
+
+@test
+def slideshow_preview_and_settings(ctx):
+    """/p draws a live thumbnail into a window the test made and ends with
+    it; /c shows the settings dialog, whose OK keeps the user's settings
+    under HKCU; the uninstaller removes them."""
+    host = ctx.host
+    wide, _ = slideshow_pictures(ctx)
+    prefix = install_slideshow(ctx, "preview", [wide])
+    helper = subprocess.Popen(["wine", ctx.helpers["preview_parent"], SLIDES_SAVER, "8"], env=host.env(prefix),
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    # The parent is 320 x 240 at (100, 100): the picture 320 x 160 from row
+    # 140. Wine 8 shows nothing that a process draws into another one's
+    # window (the sample saver's preview, or a plain fill through GetDC,
+    # stay unseen too), so the pixels are only looked at, not required.
+    inside = [(180, 180, RED), (340, 180, LIME), (180, 260, BLUE), (340, 260, YELLOW), (260, 115, BLACK),
+              (260, 325, BLACK)]
+    drawn = wait_for_screen(ctx, inside, 6) is not None
+    print("note: the preview's pixels are %s on the screen" % ("seen" if drawn else "not seen"))
+    host.screenshot("slideshow-preview")
+    said = helper.communicate(timeout=120)[0].decode(errors="replace").strip()
+    ctx.expect(said == "child VistamereSlideshow 320x240 visible",
+               "the preview is a visible child window filling its parent: %r" % said)
+    ctx.expect(helper.returncode == 0, "the preview ends by itself when its parent window goes (%r)" % helper.returncode)
+    subprocess.run(["wineserver", "-w"], env=host.env(prefix), timeout=60)
+
+    run = host.start(prefix, SLIDES_SAVER, ["/c"])
+    dialog = host.wait_for("Slides Settings", run, timeout=60)
+    if ctx.expect(dialog is not None, "/c shows the settings dialog"):
+        host.screenshot("slideshow-settings")
+        host.press(dialog, "7", "alt+r", "Return")
+    ctx.expect(run.finish(timeout=60) == 0, "OK ends the dialog with 0")
+    values = host.registry(prefix, SLIDES_KEY) or {}
+    ctx.expect(values == {"Seconds": "dword:00000007", "Fade": "dword:00000000", "Sound": "dword:00000001",
+                          "Random": "dword:00000001"}, "the settings are kept under HKCU: %r" % values)
+    run = host.start(prefix, SLIDES_SAVER, ["/c"])
+    dialog = host.wait_for("Slides Settings", run, timeout=60)
+    if dialog is not None:
+        host.press(dialog, "Escape")
+    ctx.expect(run.finish(timeout=60) == 0 and host.registry(prefix, SLIDES_KEY) == values,
+               "Cancel changes nothing")
+    host.run(prefix, SLIDES_FOLDER + "\\UNINSTAL.EXE", ["/s"])
+    ctx.expect(host.registry(prefix, SLIDES_KEY) is None, "the uninstaller removes the settings key")
+    ctx.expect(host.registry(prefix, r"HKCU\Software\Quillot LLC") is None, "and the emptied keys above it")
+
+
+@test
+def slideshow_fallbacks(ctx):
+    """A missing or damaged data file, an empty playlist, a missing or
+    damaged picture: a black screen with one line of text across the
+    middle, and the saver still ends on a key with 0."""
+    host = ctx.host
+    wide, _ = slideshow_pictures(ctx)
+    prefix = install_slideshow(ctx, "fallback", [wide])
+    folder = host.windows_path(prefix, "ProgramData", "Quillot LLC", "Vistamere", "Slides")
+    data = os.path.join(folder, "Slides.dat")
+    picture = os.path.join(folder, "FILE0001.PNG")
+    good = {path: read(path) for path in (data, picture)}
+
+    def write(path, content):
+        with open(path, "wb") as f:
+            f.write(content)
+
+    cases = [("missing data file", lambda: os.remove(data)),
+             ("damaged data file", lambda: write(data, b"[slideshow]\r\nseconds=soon\r\n")),
+             ("another saver's data file", lambda: write(data, b"stars=120\r\n")),
+             ("empty playlist", lambda: write(data, b"[slideshow]\r\n[pictures]\r\n[sounds]\r\nJUK_0002.WAV\r\n")),
+             ("missing picture", lambda: os.remove(picture)),
+             ("damaged picture", lambda: write(picture, seeded_bytes(21, 3000)))]
+    for what, damage in cases:
+        for path, content in good.items():
+            write(path, content)
+        damage()
+        run, window = start_show(ctx, prefix)
+        if window is not None:
+            time.sleep(2.0)
+            screen = Screen(host)
+            rows = screen.light_rows()
+            ctx.expect(rows and min(rows) >= 340 and max(rows) <= 430,
+                       "%s: one line of text across the middle of a black screen (rows %r..%r)" %
+                       (what, min(rows) if rows else None, max(rows) if rows else None))
+            host.screenshot("slideshow-fallback-" + what.replace(" ", "-").replace("'", ""))
+        end_show(ctx, run, window, what)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vminst", required=True)
@@ -568,7 +776,9 @@ def main():
         if shutil.which(tool) is None:
             print("SKIP: %s is not installed" % tool)
             return SKIPPED
-    display = Display()
+    # Another display number (VM_WINE_DISPLAY) lets a developer run single
+    # tests beside a full run.
+    display = Display(int(os.environ.get("VM_WINE_DISPLAY", "97")))
     host = WineHost(display, options.artifacts)
     checks = Checks()
     work = tempfile.mkdtemp(prefix="vm-e2e-")
@@ -580,7 +790,8 @@ def main():
         print("wine prefix ready in %.0f s" % (time.monotonic() - started), flush=True)
         build = os.path.dirname(options.vminst)
         helpers = {name: os.path.join(build, name + ".exe")
-                   for name in ("record_arguments", "deny_uninstall_key", "installing_dialog", "wait_and_inspect")}
+                   for name in ("record_arguments", "deny_uninstall_key", "installing_dialog", "wait_and_inspect",
+                                "preview_parent")}
         ctx = Context(host, Builder(options.vmpack, options.vminst, work), checks, helpers)
         for function in TESTS:
             if options.only and function.__name__ not in options.only:

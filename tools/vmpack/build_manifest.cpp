@@ -107,14 +107,42 @@ bool OnMediaValue(Loading* l, const std::string& key, const std::string& value)
     return true;
 }
 
+bool OnSlideshowValue(Loading* l, const std::string& key, const std::string& value)
+{
+    BuildOptions& o = *l->options;
+    bool* flag = key == "fade" ? &o.slideshow.fade : key == "sound" ? &o.slideshow.sound
+               : key == "random" ? &o.slideshow.randomOrder : nullptr;
+    if (key == "pictures") {
+        o.picturePaths.push_back(Resolve(*l, value));
+    } else if (key == "sounds") {
+        o.soundPaths.push_back(Resolve(*l, value));
+    } else if (key == "seconds") {
+        char* end = nullptr;
+        errno = 0;
+        long seconds = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || errno != 0 || seconds < 1 || seconds > 3600)
+            return Refuse(l, "seconds must be a number from 1 to 3600, not \"" + value + "\"");
+        o.slideshow.seconds = static_cast<uint32_t>(seconds);
+    } else if (flag != nullptr) {
+        if (!ParseBoolean(value, flag))
+            return Refuse(l, key + " must be true/false, yes/no, on/off or 1/0, not \"" + value + "\"");
+    } else {
+        return Refuse(l, "unknown key \"" + key + "\" in [slideshow] (pictures, sounds, seconds, fade, sound, random)");
+    }
+    return true;
+}
+
 bool OnValue(Loading* l, const std::string& n, const std::string& value)
 {
     BuildOptions& o = *l->options;
     if (l->section == "media")
         return OnMediaValue(l, n, value);
+    if (l->section == "slideshow")
+        return OnSlideshowValue(l, n, value);
     if (l->section != "package")
-        return Refuse(l, l->section.empty() ? "\"" + n + "\" comes before the first section ([package] or [media])"
-                                            : "unknown section [" + l->section + "] (package or media)");
+        return Refuse(l, l->section.empty()
+                             ? "\"" + n + "\" comes before the first section ([package], [media] or [slideshow])"
+                             : "unknown section [" + l->section + "] (package, media or slideshow)");
     if (n == "stub") o.stubPath = Resolve(*l, value);
     else if (n == "output") o.outputPath = Resolve(*l, value);
     else if (n == "name") {

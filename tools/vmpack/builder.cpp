@@ -273,8 +273,13 @@ bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built
     if (!CheckNamesDifferBeyondCase(options, nameField, records, failure))
         return false;
     uint64_t total = 0;
-    for (PendingRecord& r : records) {
-        if (!ReadRecord(r.source, &r, failure))
+    for (size_t i = 0; i < records.size(); ++i) {
+        PendingRecord& r = records[i];
+        if (i == RECORD_DATA_FILE && !options.generatedData.empty()) {
+            r.stored.assign(options.generatedData.begin(), options.generatedData.end());
+            r.source = "(slideshow playlist written by vmpack)";
+        }
+        else if (!ReadRecord(r.source, &r, failure))
             return false;
         total += r.stored.size();
     }

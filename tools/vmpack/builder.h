@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "encoder.h"
+#include "slideshow_saver/playlist.h"
 #include "exit_status.h"
 #include "progress.h"
 #include "windows_text.h"
@@ -33,6 +34,12 @@ struct BuildOptions {
     std::string iniPath;       // the INI file the build was read from, if any
     TextEncoding encoding = TEXT_UTF8;  // of the name, the suffixes and the licence
     std::string signCommand;   // the author's signing tool; empty: nothing is signed
+    // A slideshow (--pictures): vmpack packs its own saver and the data file
+    // it writes (slideshow_input.h turns these into the fields above).
+    std::vector<std::string> picturePaths;  // folders or files, in order
+    std::vector<std::string> soundPaths;
+    SlideshowSettings slideshow;
+    std::string generatedData;  // the data file's bytes, when vmpack wrote it
 };
 
 struct BuiltRecord {

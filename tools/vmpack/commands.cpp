@@ -6,8 +6,10 @@
 
 #include "decode/decoder.h"
 #include "name_pattern.h"
+#include "install/naming.h"
 #include "output_files.h"
 #include "package_file.h"
+#include "playlist_listing.h"
 #include "progress.h"
 #include "signing.h"
 #include "windows_text.h"
@@ -158,6 +160,29 @@ int RunBuild(const BuildOptions& given, bool quiet)
     return EXIT_OK;
 }
 
+static size_t AppendToString(void* context, const void* buffer, size_t n)
+{
+    static_cast<std::string*>(context)->append(static_cast<const char*>(buffer), n);
+    return n;
+}
+
+// A slideshow's playlist, read from its data file (record 1).
+static void PrintPlaylist(const PackageView& view)
+{
+    if (view.records.size() <= RECORD_DATA_FILE)
+        return;
+    std::string data;
+    ByteSink sink = {AppendToString, &data};
+    DecodeReport report;
+    if (!RestoreRecord(view, view.records[RECORD_DATA_FILE], &sink, &report, nullptr))
+        return;
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < view.records.size(); ++i)
+        names.push_back(RecordFileNameOf(view, i));
+    for (const std::string& line : PlaylistListing(data, names[RECORD_DATA_FILE], names))
+        std::printf("%s\n", line.c_str());
+}
+
 static std::string JsonString(const std::string& text)
 {
     std::string out = "\"";
@@ -234,6 +259,7 @@ int RunList(const std::string& installer, bool json, bool quiet)
         std::printf("%5u 0x%08X %10u %10u  %-10s  %s\n", i, r.dataOffset, r.storedSize, InstalledSize(&r),
                     r.unpackedSize != 0 ? "compressed" : "raw", name.c_str());
     }
+    PrintPlaylist(view);
     return EXIT_OK;
 }
 

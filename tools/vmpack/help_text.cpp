@@ -7,6 +7,17 @@ const char kMediaHelp[] =
     "  --media chime.wav --media intro.mpg,.MPG,file installs JUK_0001.WAV and FILE0002.MPG.\n"
     "  A path that holds a comma is given in an INI [media] section.";
 
+const char kSlideshowHelp[] =
+    "Slideshow: --pictures DIR|FILE... (and --sounds DIR|FILE...) instead of --saver and --data\n"
+    "packs the slideshow screen saver (Slideshow.scr beside the stub), a data file vmpack writes,\n"
+    "the uninstaller (UNINSTAL.exe beside the stub unless --uninstaller is given), every picture\n"
+    "as FILE<number>.<EXT> and every sound as JUK_<number>.<EXT>, pictures first, each folder's\n"
+    "files sorted by name (names that start with \".\" are skipped). Pictures must be BMP, JPEG,\n"
+    "PNG or GIF files whose structure vmpack can read; media numbers end at 9999.\n"
+    "  --seconds 1..3600  each picture's time (default 5)    --fade BOOLEAN   fade, or cut (default yes)\n"
+    "  --sound BOOLEAN    play the sounds (default yes)      --random BOOLEAN random order (default no)\n"
+    "The settings are the package's defaults; each user may change them with the saver's /c.";
+
 const char kIniHelp[] =
     "INI file (--from FILE): flags win over the file, and --media replaces all of its [media]\n"
     "sections. Paths are relative to the INI file's folder. A line holds at most 198 characters.\n"
@@ -27,6 +38,10 @@ const char kIniHelp[] =
     "  file = PATH                the media file, taken as written (commas too)\n"
     "  suffix = TEXT              as SUFFIX above (default: the upper-case extension)\n"
     "  kind = juk_|juke|file      as KIND above (default juk_)\n"
+    "  [slideshow]                instead of saver, data and [media] (see Slideshow above)\n"
+    "  pictures = PATH            a folder (or file) of pictures; repeatable\n"
+    "  sounds = PATH              a folder (or file) of sounds; repeatable\n"
+    "  seconds = 1..3600          fade = BOOLEAN          sound = BOOLEAN          random = BOOLEAN\n"
     "BOOLEAN is true/false, yes/no, on/off or 1/0, in any case.";
 
 const char kTextHelp[] =

@@ -4,5 +4,6 @@
 
 extern const char kMediaHelp[];  // the --media syntax
 extern const char kIniHelp[];    // every INI key with its values
-extern const char kTextHelp[];
-extern const char kSigningHelp[];  // how the build runs the author's signing tool   // how names and the licence are stored
+extern const char kTextHelp[];   // how names and the licence are stored
+extern const char kSigningHelp[];  // how the build runs the author's signing tool
+extern const char kSlideshowHelp[];

@@ -11,6 +11,7 @@
 #include "console.h"
 #include "help_text.h"
 #include "program_arguments.h"
+#include "slideshow_input.h"
 
 #ifndef VMPACK_VERSION
 #define VMPACK_VERSION "0.0.0"
@@ -62,8 +63,8 @@ int main(int argc, char** argv)
     std::vector<std::string> mediaSpecs;
     std::string level = "best";
     CLI::App* build = app.add_subcommand("build", "Build an installer from a stub and the files to install");
-    build->footer(std::string(kMediaHelp) + "\n\n" + kIniHelp + "\n\n" + kTextHelp + "\n\n" + kSigningHelp + "\n\n" +
-                  kExitStatusHelp);
+    build->footer(std::string(kMediaHelp) + "\n\n" + kSlideshowHelp + "\n\n" + kIniHelp + "\n\n" + kTextHelp + "\n\n" +
+                  kSigningHelp + "\n\n" + kExitStatusHelp);
     build->add_option("--from", from, "Read the build from this INI file (keys below)")->type_name("PATH");
     CLI::Option* stub = build->add_option("--stub", flags.stubPath, "Installer stub (default: vminst.exe beside vmpack, where it ships with one)")->type_name("PATH");
     CLI::Option* output = build->add_option("-o,--output", flags.outputPath,
@@ -90,6 +91,21 @@ int main(int argc, char** argv)
                                    ->type_name("COMMAND");
     CLI::Option* store = build->add_flag("--store,!--no-store", flags.storeRaw,
                                          "Store every file raw, without compression (or not)");
+    std::vector<std::string> pictureArgs, soundArgs;
+    std::string fadeText, soundText, randomText;
+    CLI::Option* pictures = build->add_option("--pictures", pictureArgs,
+                                              "Make a slideshow of the pictures in these folders (or files)")
+                                ->type_name("DIR|FILE");
+    CLI::Option* sounds = build->add_option("--sounds", soundArgs, "The slideshow's sounds: folders or files")
+                              ->type_name("DIR|FILE");
+    CLI::Option* seconds = build->add_option("--seconds", flags.slideshow.seconds, "Slideshow: seconds per picture")
+                               ->check(CLI::Range(1, 3600))->capture_default_str();
+    CLI::Option* fade = build->add_option("--fade", fadeText, "Slideshow: fade between pictures (default yes)")
+                            ->type_name("BOOLEAN");
+    CLI::Option* sound = build->add_option("--sound", soundText, "Slideshow: play the sounds (default yes)")
+                             ->type_name("BOOLEAN");
+    CLI::Option* random = build->add_option("--random", randomText, "Slideshow: random order (default no)")
+                              ->type_name("BOOLEAN");
 
     std::string installer, folder = ".";
     std::vector<std::string> patterns;
@@ -166,12 +182,34 @@ int main(int argc, char** argv)
         }
         if (options.stubPath.empty())
             options.stubPath = CompanionFilePath("vminst.exe");
+        if (pictures->count() > 0)
+            options.picturePaths = pictureArgs;
+        if (sounds->count() > 0)
+            options.soundPaths = soundArgs;
+        if (seconds->count() > 0)
+            options.slideshow.seconds = flags.slideshow.seconds;
+        struct { CLI::Option* option; const std::string* text; bool* target; } switches[] = {
+            {fade, &fadeText, &options.slideshow.fade}, {sound, &soundText, &options.slideshow.sound},
+            {random, &randomText, &options.slideshow.randomOrder},
+        };
+        for (auto& s : switches)
+            if (s.option->count() > 0 && !ParseBoolean(*s.text, s.target))
+                return Report({FAULT_REQUEST, "build: " + s.option->get_name() + " \"" + *s.text +
+                                                  "\" must be true/false, yes/no, on/off or 1/0"});
+        if (IsSlideshowBuild(options)) {
+            if (!PrepareSlideshow(&options, &failure))
+                return Report(failure);
+        } else if (!options.soundPaths.empty()) {
+            return Report({FAULT_REQUEST, "build: --sounds makes sense only with --pictures (a slideshow); other "
+                                          "media files are given with --media"});
+        }
         if (options.uninstallerPath.empty())
             options.uninstallerPath = CompanionFilePath("UNINSTAL.exe");
+        bool noData = options.dataPath.empty() && options.generatedData.empty();
         const char* missing = options.stubPath.empty() ? "--stub" : options.outputPath.empty() ? "--output"
-                            : options.name.empty() ? "--name" : options.screenSaverPath.empty() ? "--saver"
-                            : options.dataPath.empty() ? "--data" : options.uninstallerPath.empty() ? "--uninstaller"
-                                                                                                   : nullptr;
+                            : options.name.empty() ? "--name" : options.screenSaverPath.empty() ? "--saver (or --pictures)"
+                            : noData ? "--data" : options.uninstallerPath.empty() ? "--uninstaller"
+                                                                                   : nullptr;
         if (missing != nullptr)
             return Report({FAULT_REQUEST, std::string("build: ") + missing +
                                               " is required (as a flag or in the --from file; see vmpack build --help)"});

@@ -1,0 +1,9 @@
+/* Resource numbers of the settings dialog, shared with its template. */
+#pragma once
+
+#define IDD_SETTINGS 200
+#define IDC_SECONDS 1001
+#define IDC_FADE 1002
+#define IDC_SOUND 1003
+#define IDC_RANDOM 1004
+#define IDC_PACKAGE_DEFAULTS 1005

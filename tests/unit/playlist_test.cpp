@@ -1,0 +1,158 @@
+// The slideshow saver's data file, as vmpack writes it and the saver reads it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "slideshow_saver/fit_rect.h"
+#include "slideshow_saver/playlist.h"
+
+namespace {
+
+Playlist Parse(const std::string& text)
+{
+    return ParsePlaylist(text.data(), text.size());
+}
+
+}  // namespace
+
+TEST(Playlist, WrittenFileReadsBack)
+{
+    SlideshowSettings settings;
+    settings.seconds = 12;
+    settings.fade = false;
+    settings.sound = false;
+    settings.randomOrder = true;
+    std::vector<std::string> pictures = {"FILE0001.PNG", "FILE0002.JPEG"}, sounds = {"JUK_0003.WAV"};
+    std::string text = WritePlaylist(settings, pictures, sounds);
+    EXPECT_EQ(text, "[slideshow]\r\nseconds=12\r\nfade=no\r\nsound=no\r\nrandom=yes\r\n"
+                    "[pictures]\r\nFILE0001.PNG\r\nFILE0002.JPEG\r\n[sounds]\r\nJUK_0003.WAV\r\n");
+    Playlist read = Parse(text);
+    EXPECT_EQ(read.status, PLAYLIST_OK) << read.problem;
+    EXPECT_EQ(read.settings.seconds, 12u);
+    EXPECT_FALSE(read.settings.fade);
+    EXPECT_FALSE(read.settings.sound);
+    EXPECT_TRUE(read.settings.randomOrder);
+    EXPECT_EQ(read.pictures, pictures);
+    EXPECT_EQ(read.sounds, sounds);
+}
+
+TEST(Playlist, AcceptedForms)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        uint32_t seconds;
+        bool fade;
+        std::vector<std::string> pictures, sounds;
+    } cases[] = {
+        {"defaults for left-out keys, LF ends", "[slideshow]\n[pictures]\nA.BMP\n", 5, true, {"A.BMP"}, {}},
+        {"blanks, comments and blank lines", "[slideshow]\r\n; made by hand\r\n  seconds = 3600 \r\n\r\n"
+                                             "[pictures]\r\n  FILE0001.GIF  \r\n;FILE0009.GIF\r\n", 3600, true,
+         {"FILE0001.GIF"}, {}},
+        {"unknown keys of later versions", "[slideshow]\nseconds=1\nzoom=slow\nfade=no\n[pictures]\nB.PNG", 1, false,
+         {"B.PNG"}, {}},
+        {"sections in any order, repeated", "[slideshow]\n[sounds]\nS1.WAV\n[pictures]\nP1.PNG\n[sounds]\nS2.MID\n"
+                                            "[pictures]\nP2.PNG\n", 5, true, {"P1.PNG", "P2.PNG"},
+         {"S1.WAV", "S2.MID"}},
+        {"a name with inner blanks and dots", "[slideshow]\n[pictures]\nJUK_0001A B.X.PNG\n", 5, true,
+         {"JUK_0001A B.X.PNG"}, {}},
+        {"no final line end", "[slideshow]\n[pictures]\nLAST.PNG", 5, true, {"LAST.PNG"}, {}},
+    };
+    for (const Case& c : cases) {
+        Playlist p = Parse(c.text);
+        EXPECT_EQ(p.status, PLAYLIST_OK) << c.what << ": " << p.problem;
+        EXPECT_EQ(p.settings.seconds, c.seconds) << c.what;
+        EXPECT_EQ(p.settings.fade, c.fade) << c.what;
+        EXPECT_EQ(p.pictures, c.pictures) << c.what;
+        EXPECT_EQ(p.sounds, c.sounds) << c.what;
+    }
+}
+
+TEST(Playlist, RefusedForms)
+{
+    std::string longLine = "[slideshow]\n[pictures]\n" + std::string(256, 'A') + "\n";
+    std::string longName = "[slideshow]\n[pictures]\n" + std::string(65, 'A') + "\n";
+    std::string huge = "[slideshow]\n" + std::string(PLAYLIST_MAX_FILE_SIZE, '\n');
+    struct Case {
+        const char* what;
+        std::string text;
+        PlaylistStatus status;
+        uint32_t line;
+    } cases[] = {
+        {"empty file", "", PLAYLIST_NOT_SLIDESHOW, 1},
+        {"another format", "stars=120\nspeed=3\n", PLAYLIST_NOT_SLIDESHOW, 1},
+        {"byte-order mark", "\xEF\xBB\xBF[slideshow]\n[pictures]\nA.PNG\n", PLAYLIST_NOT_SLIDESHOW, 1},
+        {"no pictures at all", "[slideshow]\nseconds=5\n[sounds]\nS.WAV\n", PLAYLIST_NO_PICTURES, 0},
+        {"an empty [pictures]", "[slideshow]\n[pictures]\n\n", PLAYLIST_NO_PICTURES, 0},
+        {"seconds 0", "[slideshow]\nseconds=0\n[pictures]\nA.PNG\n", PLAYLIST_DAMAGED, 2},
+        {"seconds 3601", "[slideshow]\nseconds=3601\n[pictures]\nA.PNG\n", PLAYLIST_DAMAGED, 2},
+        {"seconds not a number", "[slideshow]\nseconds=5s\n", PLAYLIST_DAMAGED, 2},
+        {"seconds negative", "[slideshow]\nseconds=-5\n", PLAYLIST_DAMAGED, 2},
+        {"a flag not yes or no", "[slideshow]\n\nfade=maybe\n", PLAYLIST_DAMAGED, 3},
+        {"a setting without =", "[slideshow]\nseconds\n", PLAYLIST_DAMAGED, 2},
+        {"unknown section", "[slideshow]\n[videos]\nA.AVI\n", PLAYLIST_DAMAGED, 2},
+        {"a name with a folder", "[slideshow]\n[pictures]\n..\\..\\boot.ini\n", PLAYLIST_DAMAGED, 3},
+        {"a name with a drive", "[slideshow]\n[pictures]\nC:X.PNG\n", PLAYLIST_DAMAGED, 3},
+        {"a name with a slash", "[slideshow]\n[sounds]\na/b.wav\n", PLAYLIST_DAMAGED, 3},
+        {"the name ..", "[slideshow]\n[pictures]\n..\n", PLAYLIST_DAMAGED, 3},
+        {"a name ending in a dot", "[slideshow]\n[pictures]\nA.\n", PLAYLIST_DAMAGED, 3},
+        {"a control character", "[slideshow]\n[pictures]\nA\x01.PNG\n", PLAYLIST_DAMAGED, 3},
+        {"a NUL byte", std::string("[slideshow]\n[pictures]\nA\0.PNG\n", 27), PLAYLIST_DAMAGED, 0},
+        {"a line of 256 characters", longLine, PLAYLIST_DAMAGED, 3},
+        {"a name of 65 characters", longName, PLAYLIST_DAMAGED, 3},
+        {"larger than 1 MiB", huge, PLAYLIST_DAMAGED, 0},
+    };
+    for (const Case& c : cases) {
+        Playlist p = Parse(c.text);
+        EXPECT_EQ(p.status, c.status) << c.what << ": " << p.problem;
+        EXPECT_EQ(p.line, c.line) << c.what;
+        EXPECT_FALSE(PlaylistProblemText(p, "Aurora.dat").empty()) << c.what;
+        if (c.status != PLAYLIST_NO_PICTURES) {
+            EXPECT_TRUE(p.pictures.empty() && p.sounds.empty()) << c.what << ": nothing of a damaged file is kept";
+        }
+    }
+}
+
+TEST(Playlist, ProblemLines)
+{
+    struct Case {
+        std::string text;
+        const char* said;
+    } cases[] = {
+        {"[slideshow]\n[pictures]\nA.PNG\n", ""},
+        {"[slideshow]\n", "No pictures to show: the data file Aurora.dat lists none"},
+        {"stars=1\n", "Not a slideshow data file: Aurora.dat (the first line is not [slideshow])"},
+        {"[slideshow]\nseconds=0\n",
+         "Damaged data file: Aurora.dat, line 2: seconds must be a whole number from 1 to 3600"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaylistProblemText(Parse(c.text), "Aurora.dat"), c.said);
+}
+
+TEST(FitPicture, ScaledToFitCentredAspectKept)
+{
+    Box screen = {0, 0, 1024, 768};
+    struct Case {
+        const char* what;
+        int32_t width, height;
+        Box area, expected;
+    } cases[] = {
+        {"wide picture: bands above and below", 400, 200, screen, {0, 128, 1024, 512}},
+        {"tall picture: bands left and right", 200, 400, screen, {320, 0, 384, 768}},
+        {"same shape as the screen", 4, 3, screen, {0, 0, 1024, 768}},
+        {"large picture scaled down", 4000, 1000, screen, {0, 256, 1024, 256}},
+        {"second monitor to the left", 100, 100, {-1280, 0, 1280, 1024}, {-1152, 0, 1024, 1024}},
+        {"preview thumbnail", 400, 200, {0, 0, 152, 112}, {0, 18, 152, 76}},
+        {"a line of one pixel", 10000, 1, screen, {0, 383, 1024, 1}},
+        {"empty picture", 0, 10, screen, {512, 384, 0, 0}},
+        {"empty area", 10, 10, {5, 5, 0, 0}, {5, 5, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Box b = FitPicture(c.width, c.height, c.area);
+        EXPECT_EQ(b.left, c.expected.left) << c.what;
+        EXPECT_EQ(b.top, c.expected.top) << c.what;
+        EXPECT_EQ(b.width, c.expected.width) << c.what;
+        EXPECT_EQ(b.height, c.expected.height) << c.what;
+    }
+}

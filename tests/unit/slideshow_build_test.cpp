@@ -1,0 +1,388 @@
+// vmpack's slideshow builds: the picture check, the refusals, and the
+// package a slideshow build writes (records, names, kinds, data file).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "build_manifest.h"
+#include "builder.h"
+#include "install/naming.h"
+#include "package_file.h"
+#include "picture_check.h"
+#include "playlist_listing.h"
+#include "slideshow_input.h"
+#include "stub_image.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Be32(Bytes* b, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b->push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void Le16(Bytes* b, uint32_t v)
+{
+    b->push_back(static_cast<uint8_t>(v));
+    b->push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Le32(Bytes* b, uint32_t v)
+{
+    Le16(b, v & 0xFFFF);
+    Le16(b, v >> 16);
+}
+
+void PngChunk(Bytes* b, const char* type, const Bytes& data, bool goodCrc = true)
+{
+    Be32(b, static_cast<uint32_t>(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    b->insert(b->end(), typed.begin(), typed.end());
+    Be32(b, PngCrc(typed.data(), typed.size()) ^ (goodCrc ? 0 : 1));
+}
+
+Bytes Png(uint32_t width, uint32_t height, bool goodCrc = true, bool pixels = true)
+{
+    Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    Be32(&header, width);
+    Be32(&header, height);
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    PngChunk(&b, "IHDR", header);
+    if (pixels)
+        PngChunk(&b, "IDAT", {0x78, 0x9C, 1, 2, 3}, goodCrc);
+    PngChunk(&b, "IEND", {});
+    return b;
+}
+
+Bytes Gif(uint32_t width, uint32_t height, bool trailer = true, uint8_t codeSize = 2)
+{
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
+    Le16(&b, width);
+    Le16(&b, height);
+    b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // two colours
+    b.insert(b.end(), {0x21, 0xF9, 4, 0, 0, 0, 0, 0});           // a control extension
+    b.push_back(0x2C);
+    Le16(&b, 0);
+    Le16(&b, 0);
+    Le16(&b, width);
+    Le16(&b, height);
+    b.insert(b.end(), {0, codeSize, 2, 0x4C, 0x01, 0});
+    if (trailer)
+        b.push_back(0x3B);
+    return b;
+}
+
+Bytes Jpeg(uint32_t width, uint32_t height, bool frame = true, bool end = true)
+{
+    Bytes b = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    if (frame) {
+        b.insert(b.end(), {0xFF, 0xC0, 0, 11, 8});
+        b.push_back(static_cast<uint8_t>(height >> 8));
+        b.push_back(static_cast<uint8_t>(height));
+        b.push_back(static_cast<uint8_t>(width >> 8));
+        b.push_back(static_cast<uint8_t>(width));
+        b.insert(b.end(), {1, 1, 0x11, 0});
+    }
+    b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0x12, 0x34, 0xFF, 0x00, 0x56});
+    if (end)
+        b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+Bytes Bmp(int32_t width, int32_t height, uint16_t bits = 24, uint32_t compression = 0)
+{
+    uint32_t rows = static_cast<uint32_t>(height < 0 ? -height : height);
+    uint32_t rowBytes = (static_cast<uint32_t>(width > 0 ? width : 0) * bits + 31) / 32 * 4;
+    Bytes b = {'B', 'M'};
+    Le32(&b, 54 + rowBytes * rows);
+    Le32(&b, 0);
+    Le32(&b, 54);
+    Le32(&b, 40);
+    Le32(&b, static_cast<uint32_t>(width));
+    Le32(&b, static_cast<uint32_t>(height));
+    Le16(&b, 1);
+    Le16(&b, bits);
+    Le32(&b, compression);
+    for (int i = 0; i < 5; ++i)
+        Le32(&b, 0);
+    b.resize(b.size() + rowBytes * rows, 0x40);
+    return b;
+}
+
+Bytes Cut(Bytes b, size_t keep)
+{
+    b.resize(keep);
+    return b;
+}
+
+std::string TempDir()
+{
+    char pattern[] = "/tmp/vmpack-slides-XXXXXX";
+    return mkdtemp(pattern);
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace
+
+TEST(PictureCheck, SoundPicturesAndTheirSizes)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        PictureFormat format;
+        uint32_t width, height;
+    } cases[] = {
+        {"PNG", Png(400, 200), PICTURE_PNG, 400, 200},
+        {"GIF", Gif(64, 48), PICTURE_GIF, 64, 48},
+        {"JPEG", Jpeg(640, 480), PICTURE_JPEG, 640, 480},
+        {"JPEG with data after its end", [] { Bytes b = Jpeg(8, 8); b.insert(b.end(), 30, 0); return b; }(),
+         PICTURE_JPEG, 8, 8},
+        {"BMP, 24 bits", Bmp(3, 2), PICTURE_BMP, 3, 2},
+        {"BMP, top-down", Bmp(5, -7, 8), PICTURE_BMP, 5, 7},
+        {"BMP, 32 bits with bit fields", Bmp(4, 4, 32, 3), PICTURE_BMP, 4, 4},
+    };
+    for (const Case& c : cases) {
+        PictureCheck check = CheckPicture(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(check.problem, "") << c.what;
+        EXPECT_EQ(check.format, c.format) << c.what;
+        EXPECT_EQ(check.width, c.width) << c.what;
+        EXPECT_EQ(check.height, c.height) << c.what;
+    }
+    // The chunk checksum PNG files carry, against a value every PNG holds.
+    EXPECT_EQ(PngCrc(reinterpret_cast<const uint8_t*>("IEND"), 4), 0xAE426082u);
+}
+
+TEST(PictureCheck, DamagedPicturesAreRefused)
+{
+    Bytes png = Png(10, 10), gif = Gif(10, 10), jpeg = Jpeg(10, 10), bmp = Bmp(10, 10);
+    Bytes text = {'h', 'e', 'l', 'l', 'o'};
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"empty file", {}},
+        {"text", text},
+        {"PNG cut in its IDAT chunk", Cut(png, 40)},
+        {"PNG without IEND", Cut(png, png.size() - 12)},
+        {"PNG with a bad CRC", Png(10, 10, false)},
+        {"PNG without pixels", Png(10, 10, true, false)},
+        {"PNG of width 0", Png(0, 10)},
+        {"PNG signature only", Cut(png, 8)},
+        {"GIF without its trailer", Gif(10, 10, false)},
+        {"GIF cut in its image", Cut(gif, gif.size() - 4)},
+        {"GIF of height 0", Gif(10, 0)},
+        {"GIF with code size 0", Gif(10, 10, true, 0)},
+        {"JPEG without end marker", Jpeg(10, 10, true, false)},
+        {"JPEG data before its frame header", Jpeg(10, 10, false)},
+        {"JPEG cut in its frame header", Cut(jpeg, 26)},
+        {"JPEG of width 0", Jpeg(0, 10)},
+        {"BMP cut in its pixels", Cut(bmp, bmp.size() - 1)},
+        {"BMP cut in its header", Cut(bmp, 30)},
+        {"BMP of width 0", Bmp(0, 10)},
+        {"BMP with 7 bits a pixel", Bmp(4, 4, 7)},
+        {"BMP with RLE8 at 24 bits", Bmp(4, 4, 24, 1)},
+    };
+    for (const Case& c : cases) {
+        PictureCheck check = CheckPicture(c.bytes.data(), c.bytes.size());
+        EXPECT_NE(check.problem, "") << c.what;
+    }
+}
+
+TEST(PictureCheck, FormatByExtension)
+{
+    struct Case {
+        const char* name;
+        PictureFormat format;
+    } cases[] = {
+        {"a.png", PICTURE_PNG}, {"b.JPG", PICTURE_JPEG}, {"c.jpeg", PICTURE_JPEG}, {"d.Gif", PICTURE_GIF},
+        {"e.bmp", PICTURE_BMP}, {"f.dib", PICTURE_BMP}, {"g.tiff", PICTURE_UNKNOWN}, {"h", PICTURE_UNKNOWN},
+        {"dir.png/i", PICTURE_UNKNOWN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PictureFormatOfName(c.name), c.format) << c.name;
+}
+
+namespace {
+
+// A folder with a stub, the slideshow saver and the uninstaller beside it,
+// and folders of pictures and sounds.
+struct SlideFolder {
+    std::string dir;
+
+    SlideFolder()
+    {
+        dir = TempDir();
+        StubLayout layout;
+        layout.fileSize = 0x600;
+        mkdir((dir + "/win").c_str(), 0755);
+        WriteFile(dir + "/win/vminst.exe", MakeStubImage(layout));
+        WriteFile(dir + "/win/" SLIDESHOW_SAVER_FILE_NAME, Bytes(3000, 0x5A));
+        WriteFile(dir + "/win/" STUB_UNINSTALLER_FILE_NAME, Bytes(2000, 0x90));
+        for (const char* folder : {"/pictures", "/sounds", "/empty", "/hidden", "/bad", "/many", "/other"})
+            mkdir((dir + folder).c_str(), 0755);
+        WriteFile(dir + "/pictures/b.jpg", Jpeg(640, 480));
+        WriteFile(dir + "/pictures/a.png", Png(400, 200));
+        WriteFile(dir + "/pictures/c.GIF", Gif(64, 48));
+        WriteFile(dir + "/pictures/.thumbs", Bytes(10, 1));
+        WriteFile(dir + "/sounds/tune.wav", Bytes(500, 0x11));
+        WriteFile(dir + "/sounds/intro.mid", Bytes(300, 0x22));
+        WriteFile(dir + "/hidden/.only", Png(1, 1));
+        WriteFile(dir + "/bad/cut.png", Cut(Png(10, 10), 40));
+        WriteFile(dir + "/other/notes.txt", Bytes(10, 'x'));
+        for (int i = 0; i < 12; ++i)
+            WriteFile(dir + "/many/p" + std::to_string(10 + i) + ".bmp", Bmp(2, 2));
+    }
+
+    BuildOptions Options(const std::vector<std::string>& pictures, const std::vector<std::string>& sounds = {})
+    {
+        BuildOptions o;
+        o.stubPath = dir + "/win/vminst.exe";
+        o.outputPath = dir + "/out/setup.exe";
+        o.name = "Slides";
+        for (const std::string& p : pictures)
+            o.picturePaths.push_back(dir + p);
+        for (const std::string& s : sounds)
+            o.soundPaths.push_back(dir + s);
+        o.level = ENCODE_FAST;
+        return o;
+    }
+};
+
+}  // namespace
+
+TEST(SlideshowBuild, Refusals)
+{
+    SlideFolder f;
+    struct Case {
+        const char* what;
+        BuildOptions options;
+        int status;
+        const char* said;  // a piece of the message
+    } cases[] = {
+        {"an empty folder", f.Options({"/empty"}), EXIT_USAGE, "holds no picture"},
+        {"a folder of hidden files only", f.Options({"/hidden"}), EXIT_USAGE, "holds no picture"},
+        {"an empty sound folder", f.Options({"/pictures"}, {"/empty"}), EXIT_USAGE, "holds no sound"},
+        {"a picture that cannot be decoded", f.Options({"/bad"}), EXIT_USAGE, "cannot be decoded as a PNG"},
+        {"a file that is no picture", f.Options({"/other"}), EXIT_USAGE, "not a picture the slideshow shows"},
+        {"a missing folder", f.Options({"/nowhere"}), EXIT_DAMAGED, "nowhere"},
+        {"with --saver", [&] { BuildOptions o = f.Options({"/pictures"}); o.screenSaverPath = "x.scr"; return o; }(),
+         EXIT_USAGE, "--saver cannot be given with --pictures"},
+        {"with --data", [&] { BuildOptions o = f.Options({"/pictures"}); o.dataPath = "x.dat"; return o; }(),
+         EXIT_USAGE, "--data cannot be given"},
+        {"with --media", [&] { BuildOptions o = f.Options({"/pictures"}); o.media.push_back({"m.wav", ".WAV", '_', ""});
+                               return o; }(), EXIT_USAGE, "--media cannot be given"},
+        {"numbers past 9999", [&] { BuildOptions o = f.Options({"/many"}); o.mediaNumberBase = 9989; return o; }(),
+         EXIT_USAGE, "would reach 10000"},
+        {"no saver beside the stub", [&] { BuildOptions o = f.Options({"/pictures"}); o.stubPath = f.dir + "/stub.exe";
+                                           return o; }(), EXIT_DAMAGED, "not beside the stub"},
+    };
+    for (Case& c : cases) {
+        Failure failure;
+        ASSERT_FALSE(PrepareSlideshow(&c.options, &failure)) << c.what;
+        EXPECT_EQ(ExitStatusOf(failure.kind), c.status) << c.what << ": " << failure.message;
+        EXPECT_NE(failure.message.find(c.said), std::string::npos) << c.what << ": " << failure.message;
+    }
+    // The last number that still fits.
+    BuildOptions fits = f.Options({"/many"});
+    fits.mediaNumberBase = 9988;
+    Failure failure;
+    EXPECT_TRUE(PrepareSlideshow(&fits, &failure)) << failure.message;
+}
+
+TEST(SlideshowBuild, PackagesSaverPlaylistPicturesAndSounds)
+{
+    SlideFolder f;
+    BuildOptions options = f.Options({"/pictures"}, {"/sounds"});
+    options.mediaNumberBase = 7;
+    options.slideshow.seconds = 9;
+    options.slideshow.fade = false;
+    Failure failure;
+    ASSERT_TRUE(PrepareSlideshow(&options, &failure)) << failure.message;
+    std::vector<BuiltRecord> built;
+    ASSERT_TRUE(BuildInstaller(options, &built, &failure)) << failure.message;
+    PackageView view;
+    std::string error;
+    ASSERT_TRUE(ReadWholeFile(options.outputPath, &view.bytes, &error));
+    ASSERT_EQ(ReadPackageView(&view), PACKAGE_OK);
+    struct Expected {
+        const char* name;
+        uint8_t kind;
+        bool played;
+    } expected[] = {
+        {"Slides.scr", ' ', true}, {"Slides.dat", ' ', true}, {"UNINSTAL.EXE", ' ', true},
+        {"FILE0007.PNG", 'P', false}, {"FILE0008.JPG", 'P', false}, {"FILE0009.GIF", 'P', false},
+        {"JUK_0010.MID", '_', true}, {"JUK_0011.WAV", '_', true},
+    };
+    ASSERT_EQ(view.records.size(), sizeof expected / sizeof expected[0]);
+    for (uint32_t i = 0; i < view.records.size(); ++i) {
+        EXPECT_EQ(RecordFileNameOf(view, i), expected[i].name);
+        EXPECT_EQ(view.records[i].kindMarker, expected[i].kind) << expected[i].name;
+        if (i >= RECORD_FIRST_MEDIA) {
+            EXPECT_EQ(IsPlayedMedia(&view.records[i]), expected[i].played) << expected[i].name;
+        }
+    }
+    EXPECT_EQ(built[0].source, f.dir + "/win/" SLIDESHOW_SAVER_FILE_NAME);
+    EXPECT_EQ(built[2].source, f.dir + "/win/" STUB_UNINSTALLER_FILE_NAME);
+    const char* data = "[slideshow]\r\nseconds=9\r\nfade=no\r\nsound=yes\r\nrandom=no\r\n"
+                       "[pictures]\r\nFILE0007.PNG\r\nFILE0008.JPG\r\nFILE0009.GIF\r\n"
+                       "[sounds]\r\nJUK_0010.MID\r\nJUK_0011.WAV\r\n";
+    EXPECT_EQ(options.generatedData, data);
+
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < view.records.size(); ++i)
+        names.push_back(RecordFileNameOf(view, i));
+    names.pop_back();  // a sound the package lost
+    std::vector<std::string> listing = PlaylistListing(data, "Slides.dat", names);
+    std::vector<std::string> wanted = {
+        "playlist:       3 pictures, 2 sounds; 9 seconds a picture, fade no, sound yes, random no",
+        "  picture  FILE0007.PNG", "  picture  FILE0008.JPG", "  picture  FILE0009.GIF",
+        "  sound    JUK_0010.MID", "  sound    JUK_0011.WAV  (not in the package)"};
+    EXPECT_EQ(listing, wanted);
+    EXPECT_TRUE(PlaylistListing("stars=120\r\n", "Aurora.dat", names).empty());
+}
+
+TEST(SlideshowBuild, IniSection)
+{
+    SlideFolder f;
+    std::string ini = f.dir + "/build.ini";
+    std::ofstream(ini) << "[package]\nstub = win/vminst.exe\noutput = out.exe\nname = Slides\n"
+                          "[slideshow]\npictures = pictures\nsounds = sounds/tune.wav\nsounds = sounds/intro.mid\n"
+                          "seconds = 12\nfade = off\nrandom = yes\nsound = no\n";
+    BuildOptions options;
+    Failure failure;
+    ASSERT_TRUE(LoadBuildManifest(ini, &options, &failure)) << failure.message;
+    EXPECT_EQ(options.picturePaths, std::vector<std::string>{f.dir + "/pictures"});
+    EXPECT_EQ(options.soundPaths, (std::vector<std::string>{f.dir + "/sounds/tune.wav", f.dir + "/sounds/intro.mid"}));
+    EXPECT_EQ(options.slideshow.seconds, 12u);
+    EXPECT_FALSE(options.slideshow.fade);
+    EXPECT_FALSE(options.slideshow.sound);
+    EXPECT_TRUE(options.slideshow.randomOrder);
+    struct Case {
+        const char* line;
+        const char* said;
+    } refused[] = {
+        {"seconds = 0", "seconds must be a number from 1 to 3600"},
+        {"fade = maybe", "fade must be true/false"},
+        {"colour = red", "unknown key \"colour\" in [slideshow]"},
+    };
+    for (const Case& c : refused) {
+        std::ofstream(ini) << "[slideshow]\npictures = pictures\n" << c.line << "\n";
+        BuildOptions o;
+        EXPECT_FALSE(LoadBuildManifest(ini, &o, &failure)) << c.line;
+        EXPECT_EQ(ExitStatusOf(failure.kind), EXIT_USAGE) << c.line;
+        EXPECT_NE(failure.message.find(c.said), std::string::npos) << failure.message;
+    }
+}

@@ -1,0 +1,295 @@
+#include "picture_check.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+uint32_t Be32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+uint32_t Be16(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) << 8 | p[1];
+}
+
+uint32_t Le16(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8;
+}
+
+uint32_t Le32(const uint8_t* p)
+{
+    return Le16(p) | Le16(p + 2) << 16;
+}
+
+PictureCheck Bad(PictureFormat format, const std::string& problem)
+{
+    PictureCheck check;
+    check.format = format;
+    check.problem = problem;
+    return check;
+}
+
+PictureCheck Good(PictureFormat format, uint32_t width, uint32_t height)
+{
+    PictureCheck check;
+    check.format = format;
+    check.width = width;
+    check.height = height;
+    if (width == 0 || height == 0)
+        check.problem = "its width or height is 0";
+    return check;
+}
+
+PictureCheck CheckPng(const uint8_t* b, size_t size)
+{
+    size_t at = 8;
+    uint32_t width = 0, height = 0;
+    bool header = false, pixels = false;
+    while (true) {
+        if (size - at < 12)
+            return Bad(PICTURE_PNG, "it ends inside a chunk (cut short?)");
+        uint32_t length = Be32(b + at);
+        if (length > 0x7FFFFFFF || length > size - at - 12)
+            return Bad(PICTURE_PNG, "a chunk runs past the end of the file (cut short?)");
+        const uint8_t* type = b + at + 4;
+        const uint8_t* data = type + 4;
+        if (PngCrc(type, length + 4) != Be32(data + length))
+            return Bad(PICTURE_PNG, "the " + std::string(reinterpret_cast<const char*>(type), 4) +
+                                        " chunk fails its CRC check");
+        if (!header) {
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13)
+                return Bad(PICTURE_PNG, "it does not start with its IHDR chunk");
+            width = Be32(data);
+            height = Be32(data + 4);
+            uint8_t depth = data[8], colour = data[9];
+            bool depthFits = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+                             (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+                             ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+            if (!depthFits || data[10] != 0 || data[11] != 0 || data[12] > 1)
+                return Bad(PICTURE_PNG, "its IHDR chunk names no valid pixel format");
+            if (width > 0x7FFFFFFF || height > 0x7FFFFFFF)
+                return Bad(PICTURE_PNG, "its width or height is too large");
+            header = true;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            pixels = true;
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            if (!pixels)
+                return Bad(PICTURE_PNG, "it holds no IDAT chunk (no pixels)");
+            return Good(PICTURE_PNG, width, height);
+        }
+        at += 12 + length;
+    }
+}
+
+// Skips GIF data sub-blocks from at; false when they run past the end.
+bool SkipSubBlocks(const uint8_t* b, size_t size, size_t* at)
+{
+    while (*at < size) {
+        uint8_t length = b[(*at)++];
+        if (length == 0)
+            return true;
+        if (length > size - *at)
+            return false;
+        *at += length;
+    }
+    return false;
+}
+
+PictureCheck CheckGif(const uint8_t* b, size_t size)
+{
+    if (size < 13)
+        return Bad(PICTURE_GIF, "it ends inside its header (cut short?)");
+    uint32_t width = Le16(b + 6), height = Le16(b + 8);
+    size_t at = 13;
+    if (b[10] & 0x80)
+        at += 3u << ((b[10] & 7) + 1);
+    bool image = false;
+    while (at < size) {
+        uint8_t kind = b[at++];
+        if (kind == 0x3B) {
+            if (!image)
+                return Bad(PICTURE_GIF, "it holds no image");
+            return Good(PICTURE_GIF, width, height);
+        }
+        if (kind == 0x21) {
+            ++at;  // the extension's label
+            if (!SkipSubBlocks(b, size, &at))
+                break;
+        } else if (kind == 0x2C) {
+            if (size - at < 10)
+                break;
+            uint8_t flags = b[at + 8];
+            at += 9;
+            if (flags & 0x80)
+                at += 3u << ((flags & 7) + 1);
+            if (at >= size)
+                break;
+            uint8_t codeSize = b[at++];
+            if (codeSize < 2 || codeSize > 11)
+                return Bad(PICTURE_GIF, "an image names an impossible code size");
+            if (!SkipSubBlocks(b, size, &at))
+                break;
+            image = true;
+        } else {
+            return Bad(PICTURE_GIF, "it holds a block of unknown kind");
+        }
+    }
+    return Bad(PICTURE_GIF, "it ends before its trailer (cut short?)");
+}
+
+bool IsFrameMarker(uint8_t m)
+{
+    return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+}
+
+PictureCheck CheckJpeg(const uint8_t* b, size_t size)
+{
+    size_t at = 2;
+    uint32_t width = 0, height = 0;
+    bool frame = false;
+    while (true) {
+        if (at >= size)
+            return Bad(PICTURE_JPEG, "it ends before its image data (cut short?)");
+        if (b[at] != 0xFF)
+            return Bad(PICTURE_JPEG, "a segment is not followed by a marker");
+        while (at < size && b[at] == 0xFF)
+            ++at;  // fill bytes before a marker
+        if (at >= size)
+            return Bad(PICTURE_JPEG, "it ends before its image data (cut short?)");
+        uint8_t marker = b[at++];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (marker == 0xD9 || marker == 0xD8)
+            return Bad(PICTURE_JPEG, "it ends before its image data");
+        if (size - at < 2 || Be16(b + at) < 2 || Be16(b + at) > size - at)
+            return Bad(PICTURE_JPEG, "a segment runs past the end of the file (cut short?)");
+        uint32_t length = Be16(b + at);
+        if (IsFrameMarker(marker)) {
+            if (length < 8)
+                return Bad(PICTURE_JPEG, "its frame header is too short");
+            height = Be16(b + at + 3);
+            width = Be16(b + at + 5);
+            uint8_t components = b[at + 7];
+            if (components == 0 || components > 4 || length < 8 + 3u * components)
+                return Bad(PICTURE_JPEG, "its frame header names an impossible number of colour components");
+            frame = true;
+        }
+        at += length;
+        if (marker == 0xDA)
+            break;
+    }
+    if (!frame)
+        return Bad(PICTURE_JPEG, "its image data comes before any frame header");
+    // The entropy-coded data ends at the end-of-image marker.
+    for (size_t i = at; i + 1 < size; ++i)
+        if (b[i] == 0xFF && b[i + 1] == 0xD9)
+            return Good(PICTURE_JPEG, width, height);
+    return Bad(PICTURE_JPEG, "it has no end-of-image marker (cut short?)");
+}
+
+PictureCheck CheckBmp(const uint8_t* b, size_t size)
+{
+    if (size < 26)
+        return Bad(PICTURE_BMP, "it ends inside its header (cut short?)");
+    uint32_t offset = Le32(b + 10);
+    uint32_t headerSize = Le32(b + 14);
+    int64_t width, height;
+    uint32_t planes, bits, compression = 0;
+    if (headerSize == 12) {
+        width = Le16(b + 18);
+        height = static_cast<int16_t>(Le16(b + 20));
+        planes = Le16(b + 22);
+        bits = Le16(b + 24);
+    } else if (headerSize >= 40 && headerSize <= 124 && size >= 14 + 40) {
+        width = static_cast<int32_t>(Le32(b + 18));
+        height = static_cast<int32_t>(Le32(b + 22));
+        planes = Le16(b + 26);
+        bits = Le16(b + 28);
+        compression = Le32(b + 30);
+    } else {
+        return Bad(PICTURE_BMP, "its header is of no known size (cut short?)");
+    }
+    if (size < 14u + headerSize)
+        return Bad(PICTURE_BMP, "it ends inside its header (cut short?)");
+    int64_t rows = height < 0 ? -height : height;
+    if (width <= 0 || rows == 0)
+        return Bad(PICTURE_BMP, "its width or height is 0 or negative");
+    if (planes != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return Bad(PICTURE_BMP, "its header names no valid pixel format");
+    bool fits = (compression == 0) || (compression == 1 && bits == 8) || (compression == 2 && bits == 4) ||
+                ((compression == 3 || compression == 6) && (bits == 16 || bits == 32));
+    if (!fits)
+        return Bad(PICTURE_BMP, "its compression is not one Windows decodes for its pixel format");
+    if (offset < 14u + headerSize || offset >= size)
+        return Bad(PICTURE_BMP, "its pixel data lies outside the file (cut short?)");
+    if (compression == 0 || compression == 3 || compression == 6) {
+        uint64_t rowBytes = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+        if (rowBytes * static_cast<uint64_t>(rows) > size - offset)
+            return Bad(PICTURE_BMP, "its pixel data runs past the end of the file (cut short?)");
+    }
+    return Good(PICTURE_BMP, static_cast<uint32_t>(width), static_cast<uint32_t>(rows));
+}
+
+}  // namespace
+
+uint32_t PngCrc(const uint8_t* bytes, size_t size, uint32_t crc)
+{
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+PictureFormat PictureFormatOfName(const std::string& name)
+{
+    size_t dot = name.find_last_of('.');
+    size_t slash = name.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return PICTURE_UNKNOWN;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == "bmp" || extension == "dib")
+        return PICTURE_BMP;
+    if (extension == "jpg" || extension == "jpeg" || extension == "jpe")
+        return PICTURE_JPEG;
+    if (extension == "png")
+        return PICTURE_PNG;
+    if (extension == "gif")
+        return PICTURE_GIF;
+    return PICTURE_UNKNOWN;
+}
+
+const char* PictureFormatName(PictureFormat format)
+{
+    switch (format) {
+    case PICTURE_BMP: return "BMP";
+    case PICTURE_JPEG: return "JPEG";
+    case PICTURE_PNG: return "PNG";
+    case PICTURE_GIF: return "GIF";
+    case PICTURE_UNKNOWN: break;
+    }
+    return "unknown";
+}
+
+PictureCheck CheckPicture(const uint8_t* bytes, size_t size)
+{
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= 8 && std::memcmp(bytes, png, 8) == 0)
+        return CheckPng(bytes, size);
+    if (size >= 6 && (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0))
+        return CheckGif(bytes, size);
+    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        return CheckJpeg(bytes, size);
+    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        return CheckBmp(bytes, size);
+    return Bad(PICTURE_UNKNOWN, "it is not a BMP, JPEG, PNG or GIF picture (no known signature)");
+}

@@ -1,0 +1,29 @@
+// Checks, from its bytes alone, that a picture file is one the slideshow
+// saver can show: a BMP, JPEG, PNG or GIF whose structure holds together
+// (signature, a non-empty size, the blocks or chunks that carry its
+// pixels, and where the format has one, its end marker). The pixels
+// themselves are not decoded.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum PictureFormat { PICTURE_UNKNOWN, PICTURE_BMP, PICTURE_JPEG, PICTURE_PNG, PICTURE_GIF };
+
+struct PictureCheck {
+    PictureFormat format = PICTURE_UNKNOWN;
+    uint32_t width = 0, height = 0;
+    std::string problem;  // empty when the picture is sound
+};
+
+// The format a file name's extension promises (any case): .bmp .dib,
+// .jpg .jpeg .jpe, .png, .gif; PICTURE_UNKNOWN otherwise.
+PictureFormat PictureFormatOfName(const std::string& name);
+
+// Checks the bytes as the format their signature names.
+PictureCheck CheckPicture(const uint8_t* bytes, size_t size);
+
+const char* PictureFormatName(PictureFormat format);
+
+// The CRC-32 that PNG chunks carry.
+uint32_t PngCrc(const uint8_t* bytes, size_t size, uint32_t crc = 0);
