@@ -59,3 +59,16 @@ bool WriterFailed()
 {
     return g_writer.failed;
 }
+
+ReadWindow PeekRead()
+{
+    ReadWindow window = {g_reader.buffer + g_reader.position,
+                         g_reader.available > 0 ? static_cast<uint32_t>(g_reader.available) : 0u};
+    return window;
+}
+
+void TakeRead(uint32_t n)
+{
+    g_reader.position = static_cast<int16_t>(g_reader.position + n);
+    g_reader.available = static_cast<int16_t>(g_reader.available - n);
+}

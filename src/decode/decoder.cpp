@@ -10,105 +10,133 @@
 static CodeTree g_tree;
 static uint8_t g_ring[RING_SIZE];
 
-// The bit reader holds up to 64 bits, most significant first. It fetches a
-// byte whenever 56 or fewer bits are held; once the record's stored bytes
-// are all taken it feeds zeros, so the input is never read past them.
+// The bit reader holds up to 64 bits, most significant first, and is
+// refilled once per item. Under a root weight of at most 32,768 the code
+// tree is at most 21 levels deep (a deeper Huffman tree needs a total weight
+// of at least 46,368, the 24th Fibonacci number), and a position code takes
+// at most 14 bits, so the 57 bits a refill leaves cover any item. Stored
+// bytes are taken eight at a time straight from the reader's buffer, and
+// one at a time through ReadPtr where that buffer runs out.
 struct BitReader {
-    uint64_t bits;
-    int count;
-    uint32_t remaining;
-    uint32_t fetched;   // bytes taken from the input
-    uint64_t pushed;    // bytes put into the buffer, zeros included
+    uint64_t bits;         // held bits at the top, zeros below them
+    int count;             // stored bits held; below 0 once items used bits past the stored bytes (zeros)
+    const uint8_t* next;   // the reader's bytes not yet taken
+    const uint8_t* end;
+    const uint8_t* start;  // the first of them not yet handed out by the reader
+    uint32_t remaining;    // stored bytes not yet taken
     ByteSource* input;
 };
 
-static inline void Refill(BitReader* b)
+static inline uint64_t LoadBigEndian64(const uint8_t* p)
 {
-    while (b->count <= 56) {
-        uint64_t byte = 0;
-        if (b->remaining != 0) {
-            byte = ReadPtr(b->input, b->remaining);
-            --b->remaining;
-            ++b->fetched;
-        }
-        b->bits |= byte << (56 - b->count);
-        ++b->pushed;
-        b->count += 8;
-    }
+    return static_cast<uint64_t>(p[0]) << 56 | static_cast<uint64_t>(p[1]) << 48 |
+           static_cast<uint64_t>(p[2]) << 40 | static_cast<uint64_t>(p[3]) << 32 |
+           static_cast<uint64_t>(p[4]) << 24 | static_cast<uint64_t>(p[5]) << 16 |
+           static_cast<uint64_t>(p[6]) << 8 | static_cast<uint64_t>(p[7]);
 }
 
-static inline int TakeBit(BitReader* b)
+static void SyncReader(BitReader* b)
 {
-    int bit = static_cast<int>(b->bits >> 63);
-    b->bits <<= 1;
-    --b->count;
-    return bit;
+    TakeRead(static_cast<uint32_t>(b->next - b->start));
+    b->start = b->next;
+}
+
+static void RefillByBytes(BitReader* b)
+{
+    SyncReader(b);
+    while (b->count <= 56 && b->remaining != 0) {
+        b->bits |= static_cast<uint64_t>(ReadPtr(b->input, b->remaining)) << (56 - b->count);
+        --b->remaining;
+        b->count += 8;
+    }
+    ReadWindow window = PeekRead();
+    b->start = b->next = window.next;
+    b->end = window.next + window.count;
+}
+
+// Bits already held below count are the same stream bits again, so
+// OR-ing a whole word in over them changes nothing.
+static inline void Refill(BitReader* b)
+{
+    if (b->count > 56)
+        return;
+    if (b->end - b->next < 8) {
+        RefillByBytes(b);
+        return;
+    }
+    b->bits |= LoadBigEndian64(b->next) >> b->count;
+    int taken = (64 - b->count) >> 3;
+    b->next += taken;
+    b->remaining -= static_cast<uint32_t>(taken);
+    b->count += taken * 8;
 }
 
 static inline int DecodeSymbol(BitReader* b)
 {
-    Refill(b);
+    uint64_t bits = b->bits;
     int c = g_tree.child[ROOT];
+    int length = 0;
     while (c < NODE_COUNT) {
-        if (b->count == 0)
-            Refill(b);
-        c = g_tree.child[c + TakeBit(b)];
+        c = g_tree.child[c + static_cast<int>(bits >> 63)];
+        bits <<= 1;
+        ++length;
     }
+    b->bits = bits;
+    b->count -= length;
     int symbol = c - NODE_COUNT;
     UpdateModel(&g_tree, symbol);
     return symbol;
 }
 
-static inline int DecodeMatchPosition(BitReader* b)
+// The prefix code of the upper 6 bits, looked up from the next 8 bits, and
+// the lower 6 bits right after it.
+static inline unsigned DecodeMatchPosition(BitReader* b)
 {
-    Refill(b);
-    unsigned i = static_cast<unsigned>(b->bits >> 56);
-    b->bits <<= 8;
-    b->count -= 8;
-    unsigned upper = kPositionTables.upper[i];
-    int extra = kPositionTables.length[i] - 2;
-    i = (i << extra) | static_cast<unsigned>(b->bits >> (64 - extra));
-    b->bits <<= extra;
-    b->count -= extra;
-    return static_cast<int>((upper << 6) | (i & 63));
+    unsigned next8 = static_cast<unsigned>(b->bits >> 56);
+    unsigned length = kPositionTables.length[next8] + 6u;
+    unsigned lower = static_cast<unsigned>(b->bits >> (64 - length)) & 63u;
+    b->bits <<= length;
+    b->count -= static_cast<int>(length);
+    return (static_cast<unsigned>(kPositionTables.upper[next8]) << 6) | lower;
 }
 
 DecodeReport DecodeStream(ByteSource* input, ByteSink* output, uint32_t unpackedSize,
                           uint32_t storedSize, PumpHook* pump)
 {
     DecodeReport report = {DECODE_COMPLETE, 0, 0, 0};
-    BitReader b = {0, 0, storedSize, 0, 0, input};
+    BitReader b = {0, 0, nullptr, nullptr, nullptr, storedSize, input};
     int64_t threshold = 0;
     if (unpackedSize == 0 || unpackedSize > MAX_UNPACKED_SIZE)
         return report;
     InitCodeTree(&g_tree);
     std::memset(g_ring, ' ', RING_START);
     unsigned r = RING_START;
-    int64_t count = 0;
-    while (count < unpackedSize) {
+    int64_t produced = 0;
+    while (produced < unpackedSize) {
+        Refill(&b);
         int s = DecodeSymbol(&b);
+        unsigned n = 1;
         if (s < 256) {
             WritePtr(output, static_cast<uint8_t>(s), unpackedSize);
             g_ring[r] = static_cast<uint8_t>(s);
             r = (r + 1) & (RING_SIZE - 1);
-            ++count;
         } else {
             unsigned src = (r - DecodeMatchPosition(&b) - 1) & (RING_SIZE - 1);
-            int n = s - 253;
-            for (int k = 0; k < n; ++k) {
+            n = static_cast<unsigned>(s - 253);
+            for (unsigned k = 0; k < n; ++k) {
                 uint8_t byte = g_ring[src];
                 WritePtr(output, byte, unpackedSize);
                 g_ring[r] = byte;
                 r = (r + 1) & (RING_SIZE - 1);
                 src = (src + 1) & (RING_SIZE - 1);
             }
-            count += n;
         }
+        produced += n;
         if (WriterFailed()) {
             report.outcome = DECODE_WRITE_FAILED;
             break;
         }
-        if (count > threshold) {
+        if (produced > threshold) {
             if (PumpAndCheckStop(pump)) {
                 report.outcome = DECODE_ABORTED;
                 break;
@@ -116,9 +144,10 @@ DecodeReport DecodeStream(ByteSource* input, ByteSink* output, uint32_t unpacked
             threshold += PUMP_INTERVAL;
         }
     }
-    report.produced = static_cast<uint32_t>(count);
-    report.bytesFetched = b.fetched;
-    uint64_t bitsUsed = b.pushed * 8 - static_cast<uint64_t>(b.count);
+    SyncReader(&b);
+    report.produced = static_cast<uint32_t>(produced);
+    report.bytesFetched = storedSize - b.remaining;
+    int64_t bitsUsed = static_cast<int64_t>(report.bytesFetched) * 8 - b.count;
     report.bytesNeeded = static_cast<uint32_t>((bitsUsed + 7) / 8);
     return report;
 }

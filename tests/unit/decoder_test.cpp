@@ -171,29 +171,40 @@ TEST(Decoder, CopiesRepeatAndWrapTheRing)
     EXPECT_EQ(Decode(packed, static_cast<uint32_t>(runs.size())), runs);
 }
 
-TEST(Decoder, NeverReadsPastTheStoredBytes)
+TEST(Decoder, ReadsExactlyTheStoredBytesInWholeBufferRequests)
 {
-    std::vector<uint8_t> text(5000);
+    std::mt19937 random(3);
+    std::vector<uint8_t> text(5000), noise(45000);
     for (size_t i = 0; i < text.size(); ++i)
         text[i] = "the quick brown fox "[i % 20];
-    std::vector<uint8_t> packed = EncodePackedFile(text.data(), text.size(), ENCODE_BEST);
-    std::vector<uint8_t> file = packed;
-    file.insert(file.end(), 1000, 0xAB);  // bytes that belong to the next record
-    LoggingSource logged;
-    ByteSource source = MakeLoggingSource(&logged, file);
-    ChunkSink out;
-    ByteSink sink = MakeChunkSink(&out);
-    ReadPtr(nullptr, 0);
-    WritePtr(nullptr, 0, 0);
-    DecodeReport r = DecodeStream(&source, &sink, static_cast<uint32_t>(text.size()),
-                                  static_cast<uint32_t>(packed.size()), nullptr);
-    EXPECT_EQ(out.bytes, text);
-    EXPECT_EQ(logged.memory.position, packed.size());
-    EXPECT_EQ(r.bytesFetched, packed.size());
-    EXPECT_EQ(r.bytesNeeded, packed.size());
-    EXPECT_TRUE(DecodedExactly(r, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(packed.size())));
-    // One stored byte too many, or too few, is a damaged stream.
-    EXPECT_FALSE(DecodedExactly(r, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(packed.size() + 1)));
+    for (uint8_t& b : noise)
+        b = static_cast<uint8_t>(random());
+    for (const std::vector<uint8_t>* input : {&text, &noise}) {
+        std::vector<uint8_t> packed = EncodePackedFile(input->data(), input->size(), ENCODE_BEST);
+        std::vector<uint8_t> file = packed;
+        file.insert(file.end(), 1000, 0xAB);  // bytes that belong to the next record
+        LoggingSource logged;
+        ByteSource source = MakeLoggingSource(&logged, file);
+        ChunkSink out;
+        ByteSink sink = MakeChunkSink(&out);
+        ReadPtr(nullptr, 0);
+        WritePtr(nullptr, 0, 0);
+        const uint32_t size = static_cast<uint32_t>(input->size()), stored = static_cast<uint32_t>(packed.size());
+        DecodeReport r = DecodeStream(&source, &sink, size, stored, nullptr);
+        EXPECT_EQ(out.bytes, *input);
+        // The requests the one-byte reader would make: whole buffers, the
+        // last one bounded by what is left of the stored bytes.
+        std::vector<size_t> requests;
+        for (uint32_t left = stored; left > 0; left -= static_cast<uint32_t>(requests.back()))
+            requests.push_back(left < uint32_t(STREAM_BUFFER_SIZE) ? left : uint32_t(STREAM_BUFFER_SIZE));
+        EXPECT_EQ(logged.requests, requests) << size;
+        EXPECT_EQ(logged.memory.position, packed.size());
+        EXPECT_EQ(r.bytesFetched, packed.size());
+        EXPECT_EQ(r.bytesNeeded, packed.size());
+        EXPECT_TRUE(DecodedExactly(r, size, stored));
+        // One stored byte too many, or too few, is a damaged stream.
+        EXPECT_FALSE(DecodedExactly(r, size, stored + 1));
+    }
 }
 
 TEST(Decoder, RoundTripsThroughEveryEncoderLevel)
