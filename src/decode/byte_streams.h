@@ -46,3 +46,11 @@ struct ReadWindow {
 };
 ReadWindow PeekRead();
 void TakeRead(uint32_t n);
+
+// Bulk access for a caller that produces several bytes at once: where the
+// next bytes go, with *room set to how many fit before the chunk being
+// collected is complete. CommitWrite hands over n <= room bytes placed
+// there and writes the chunk once it is complete, exactly as n WritePtr
+// calls would.
+uint8_t* WriteSpace(uint32_t total, uint32_t* room);
+void CommitWrite(ByteSink* output, uint32_t n);

@@ -100,6 +100,50 @@ static inline unsigned DecodeMatchPosition(BitReader* b)
     return (static_cast<unsigned>(kPositionTables.upper[next8]) << 6) | lower;
 }
 
+// A copy of n bytes from distance back in the ring, to out and to the ring
+// at r: two block copies when the copy does not run into the bytes it
+// writes and neither end wraps the ring (from nearly 4096 bytes back the
+// source may still lie just ahead of the destination, hence memmove);
+// otherwise byte by byte in increasing order, as the format defines it.
+static inline void CopyFromRing(uint8_t* out, unsigned r, unsigned distance, unsigned n)
+{
+    unsigned src = (r - distance) & (RING_SIZE - 1);
+    if (distance >= n && src + n <= RING_SIZE && r + n <= RING_SIZE) {
+        std::memcpy(out, g_ring + src, n);
+        std::memmove(g_ring + r, g_ring + src, n);
+        return;
+    }
+    for (unsigned k = 0; k < n; ++k) {
+        uint8_t byte = g_ring[src];
+        out[k] = byte;
+        g_ring[r] = byte;
+        r = (r + 1) & (RING_SIZE - 1);
+        src = (src + 1) & (RING_SIZE - 1);
+    }
+}
+
+// Decoded bytes go straight into the writer's buffer while a whole item
+// fits before the chunk being collected is complete; an item that does not
+// fit goes through WritePtr byte by byte.
+struct OutputWindow {
+    uint8_t* next;
+    uint8_t* start;  // first byte not yet handed over
+    uint32_t room;
+    uint32_t total;
+    ByteSink* sink;
+};
+
+static void OpenOutput(OutputWindow* out)
+{
+    out->start = out->next = WriteSpace(out->total, &out->room);
+}
+
+static void HandOver(OutputWindow* out)
+{
+    CommitWrite(out->sink, static_cast<uint32_t>(out->next - out->start));
+    OpenOutput(out);
+}
+
 DecodeReport DecodeStream(ByteSource* input, ByteSink* output, uint32_t unpackedSize,
                           uint32_t storedSize, PumpHook* pump)
 {
@@ -112,27 +156,38 @@ DecodeReport DecodeStream(ByteSource* input, ByteSink* output, uint32_t unpacked
     std::memset(g_ring, ' ', RING_START);
     unsigned r = RING_START;
     int64_t produced = 0;
+    OutputWindow out = {nullptr, nullptr, 0, unpackedSize, output};
+    OpenOutput(&out);
+    uint8_t spill[MAX_MATCH];
     while (produced < unpackedSize) {
         Refill(&b);
         int s = DecodeSymbol(&b);
-        unsigned n = 1;
-        if (s < 256) {
-            WritePtr(output, static_cast<uint8_t>(s), unpackedSize);
-            g_ring[r] = static_cast<uint8_t>(s);
-            r = (r + 1) & (RING_SIZE - 1);
-        } else {
-            unsigned src = (r - DecodeMatchPosition(&b) - 1) & (RING_SIZE - 1);
+        unsigned n = 1, distance = 0;
+        if (s >= 256) {
+            distance = DecodeMatchPosition(&b) + 1;
             n = static_cast<unsigned>(s - 253);
-            for (unsigned k = 0; k < n; ++k) {
-                uint8_t byte = g_ring[src];
-                WritePtr(output, byte, unpackedSize);
-                g_ring[r] = byte;
-                r = (r + 1) & (RING_SIZE - 1);
-                src = (src + 1) & (RING_SIZE - 1);
-            }
         }
+        uint8_t* to = n <= out.room ? out.next : spill;
+        if (s < 256) {
+            to[0] = static_cast<uint8_t>(s);
+            g_ring[r] = static_cast<uint8_t>(s);
+        } else {
+            CopyFromRing(to, r, distance, n);
+        }
+        r = (r + n) & (RING_SIZE - 1);
         produced += n;
-        if (WriterFailed()) {
+        if (to == out.next) {
+            out.next += n;
+            out.room -= n;
+            if (out.room == 0)
+                HandOver(&out);
+        } else {
+            HandOver(&out);
+            for (unsigned k = 0; k < n; ++k)
+                WritePtr(output, spill[k], unpackedSize);
+            OpenOutput(&out);
+        }
+        if (out.next == out.start && WriterFailed()) {
             report.outcome = DECODE_WRITE_FAILED;
             break;
         }
@@ -144,6 +199,7 @@ DecodeReport DecodeStream(ByteSource* input, ByteSink* output, uint32_t unpacked
             threshold += PUMP_INTERVAL;
         }
     }
+    HandOver(&out);
     SyncReader(&b);
     report.produced = static_cast<uint32_t>(produced);
     report.bytesFetched = storedSize - b.remaining;

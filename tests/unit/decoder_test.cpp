@@ -207,6 +207,41 @@ TEST(Decoder, ReadsExactlyTheStoredBytesInWholeBufferRequests)
     }
 }
 
+TEST(Decoder, HandsOverTheChunksOfOneByteWrites)
+{
+    // What WritePtr makes of the decoded bytes one at a time is what the
+    // decoder must hand over, also where copies straddle a chunk's end and
+    // where a last copy runs past the declared size.
+    std::vector<uint8_t> text;
+    while (text.size() < 50000)
+        for (const char* word : {"aurora ", "borealis ", "night ", "sky "})
+            text.insert(text.end(), word, word + std::strlen(word));
+    text.resize(50000);
+    std::vector<uint8_t> blanks(16384 + 40, 'z');
+    struct Case { const char* what; std::vector<uint8_t> bytes; std::vector<ParseStep> parse; uint32_t declared; } cases[] = {
+        {"text", text, {}, 50000},
+        {"one run", blanks, {}, static_cast<uint32_t>(blanks.size())},
+        {"copy past the size", std::vector<uint8_t>(31, 'a'), {{1, 0}, {30, 1}}, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> packed = c.parse.empty() ? EncodePackedFile(c.bytes.data(), c.bytes.size(), ENCODE_BEST)
+                                                      : EncodeParse(c.bytes.data(), c.bytes.size(), c.parse);
+        DecodeReport r;
+        ChunkSink decoded;
+        ByteSink sink = MakeChunkSink(&decoded);
+        MemorySource memory;
+        ByteSource source = MakeMemorySource(&memory, packed.data(), packed.size());
+        r = DecodeRecord(&source, 0, &sink, c.declared, static_cast<uint32_t>(packed.size()), nullptr);
+        ChunkSink reference;
+        ByteSink one = MakeChunkSink(&reference);
+        WritePtr(nullptr, 0, 0);
+        for (uint32_t i = 0; i < r.produced; ++i)
+            WritePtr(&one, c.bytes[i], c.declared);
+        EXPECT_EQ(decoded.chunks, reference.chunks) << c.what;
+        EXPECT_EQ(decoded.bytes, reference.bytes) << c.what;
+    }
+}
+
 TEST(Decoder, RoundTripsThroughEveryEncoderLevel)
 {
     std::mt19937 random(12345);
