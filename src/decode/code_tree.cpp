@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "decode/weight_run.h"
+
 void InitCodeTree(CodeTree* tree)
 {
     for (int s = 0; s < SYMBOL_COUNT; ++s) {
@@ -14,7 +16,8 @@ void InitCodeTree(CodeTree* tree)
         tree->child[j] = static_cast<int16_t>(i);
         tree->parent[i] = tree->parent[i + 1] = static_cast<int16_t>(j);
     }
-    tree->freq[NODE_COUNT] = 0xFFFF;
+    for (int n = NODE_COUNT; n < NODE_COUNT + 8; ++n)
+        tree->freq[n] = 0xFFFF;
     tree->parent[ROOT] = 0;
 }
 
@@ -51,16 +54,14 @@ void RebuildTree(CodeTree* tree)
 }
 
 // Node c's weight has grown to k above its right neighbour: swap c with the
-// last node of the run that shared its old weight (runs are short: a few
-// nodes on average). Returns the node's new place.
+// last node of the run that shared its old weight (a few nodes on average,
+// up to 20 and more on flat data). Returns the node's new place.
 static inline int SwapUp(CodeTree* tree, int c, unsigned k)
 {
     uint16_t* freq = tree->freq;
     int16_t* child = tree->child;
     int16_t* parent = tree->parent;
-    int l = c + 1;
-    while (k > freq[l + 1])
-        ++l;
+    int l = FirstWeightAtLeast(freq, c + 2, k) - 1;
     freq[c] = freq[l];
     freq[l] = static_cast<uint16_t>(k);
     int i = child[c];

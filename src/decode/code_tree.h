@@ -16,7 +16,9 @@ enum {
 };
 
 struct CodeTree {
-    uint16_t freq[NODE_COUNT + 1];       // [567] is the 0xFFFF sentinel
+    // [567..574] hold 0xFFFF: the sentinel that ends upward searches, and
+    // room for a search to read a whole vector of weights past the root.
+    uint16_t freq[NODE_COUNT + 8];
     int16_t child[NODE_COUNT];           // leaf: symbol + NODE_COUNT
     int16_t parent[NODE_COUNT + SYMBOL_COUNT];  // [567 + s]: leaf node of s
 };

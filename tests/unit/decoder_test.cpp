@@ -10,6 +10,7 @@
 #include "decode/byte_streams.h"
 #include "decode/code_tree.h"
 #include "decode/decoder.h"
+#include "decode/weight_run.h"
 #include "encoder.h"
 
 namespace {
@@ -344,6 +345,26 @@ TEST(Decoder, ReportsARefusedWrite)
     DecodeReport r = DecodeRecord(&source, 0, &sink, 40000, static_cast<uint32_t>(packed.size()), nullptr);
     EXPECT_EQ(r.outcome, DECODE_WRITE_FAILED);
     EXPECT_LT(r.produced, 40000u);
+}
+
+TEST(WeightRun, EverySearchFindsTheFirstWeightAtLeastK)
+{
+    // Sorted weights ending in 0xFFFF, with room for a vector read past the
+    // last one; runs ending inside, at and across words and vectors.
+    std::vector<uint16_t> weights = {1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
+                                     5, 9, 0x7FFE, 0x7FFF, 0x8000};
+    weights.insert(weights.end(), 9, 0xFFFF);
+    struct Case { int from; unsigned k; int expected; } cases[] = {
+        {0, 1, 0}, {0, 2, 3}, {1, 2, 3}, {3, 3, 8}, {4, 3, 8}, {8, 4, 10}, {8, 5, 10}, {10, 6, 25},
+        {11, 9, 25}, {12, 10, 26}, {0, 0x7FFF, 27}, {26, 0x7FFF, 27}, {27, 0x7FFF, 27}, {0, 0x7FFE, 26},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FirstWeightAtLeastOneByOne(weights.data(), c.from, c.k), c.expected) << c.from << " " << c.k;
+        EXPECT_EQ(FirstWeightAtLeastByWords(weights.data(), c.from, c.k), c.expected) << c.from << " " << c.k;
+#ifdef __SSE2__
+        EXPECT_EQ(FirstWeightAtLeastSse2(weights.data(), c.from, c.k), c.expected) << c.from << " " << c.k;
+#endif
+    }
 }
 
 TEST(CodeTree, RebuildsWhenTheRootReaches32768)
