@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "decode/weight_run.h"
 
 void InitCodeTree(CodeTree* tree)
 {
@@ -51,49 +50,6 @@ void RebuildTree(CodeTree* tree)
         else
             tree->parent[k] = tree->parent[k + 1] = static_cast<int16_t>(i);
     }
-}
-
-// Node c's weight has grown to k above its right neighbour: swap c with the
-// last node of the run that shared its old weight (a few nodes on average,
-// up to 20 and more on flat data). Returns the node's new place.
-static inline int SwapUp(CodeTree* tree, int c, unsigned k)
-{
-    uint16_t* freq = tree->freq;
-    int16_t* child = tree->child;
-    int16_t* parent = tree->parent;
-    int l = FirstWeightAtLeast(freq, c + 2, k) - 1;
-    freq[c] = freq[l];
-    freq[l] = static_cast<uint16_t>(k);
-    int i = child[c];
-    int j = child[l];
-    child[l] = static_cast<int16_t>(i);
-    child[c] = static_cast<int16_t>(j);
-    parent[i] = static_cast<int16_t>(l);
-    if (i < NODE_COUNT)
-        parent[i + 1] = static_cast<int16_t>(l);
-    parent[j] = static_cast<int16_t>(c);
-    if (j < NODE_COUNT)
-        parent[j + 1] = static_cast<int16_t>(c);
-    return l;
-}
-
-// Increments node c and every node above it, swapping where a weight
-// passes its right neighbour; the root's parent entry 0 ends the walk.
-static inline void UpdateFrom(CodeTree* tree, int c)
-{
-    do {
-        unsigned k = ++tree->freq[c];
-        if (k > tree->freq[c + 1])
-            c = SwapUp(tree, c, k);
-        c = tree->parent[c];
-    } while (c != 0);
-}
-
-void UpdateModel(CodeTree* tree, int symbol)
-{
-    if (tree->freq[ROOT] == FREQ_LIMIT)
-        RebuildTree(tree);
-    UpdateFrom(tree, tree->parent[symbol + NODE_COUNT]);
 }
 
 // The position code: upper value 0 has a 3-bit code, 1..3 4 bits, 4..11 5
