@@ -19,7 +19,7 @@ static uint8_t g_ring[RING_SIZE];
 // one at a time through ReadPtr where that buffer runs out.
 struct BitReader {
     uint64_t bits;         // held bits at the top, zeros below them
-    int count;             // stored bits held; below 0 once items used bits past the stored bytes (zeros)
+    int count;             // stored bits held; below 0 once an item used bits past the stored bytes
     const uint8_t* next;   // the reader's bytes not yet taken
     const uint8_t* end;
     const uint8_t* start;  // the first of them not yet handed out by the reader
@@ -166,6 +166,12 @@ DecodeReport DecodeStream(ByteSource* input, ByteSink* output, uint32_t unpacked
         if (s >= 256) {
             distance = DecodeMatchPosition(&b) + 1;
             n = static_cast<unsigned>(s - 253);
+        }
+        // A sound stream decodes from exactly its stored bytes: an item
+        // that needs a bit past them is damage, not data.
+        if (b.count < 0) {
+            report.outcome = DECODE_DAMAGED;
+            break;
         }
         uint8_t* to = n <= out.room ? out.next : spill;
         if (s < 256) {

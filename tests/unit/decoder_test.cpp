@@ -208,6 +208,28 @@ TEST(Decoder, ReadsExactlyTheStoredBytesInWholeBufferRequests)
     }
 }
 
+TEST(Decoder, StopsAtTheFirstItemThatNeedsABytePastTheStoredBytes)
+{
+    std::vector<uint8_t> text;
+    while (text.size() < 60000)
+        for (const char* word : {"aurora ", "borealis ", "night ", "sky ", "green "})
+            text.insert(text.end(), word, word + std::strlen(word));
+    std::vector<uint8_t> packed = EncodePackedFile(text.data(), text.size(), ENCODE_NORMAL);
+    for (uint32_t cut : {1u, 3u, 40u}) {
+        const uint32_t stored = static_cast<uint32_t>(packed.size()) - cut;
+        DecodeReport r;
+        std::vector<uint8_t> out = Decode(std::vector<uint8_t>(packed.begin(), packed.begin() + stored),
+                                          static_cast<uint32_t>(text.size()), &r);
+        EXPECT_EQ(r.outcome, DECODE_DAMAGED) << cut;
+        EXPECT_LT(r.produced, text.size()) << cut;
+        EXPECT_EQ(r.bytesFetched, stored) << cut;
+        EXPECT_GT(r.bytesNeeded, stored) << cut;   // what the toolkit reports
+        EXPECT_LE(r.bytesNeeded, stored + 5) << cut;
+        EXPECT_EQ(out.size() % STREAM_BUFFER_SIZE, 0u) << cut;  // only whole chunks were written
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), text.begin())) << cut;
+    }
+}
+
 TEST(Decoder, HandsOverTheChunksOfOneByteWrites)
 {
     // What WritePtr makes of the decoded bytes one at a time is what the
