@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "decode/code_tree.h"
 
@@ -71,13 +72,19 @@ struct Window {
     size_t end;
 };
 
-enum { HASH_BITS = 15, HASH_SIZE = 1 << HASH_BITS, CHAIN_SIZE = 1 << 13 };
+enum { HASH_BITS = 15, SMALLEST_HEAD_BITS = 10, CHAIN_SIZE = 1 << 13 };
 
+// Chains of earlier positions by the hash of their first 3 bytes. A small
+// file gets a head table no larger than it needs: several hashes then share
+// a chain, and the walk passes over the positions of the other hashes
+// without counting them, so it meets exactly the candidates, in the order,
+// that a full table would give it.
 struct MatchFinder {
     const Window* w;
-    std::vector<int32_t> head;
-    std::vector<int32_t> prev;  // indexed by position mod CHAIN_SIZE
-    size_t inserted;            // positions below this are in the chains
+    std::unique_ptr<int32_t[]> head;  // by hash >> headShift
+    std::unique_ptr<int32_t[]> prev;  // indexed by position mod CHAIN_SIZE
+    int headShift;
+    size_t inserted;                  // positions below this are in the chains
     int maxChain;
 };
 
@@ -92,7 +99,7 @@ void InsertUpTo(MatchFinder* f, size_t position)
     const uint8_t* t = f->w->text.data();
     size_t limit = f->w->end >= 2 ? f->w->end - 2 : 0;
     for (; f->inserted < position && f->inserted < limit; ++f->inserted) {
-        uint32_t h = Hash3(t + f->inserted);
+        uint32_t h = Hash3(t + f->inserted) >> f->headShift;
         f->prev[f->inserted & (CHAIN_SIZE - 1)] = f->head[h];
         f->head[h] = static_cast<int32_t>(f->inserted);
     }
@@ -122,11 +129,20 @@ void FindMatches(MatchFinder* f, size_t pos, OnLonger onLonger)
     if (limit < MIN_MATCH)
         return;
     int best = MIN_MATCH - 1;
-    int32_t cand = f->head[Hash3(t + pos)];
-    for (int steps = 0; cand >= 0 && steps < f->maxChain; ++steps) {
+    const uint32_t hash = Hash3(t + pos);
+    int32_t cand = f->head[hash >> f->headShift];
+    for (int steps = 0; cand >= 0 && steps < f->maxChain;) {
         size_t distance = pos - static_cast<size_t>(cand);
         if (distance > RING_SIZE)
             break;
+        int32_t next = f->prev[cand & (CHAIN_SIZE - 1)];
+        if (f->headShift != 0 && Hash3(t + cand) != hash) {
+            if (next >= cand)
+                break;
+            cand = next;
+            continue;
+        }
+        ++steps;
         // Every text index below pos is a ring slot the decoder has filled
         // (the blanks, or output), so any candidate within reach is valid.
         if (t[cand + best] == t[pos + best]) {
@@ -138,7 +154,6 @@ void FindMatches(MatchFinder* f, size_t pos, OnLonger onLonger)
                     break;
             }
         }
-        int32_t next = f->prev[cand & (CHAIN_SIZE - 1)];
         if (next >= cand)
             break;
         cand = next;
@@ -158,8 +173,16 @@ Match LongestMatch(MatchFinder* f, size_t pos)
 void InitFinder(MatchFinder* f, const Window* w, int maxChain)
 {
     f->w = w;
-    f->head.assign(HASH_SIZE, -1);
-    f->prev.assign(CHAIN_SIZE, -1);
+    int headBits = SMALLEST_HEAD_BITS;
+    while (headBits < HASH_BITS && (size_t(1) << headBits) < w->end - w->start + 64)
+        ++headBits;
+    f->headShift = HASH_BITS - headBits;
+    // Every entry starts as -1 (no position). memset rather than an element
+    // loop: the fuzz build instruments every step of such a loop.
+    f->head.reset(new int32_t[size_t(1) << headBits]);
+    f->prev.reset(new int32_t[CHAIN_SIZE]);
+    std::memset(f->head.get(), 0xFF, (size_t(1) << headBits) * sizeof(int32_t));
+    std::memset(f->prev.get(), 0xFF, CHAIN_SIZE * sizeof(int32_t));
     // The blanks before the data are ring contents too; a run of them only
     // needs the nearest few in the chains.
     f->inserted = w->start >= 64 ? w->start - 64 : 0;
