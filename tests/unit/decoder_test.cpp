@@ -265,6 +265,33 @@ TEST(Decoder, HandsOverTheChunksOfOneByteWrites)
     }
 }
 
+TEST(Decoder, RestoresEveryKindOfCopy)
+{
+    // After some random literals, one copy (length, distance) that runs
+    // into itself, starts exactly where it would, reaches the oldest byte,
+    // starts just ahead of the bytes it writes, or wraps the ring's end.
+    struct Case { const char* what; size_t literals; uint16_t length, distance; } cases[] = {
+        {"repeat one byte", 100, 30, 1}, {"repeat two bytes", 100, 29, 2}, {"adjoining", 100, 17, 17},
+        {"short", 100, 3, 50}, {"into the blanks", 10, 20, 4000}, {"oldest byte", 5000, 30, 4096},
+        {"source just ahead", 5000, 10, 4090}, {"across the ring's end", 20, 25, 7},
+        {"from across the ring's end", 4131, 16, 10},
+    };
+    std::mt19937 random(23);
+    for (const Case& c : cases) {
+        // The text the decoder sees: the blanks, then the file.
+        std::vector<uint8_t> text(RING_START, ' ');
+        for (size_t i = 0; i < c.literals; ++i)
+            text.push_back(static_cast<uint8_t>(random()));
+        for (int k = 0; k < c.length; ++k)
+            text.push_back(text[text.size() - c.distance]);
+        std::vector<uint8_t> file(text.begin() + RING_START, text.end());
+        std::vector<ParseStep> parse(c.literals, ParseStep{1, 0});
+        parse.push_back({c.length, c.distance});
+        std::vector<uint8_t> packed = EncodeParse(file.data(), file.size(), parse);
+        EXPECT_EQ(Decode(packed, static_cast<uint32_t>(file.size())), file) << c.what;
+    }
+}
+
 TEST(Decoder, RoundTripsThroughEveryEncoderLevel)
 {
     std::mt19937 random(12345);
