@@ -315,6 +315,32 @@ std::vector<uint8_t> Emit(const Window& w, const std::vector<Step>& steps)
     return out;
 }
 
+// A parse and the stream it codes to.
+struct CodedParse {
+    std::vector<Step> steps;
+    std::vector<uint8_t> bytes;
+};
+
+CodedParse Code(const Window& w, std::vector<Step> steps)
+{
+    CodedParse coded;
+    coded.bytes = Emit(w, steps);
+    coded.steps = std::move(steps);
+    return coded;
+}
+
+enum { NORMAL_CHAIN = 128 };
+
+// Lazy and greedy parses over the same chains, whichever codes smaller: a
+// deferred copy pays on text, but on code-like bytes the literal it costs
+// outweighs the longer copy it wins.
+CodedParse SmallerOfLazyAndGreedy(const Window& w)
+{
+    CodedParse lazy = Code(w, ParseGreedyOrLazy(w, true, NORMAL_CHAIN));
+    CodedParse greedy = Code(w, ParseGreedyOrLazy(w, false, NORMAL_CHAIN));
+    return greedy.bytes.size() < lazy.bytes.size() ? greedy : lazy;
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodePackedFile(const uint8_t* data, size_t size, EncodeLevel level)
@@ -326,13 +352,13 @@ std::vector<uint8_t> EncodePackedFile(const uint8_t* data, size_t size, EncodeLe
     case ENCODE_FAST:
         return Emit(w, ParseGreedyOrLazy(w, false, 8));
     case ENCODE_NORMAL:
-        return Emit(w, ParseGreedyOrLazy(w, true, 64));
+        return SmallerOfLazyAndGreedy(w).bytes;
     case ENCODE_BEST: {
         // Price a parse of every candidate length with the statistics of the
-        // lazy parse, and keep whichever codes smaller.
-        std::vector<Step> lazy = ParseGreedyOrLazy(w, true, 64);
-        std::vector<uint8_t> best = Emit(w, lazy);
-        std::vector<Step> parse = ParsePriced(w, PricesFromParse(w, lazy), 48);
+        // normal level's parse, and keep whichever codes smaller.
+        CodedParse normal = SmallerOfLazyAndGreedy(w);
+        std::vector<uint8_t> best = normal.bytes;
+        std::vector<Step> parse = ParsePriced(w, PricesFromParse(w, normal.steps), 48);
         std::vector<uint8_t> priced = Emit(w, parse);
         if (priced.size() < best.size())
             best.swap(priced);
