@@ -2,22 +2,31 @@
 
 #include <cstring>
 
+static constexpr CodeTree BuildInitialTree()
+{
+    CodeTree tree = {};
+    for (int s = 0; s < SYMBOL_COUNT; ++s) {
+        tree.freq[s] = 1;
+        tree.child[s] = static_cast<int16_t>(s + NODE_COUNT);
+        tree.parent[s + NODE_COUNT] = static_cast<int16_t>(s);
+    }
+    for (int j = SYMBOL_COUNT, i = 0; j < NODE_COUNT; ++j, i += 2) {
+        tree.freq[j] = static_cast<uint16_t>(tree.freq[i] + tree.freq[i + 1]);
+        tree.child[j] = static_cast<int16_t>(i);
+        tree.parent[i] = tree.parent[i + 1] = static_cast<int16_t>(j);
+    }
+    for (int n = NODE_COUNT; n < NODE_COUNT + 8; ++n)
+        tree.freq[n] = 0xFFFF;
+    tree.parent[ROOT] = 0;
+    return tree;
+}
+
+// Built once by the compiler: every decode and every encode starts here.
+static constexpr CodeTree kInitialTree = BuildInitialTree();
 
 void InitCodeTree(CodeTree* tree)
 {
-    for (int s = 0; s < SYMBOL_COUNT; ++s) {
-        tree->freq[s] = 1;
-        tree->child[s] = static_cast<int16_t>(s + NODE_COUNT);
-        tree->parent[s + NODE_COUNT] = static_cast<int16_t>(s);
-    }
-    for (int j = SYMBOL_COUNT, i = 0; j < NODE_COUNT; ++j, i += 2) {
-        tree->freq[j] = static_cast<uint16_t>(tree->freq[i] + tree->freq[i + 1]);
-        tree->child[j] = static_cast<int16_t>(i);
-        tree->parent[i] = tree->parent[i + 1] = static_cast<int16_t>(j);
-    }
-    for (int n = NODE_COUNT; n < NODE_COUNT + 8; ++n)
-        tree->freq[n] = 0xFFFF;
-    tree->parent[ROOT] = 0;
+    std::memcpy(tree, &kInitialTree, sizeof *tree);
 }
 
 void RebuildTree(CodeTree* tree)
