@@ -331,13 +331,24 @@ CodedParse Code(const Window& w, std::vector<Step> steps)
 
 enum { NORMAL_CHAIN = 128 };
 
+bool SameParse(const std::vector<Step>& a, const std::vector<Step>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Step& x, const Step& y) {
+        return x.length == y.length && x.distance == y.distance;
+    });
+}
+
 // Lazy and greedy parses over the same chains, whichever codes smaller: a
 // deferred copy pays on text, but on code-like bytes the literal it costs
 // outweighs the longer copy it wins.
 CodedParse SmallerOfLazyAndGreedy(const Window& w)
 {
     CodedParse lazy = Code(w, ParseGreedyOrLazy(w, true, NORMAL_CHAIN));
-    CodedParse greedy = Code(w, ParseGreedyOrLazy(w, false, NORMAL_CHAIN));
+    std::vector<Step> greedySteps = ParseGreedyOrLazy(w, false, NORMAL_CHAIN);
+    // Often nothing was worth deferring (random or already packed bytes).
+    if (SameParse(greedySteps, lazy.steps))
+        return lazy;
+    CodedParse greedy = Code(w, std::move(greedySteps));
     return greedy.bytes.size() < lazy.bytes.size() ? greedy : lazy;
 }
 
