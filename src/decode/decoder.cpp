@@ -14,7 +14,8 @@ static uint8_t g_ring[RING_SIZE];
 // refilled once per item. Under a root weight of at most 32,768 the code
 // tree is at most 21 levels deep (a deeper Huffman tree needs a total weight
 // of at least 46,368, the 24th Fibonacci number), and a position code takes
-// at most 14 bits, so the 57 bits a refill leaves cover any item. Stored
+// at most 14 bits, so the 57 bits a refill leaves cover any item (past
+// them the walk would only read zeros, never outside the buffer). Stored
 // bytes are taken eight at a time straight from the reader's buffer, and
 // one at a time through ReadPtr where that buffer runs out.
 struct BitReader {
