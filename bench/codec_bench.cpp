@@ -1,9 +1,9 @@
 // Decoder and encoder figures on a seeded 32 MiB corpus, all measured in one
 // run: shipped decoder vs the literal baseline, each encoder level vs the
 // plain greedy parse, and a buffered file copy of the same bytes as floor.
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
@@ -19,11 +19,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 const size_t MiB = 1 << 20;
 
+// CPU time of this process: on a shared machine, time spent running other
+// programs counts against neither side of a comparison.
 double Seconds(const std::function<void()>& work)
 {
-    auto start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return double(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 Bytes MakeText(std::mt19937& random, size_t size)
@@ -129,6 +131,8 @@ int main()
     std::vector<Bytes> best(parts.size());
     size_t total = 0;
     double decodeShipped = 0, decodeLiteral = 0;
+    bool normalNeverLarger = true;
+    double bestOnText = 0;
     for (size_t p = 0; p < parts.size(); ++p) {
         const Bytes& in = parts[p].data;
         total += in.size();
@@ -138,12 +142,20 @@ int main()
         double tn = Seconds([&] { normal = EncodePackedFile(in.data(), in.size(), ENCODE_NORMAL); });
         double tb = Seconds([&] { best[p] = EncodePackedFile(in.data(), in.size(), ENCODE_BEST); });
         double g = double(greedy.size());
-        std::printf("%-8s %9.1f | %10zu %7.2f | %7.3f %7.2f | %7.3f %7.2f | %7.3f %7.2f\n", parts[p].name,
+        std::printf("%-8s %9.1f | %10zu %7.2f | %7.4f %7.2f | %7.4f %7.2f | %7.4f %7.2f\n", parts[p].name,
                     in.size() / double(MiB), greedy.size(), Rate(in.size(), tg), fast.size() / g, Rate(in.size(), tf),
                     normal.size() / g, Rate(in.size(), tn), best[p].size() / g, Rate(in.size(), tb));
+        normalNeverLarger = normalNeverLarger && normal.size() <= greedy.size();
+        if (std::strcmp(parts[p].name, "text") == 0)
+            bestOnText = best[p].size() / g;
     }
+    std::printf("normal never larger than greedy: %s; best on text %.4f of greedy (limit 0.95)\n",
+                normalNeverLarger ? "yes" : "NO", bestOnText);
 
-    std::printf("\nDecoder (MiB/s of output), best-level streams\n");
+    // Each decoder runs several rounds, alternating, and keeps its fastest:
+    // the machine is shared, and a slow round says nothing about the code.
+    const int rounds = 5;
+    std::printf("\nDecoder (MiB/s of output, fastest of %d rounds each), best-level streams\n", rounds);
     Bytes output(8 * MiB + 64);
     bool exact = true;
     for (size_t p = 0; p < parts.size(); ++p) {
@@ -153,17 +165,23 @@ int main()
         ByteSink sink = {MemoryWrite, &state};
         MemorySource memory;
         ByteSource source = MakeMemorySource(&memory, stored.data(), stored.size());
-        double ts = Seconds([&] {
-            DecodeRecord(&source, 0, &sink, static_cast<uint32_t>(in.size()), static_cast<uint32_t>(stored.size()),
-                         nullptr);
-        });
-        exact = exact && std::memcmp(output.data(), in.data(), in.size()) == 0;
-        Bytes literal;
-        double tl = Seconds([&] {
-            literal = LiteralDecode(stored.data(), static_cast<uint32_t>(stored.size()),
-                                    static_cast<uint32_t>(in.size()));
-        });
-        exact = exact && literal == in;
+        double ts = 0, tl = 0;
+        for (int round = 0; round < rounds; ++round) {
+            state.at = output.data();
+            double t = Seconds([&] {
+                DecodeRecord(&source, 0, &sink, static_cast<uint32_t>(in.size()),
+                             static_cast<uint32_t>(stored.size()), nullptr);
+            });
+            ts = round == 0 || t < ts ? t : ts;
+            exact = exact && std::memcmp(output.data(), in.data(), in.size()) == 0;
+            Bytes literal;
+            t = Seconds([&] {
+                literal = LiteralDecode(stored.data(), static_cast<uint32_t>(stored.size()),
+                                        static_cast<uint32_t>(in.size()));
+            });
+            tl = round == 0 || t < tl ? t : tl;
+            exact = exact && literal == in;
+        }
         decodeShipped += ts;
         decodeLiteral += tl;
         std::printf("%-8s shipped %8.2f   literal %8.2f   ratio %5.2fx\n", parts[p].name, Rate(in.size(), ts),

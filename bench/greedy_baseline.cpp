@@ -1,14 +1,16 @@
 #include "greedy_baseline.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "decode/code_tree.h"
 
 std::vector<ParseStep> GreedyParse(const uint8_t* data, size_t size)
 {
-    std::vector<uint8_t> text(RING_START, ' ');
-    text.insert(text.end(), data, data + size);
-    text.resize(text.size() + MAX_MATCH, 0);
+    std::vector<uint8_t> text(RING_START + size + MAX_MATCH, 0);
+    std::memset(text.data(), ' ', RING_START);
+    if (size != 0)
+        std::memcpy(text.data() + RING_START, data, size);
     size_t end = RING_START + size;
     const int hashBits = 16;
     std::vector<int32_t> head(1 << hashBits, -1), prev(text.size(), -1);

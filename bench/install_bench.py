@@ -1,8 +1,17 @@
 #!/usr/bin/env python3
-"""Install benchmark: a seeded 64 MiB package (one large compressed record,
-many small raw media records) installed in silent mode under Wine, timed as a
-whole process, against vmpack extract of the same installer and a plain copy
-of the same bytes, all in one run. Usage: install_bench.py VMINST VMPACK"""
+"""Install benchmark: seeded packages around one large compressed record
+(32 MiB of text) installed in silent mode under Wine, each timed as a whole
+process, all in one run:
+
+  - the large record alone;
+  - with 1 media file of a type no player handles (.BIN);
+  - with 512 media files of that one type: the first is probed, the other
+    511 are not, since their type is already listed as missing;
+  - with 512 media files that all play (.WAV): every one is probed, as
+    before the probe skip;
+
+against vmpack extract of the 512-file installer and a plain copy of the
+same bytes. Usage: install_bench.py VMINST VMPACK"""
 import os
 import random
 import shutil
@@ -10,23 +19,47 @@ import subprocess
 import sys
 import tempfile
 import time
+import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
 from wine_env import Display, WineHost  # noqa: E402
 
 MIB = 1 << 20
+MEDIA_FILES = 512
+MEDIA_SIZE = 64 * 1024
+MISSING_BOX = "Missing support codecs"
+
+# Measured under Wine in the emulated machine before the probe skip, with
+# the 512 files of one unplayable type: the whole installation, the large
+# record alone, and what each media file added (nearly all of it its probe).
+BEFORE_SKIP_SECONDS = 596.0
+BEFORE_LARGE_SECONDS = 19.7
+BEFORE_PER_MEDIA_SECONDS = 1.12
 
 
 def timed(work):
     start = time.perf_counter()
-    work()
-    return time.perf_counter() - start
+    result = work()
+    return time.perf_counter() - start, result
 
 
 def install(host, prefix, setup):
-    """Runs the installer in silent mode to its end, answering the one box
-    it shows (no player handles .BIN) as soon as it appears."""
-    return host.run_answering(prefix, setup, ["/S"], {"Missing support codecs": "Escape"}, timeout=1800)
+    """Runs the installer in silent mode to its end, answering the
+    missing-media box (shown even in silent mode) as soon as it appears.
+    Returns the exit code and whether that box was shown."""
+    shown = []
+    code = host.run_answering(prefix, setup, ["/S"], {MISSING_BOX: "Escape"}, timeout=1800,
+                              first_shown=shown.append)
+    return code, MISSING_BOX in shown
+
+
+def write_wav(path, rng):
+    """A 64 KiB PCM file (16-bit mono noise): a type the system plays."""
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(22050)
+        w.writeframes(rng.randbytes(MEDIA_SIZE - 44))
 
 
 def make_inputs(folder):
@@ -42,33 +75,45 @@ def make_inputs(folder):
     for key in ("data", "uninst"):
         with open(paths[key], "wb") as f:
             f.write(b"x" * 4096)
-    media = []
-    for i in range(512):
+    unplayable, playable = [], []
+    for i in range(MEDIA_FILES):
         path = os.path.join(folder, "m%03d.bin" % i)
         with open(path, "wb") as f:
-            f.write(rng.randbytes(64 * 1024))
-        media.append(path)
-    return paths, media
+            f.write(rng.randbytes(MEDIA_SIZE))
+        unplayable.append(path + ",.BIN,file")
+        path = os.path.join(folder, "w%03d.wav" % i)
+        write_wav(path, rng)
+        playable.append(path + ",.WAV,file")
+    return paths, unplayable, playable
 
 
 def main():
     vminst, vmpack = sys.argv[1], sys.argv[2]
     work = tempfile.mkdtemp(prefix="vm-install-bench-")
-    paths, media = make_inputs(work)
-    setup = os.path.join(work, "setup.exe")
-    large_only = os.path.join(work, "large-only.exe")
-    command = [vmpack, "build", "--stub", vminst, "--name", "Bench", "--level", "fast",
-               "--saver", paths["saver"], "--data", paths["data"], "--uninstaller", paths["uninst"]]
-    subprocess.run(command + ["-o", large_only], check=True, stdout=subprocess.DEVNULL)
-    for path in media:
-        command += ["--media", path + ",.BIN,file"]
-    subprocess.run(command + ["-o", setup], check=True, stdout=subprocess.DEVNULL)
-    # No player handles .BIN, so the missing-media box appears even in silent
-    # mode; it is answered at once and the timing covers the whole process.
+    paths, unplayable, playable = make_inputs(work)
+    base = [vmpack, "build", "--stub", vminst, "--name", "Bench", "--level", "fast",
+            "--saver", paths["saver"], "--data", paths["data"], "--uninstaller", paths["uninst"]]
+
+    def build(name, media):
+        out = os.path.join(work, name + ".exe")
+        command = list(base)
+        for spec in media:
+            command += ["--media", spec]
+        subprocess.run(command + ["-o", out], check=True, stdout=subprocess.DEVNULL)
+        return out
+
+    # (label, installer, media files, whether the missing-media box must show)
+    packages = [
+        ("large record alone", build("large-only", []), 0, False),
+        ("+ 1 media file, type missing", build("one-missing", unplayable[:1]), 1, True),
+        ("+ %d media files, one missing type" % MEDIA_FILES, build("one-type", unplayable), MEDIA_FILES, True),
+        ("+ %d media files, all play" % MEDIA_FILES, build("all-play", playable), MEDIA_FILES, False),
+    ]
+    setup = packages[2][1]
     extract_dir = os.path.join(work, "extracted")
-    t_extract = timed(lambda: subprocess.run([vmpack, "extract", setup, "-o", extract_dir], check=True,
-                                             stdout=subprocess.DEVNULL))
-    t_copy = timed(lambda: shutil.copytree(extract_dir, os.path.join(work, "copied")))
+    t_extract, _ = timed(lambda: subprocess.run([vmpack, "extract", setup, "-o", extract_dir], check=True,
+                                                stdout=subprocess.DEVNULL))
+    t_copy, _ = timed(lambda: shutil.copytree(extract_dir, os.path.join(work, "copied")))
     total = sum(os.path.getsize(os.path.join(extract_dir, n)) for n in os.listdir(extract_dir))
     print("package: %.1f MiB installed, installer %.1f MiB" % (total / MIB, os.path.getsize(setup) / MIB))
     print("vmpack extract: %6.2f s  %7.1f MiB/s" % (t_extract, total / MIB / t_extract))
@@ -79,17 +124,33 @@ def main():
         if not host.make_template() or not host.can_run_32bit():
             print("installer under Wine: skipped (Wine cannot run 32-bit programs on this machine)")
             return 0
-        prefix = host.new_prefix("bench")
-        t_install = timed(lambda: install(host, prefix, setup))
-        print("installer /S:   %6.2f s  %7.1f MiB/s" % (t_install, total / MIB / t_install))
-        # The same package without its media: the large compressed record
-        # alone, so the cost of writing and probing each media file shows.
-        prefix = host.new_prefix("bench-large-only")
-        t_large = timed(lambda: install(host, prefix, large_only))
-        print("  of which the large record alone: %.2f s; each of the %d media files: %.2f s"
-              % (t_large, len(media), (t_install - t_large) / len(media)))
+        print("\ninstaller /S under Wine, whole process:")
+        seconds = []
+        for label, installer, media, box_expected in packages:
+            prefix = host.new_prefix("bench")
+            elapsed, (code, box_shown) = timed(lambda: install(host, prefix, installer))
+            host.drop_prefixes()
+            seconds.append(elapsed)
+            extra = ""
+            if media:
+                extra = "  +%7.2f s over the large record, %.3f s per media file" % (
+                    elapsed - seconds[0], (elapsed - seconds[0]) / media)
+            check = "" if code == 0 and box_shown == box_expected else \
+                "  (UNEXPECTED: exit %s, missing-media box %s)" % (code, "shown" if box_shown else "not shown")
+            print("  %-36s %8.2f s%s%s" % (label, elapsed, extra, check))
+        t_large, t_one, t_type, t_play = seconds
+        probe = t_one - t_large
+        print("\none probe of the missing type (1-file row minus the large record): %.2f s" % probe)
+        print("%d files of one missing type: %.2f s against the large record + one probe = %.2f s (%.2fx)"
+              % (MEDIA_FILES, t_type, t_large + probe, t_type / (t_large + probe)))
+        print("%d files that all play, each probed: %.2f s, %.3f s per file"
+              % (MEDIA_FILES, t_play, (t_play - t_large) / MEDIA_FILES))
+        print("before the probe skip: %.0f s for the %d files of one missing type (large record %.1f s, %.2f s per "
+              "media file); now %.2f s, %.1fx faster"
+              % (BEFORE_SKIP_SECONDS, MEDIA_FILES, BEFORE_LARGE_SECONDS, BEFORE_PER_MEDIA_SECONDS, t_type,
+                 BEFORE_SKIP_SECONDS / t_type))
         print("ratios: install/extract %.2fx, install/copy %.2fx, extract/copy %.2fx"
-              % (t_install / t_extract, t_install / t_copy, t_extract / t_copy))
+              % (t_type / t_extract, t_type / t_copy, t_extract / t_copy))
     finally:
         host.close()
         display.close()

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# Optimised build of the benchmarks, then the codec figures and the install
-# figures (the installer under Wine against vmpack extract and a plain copy).
+# One run of every benchmark: the codec figures (decoder against the literal
+# baseline per set, each encoder level against the greedy parse), then the
+# install figures (the installer under Wine: the large record alone, with
+# media of one missing type, with media that all play, against vmpack
+# extract and a plain copy).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/bench -j"$(nproc)" --target codec_bench vmpack
+# The installer the install figures run: the same build as scripts/build.sh.
+cmake --no-warn-unused-cli -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+      -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+cmake --build build/win -j"$(nproc)" --target vminst
 build/bench/bench/codec_bench
+echo
 bash tests/wine/vm/run.sh python3 bench/install_bench.py build/win/vminst.exe build/bench/tools/vmpack

@@ -35,7 +35,13 @@ void WritePtr(ByteSink* output, uint8_t byte, uint32_t total)
         std::memset(&g_writer, 0, sizeof g_writer);
         return;
     }
-    g_writer.buffer[g_writer.filled++] = byte;
+    uint32_t room;
+    *WriteSpace(total, &room) = byte;
+    CommitWrite(output, 1);
+}
+
+uint8_t* WriteSpace(uint32_t total, uint32_t* room)
+{
     if (!g_writer.chunkFlag) {
         if (g_writer.written >= total)
             g_writer.written = 0;
@@ -43,11 +49,18 @@ void WritePtr(ByteSink* output, uint8_t byte, uint32_t total)
         g_writer.chunkSize = static_cast<int16_t>(left < uint32_t(STREAM_BUFFER_SIZE) ? left : uint32_t(STREAM_BUFFER_SIZE));
         g_writer.chunkFlag = 1;
     }
+    *room = g_writer.chunkSize > g_writer.filled ? static_cast<uint32_t>(g_writer.chunkSize - g_writer.filled) : 0;
+    return g_writer.buffer + g_writer.filled;
+}
+
+void CommitWrite(ByteSink* output, uint32_t n)
+{
+    g_writer.filled = static_cast<int16_t>(g_writer.filled + n);
     if (g_writer.filled < g_writer.chunkSize && g_writer.filled < STREAM_BUFFER_SIZE)
         return;
     if (!g_writer.failed) {
-        size_t n = static_cast<size_t>(g_writer.filled);
-        if (output->write(output->context, g_writer.buffer, n) != n)
+        size_t count = static_cast<size_t>(g_writer.filled);
+        if (output->write(output->context, g_writer.buffer, count) != count)
             g_writer.failed = true;
     }
     g_writer.written += static_cast<uint32_t>(g_writer.filled);
@@ -58,4 +71,17 @@ void WritePtr(ByteSink* output, uint8_t byte, uint32_t total)
 bool WriterFailed()
 {
     return g_writer.failed;
+}
+
+ReadWindow PeekRead()
+{
+    ReadWindow window = {g_reader.buffer + g_reader.position,
+                         g_reader.available > 0 ? static_cast<uint32_t>(g_reader.available) : 0u};
+    return window;
+}
+
+void TakeRead(uint32_t n)
+{
+    g_reader.position = static_cast<int16_t>(g_reader.position + n);
+    g_reader.available = static_cast<int16_t>(g_reader.available - n);
 }

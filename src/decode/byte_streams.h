@@ -36,3 +36,21 @@ void WritePtr(ByteSink* output, uint8_t byte, uint32_t total);
 
 // True once a chunk write since the last reset was refused.
 bool WriterFailed();
+
+// Bulk access for a caller that takes several stored bytes at once: the
+// bytes of the last refill not yet handed out (none after a reset or once
+// they are used up; ReadPtr then refills). TakeRead(n) hands out n of them.
+struct ReadWindow {
+    const uint8_t* next;
+    uint32_t count;
+};
+ReadWindow PeekRead();
+void TakeRead(uint32_t n);
+
+// Bulk access for a caller that produces several bytes at once: where the
+// next bytes go, with *room set to how many fit before the chunk being
+// collected is complete. CommitWrite hands over n <= room bytes placed
+// there and writes the chunk once it is complete, exactly as n WritePtr
+// calls would.
+uint8_t* WriteSpace(uint32_t total, uint32_t* room);
+void CommitWrite(ByteSink* output, uint32_t n);

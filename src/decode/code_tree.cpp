@@ -2,20 +2,31 @@
 
 #include <cstring>
 
-void InitCodeTree(CodeTree* tree)
+static constexpr CodeTree BuildInitialTree()
 {
+    CodeTree tree = {};
     for (int s = 0; s < SYMBOL_COUNT; ++s) {
-        tree->freq[s] = 1;
-        tree->child[s] = static_cast<int16_t>(s + NODE_COUNT);
-        tree->parent[s + NODE_COUNT] = static_cast<int16_t>(s);
+        tree.freq[s] = 1;
+        tree.child[s] = static_cast<int16_t>(s + NODE_COUNT);
+        tree.parent[s + NODE_COUNT] = static_cast<int16_t>(s);
     }
     for (int j = SYMBOL_COUNT, i = 0; j < NODE_COUNT; ++j, i += 2) {
-        tree->freq[j] = static_cast<uint16_t>(tree->freq[i] + tree->freq[i + 1]);
-        tree->child[j] = static_cast<int16_t>(i);
-        tree->parent[i] = tree->parent[i + 1] = static_cast<int16_t>(j);
+        tree.freq[j] = static_cast<uint16_t>(tree.freq[i] + tree.freq[i + 1]);
+        tree.child[j] = static_cast<int16_t>(i);
+        tree.parent[i] = tree.parent[i + 1] = static_cast<int16_t>(j);
     }
-    tree->freq[NODE_COUNT] = 0xFFFF;
-    tree->parent[ROOT] = 0;
+    for (int n = NODE_COUNT; n < NODE_COUNT + 8; ++n)
+        tree.freq[n] = 0xFFFF;
+    tree.parent[ROOT] = 0;
+    return tree;
+}
+
+// Built once by the compiler: every decode and every encode starts here.
+static constexpr CodeTree kInitialTree = BuildInitialTree();
+
+void InitCodeTree(CodeTree* tree)
+{
+    std::memcpy(tree, &kInitialTree, sizeof *tree);
 }
 
 void RebuildTree(CodeTree* tree)
@@ -48,51 +59,6 @@ void RebuildTree(CodeTree* tree)
         else
             tree->parent[k] = tree->parent[k + 1] = static_cast<int16_t>(i);
     }
-}
-
-// Node c's weight has grown to k above its right neighbour: swap c with the
-// last node of the run that shared its old weight (runs are short: a few
-// nodes on average). Returns the node's new place.
-static inline int SwapUp(CodeTree* tree, int c, unsigned k)
-{
-    uint16_t* freq = tree->freq;
-    int16_t* child = tree->child;
-    int16_t* parent = tree->parent;
-    int l = c + 1;
-    while (k > freq[l + 1])
-        ++l;
-    freq[c] = freq[l];
-    freq[l] = static_cast<uint16_t>(k);
-    int i = child[c];
-    int j = child[l];
-    child[l] = static_cast<int16_t>(i);
-    child[c] = static_cast<int16_t>(j);
-    parent[i] = static_cast<int16_t>(l);
-    if (i < NODE_COUNT)
-        parent[i + 1] = static_cast<int16_t>(l);
-    parent[j] = static_cast<int16_t>(c);
-    if (j < NODE_COUNT)
-        parent[j + 1] = static_cast<int16_t>(c);
-    return l;
-}
-
-// Increments node c and every node above it, swapping where a weight
-// passes its right neighbour; the root's parent entry 0 ends the walk.
-static inline void UpdateFrom(CodeTree* tree, int c)
-{
-    do {
-        unsigned k = ++tree->freq[c];
-        if (k > tree->freq[c + 1])
-            c = SwapUp(tree, c, k);
-        c = tree->parent[c];
-    } while (c != 0);
-}
-
-void UpdateModel(CodeTree* tree, int symbol)
-{
-    if (tree->freq[ROOT] == FREQ_LIMIT)
-        RebuildTree(tree);
-    UpdateFrom(tree, tree->parent[symbol + NODE_COUNT]);
 }
 
 // The position code: upper value 0 has a 3-bit code, 1..3 4 bits, 4..11 5

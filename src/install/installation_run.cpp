@@ -9,6 +9,7 @@
 #include "decode/extract_packed_file.h"
 #include "install/destinations.h"
 #include "install/media_support.h"
+#include "install/missing_media.h"
 #include "install/naming.h"
 #include "install/registration.h"
 #include "package/open_package.h"
@@ -184,7 +185,10 @@ void RunInstallation(HWND dialog)
         _llseek(manifest, resume, FILE_BEGIN);
         bool played = IsPlayedMedia(&record);
         more = ReadNextRecord(manifest, &record);
-        if (!g_state.abortRequested && index >= RECORD_FIRST_MEDIA && played)
+        // A type already listed as missing stays listed whatever a probe
+        // of this file says: only the list's outcome matters, so no probe.
+        if (!g_state.abortRequested && index >= RECORD_FIRST_MEDIA && played &&
+            MediaProbeNeeded(g_state.missingMedia, destination))
             ProbeMediaSupport(destination);
     }
     g_state.uninstallerInProgress = false;

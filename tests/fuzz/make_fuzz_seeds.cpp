@@ -48,7 +48,13 @@ int main(int argc, char** argv)
     std::vector<uint8_t> stream = {static_cast<uint8_t>(plain.size() / 4 >> 8), static_cast<uint8_t>(plain.size() / 4)};
     stream.insert(stream.end(), packed.begin(), packed.end());
     Write(root + "/decoder/text.lzh", stream);
-    Write(root + "/roundtrip/text.txt", plain);
+    // The round-trip target's first byte picks the encoder level.
+    const char* levels[] = {"fast", "normal", "best"};
+    for (int level = 0; level < 3; ++level) {
+        std::vector<uint8_t> seed = {static_cast<uint8_t>(level)};
+        seed.insert(seed.end(), plain.begin(), plain.end());
+        Write(root + "/roundtrip/" + levels[level] + ".txt", seed);
+    }
 
     uint8_t raw[RECORD_SIZE];
     PackageRecord media = MakeRecord(0, 1, 0, ".MPG", '_');

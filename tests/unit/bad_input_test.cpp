@@ -188,6 +188,25 @@ TEST(BadInput, BuildReadsAnIniFile)
     EXPECT_NE(line.find("broken.ini:3"), std::string::npos) << line;
 }
 
+// A stream whose record stores fewer bytes than its items need stops at the
+// first item past them; verify names both counts.
+TEST(BadInput, VerifyTellsWhatACutStreamNeeds)
+{
+    PackageView view;
+    Bytes bytes = SoundInstaller(&view);
+    const uint32_t stored = view.records[0].storedSize - 2;
+    StoreLe32At(&bytes, view.location.manifestOffset + 264 + 4, stored);
+    std::string path = g_dir + "/cut.exe";
+    Write(path, bytes);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunVerify(path), EXIT_DAMAGED);
+    std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("DAMAGED"), std::string::npos) << out;
+    EXPECT_NE(out.find("but stores " + std::to_string(stored)), std::string::npos) << out;
+}
+
 // The installer decodes every compressed record before it writes anything,
 // so a damaged stream is refused up front instead of half-installed.
 TEST(BadInput, PreCheckFindsTheFirstDamagedStream)

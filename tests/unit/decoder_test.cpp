@@ -10,6 +10,7 @@
 #include "decode/byte_streams.h"
 #include "decode/code_tree.h"
 #include "decode/decoder.h"
+#include "decode/weight_run.h"
 #include "encoder.h"
 
 namespace {
@@ -171,29 +172,124 @@ TEST(Decoder, CopiesRepeatAndWrapTheRing)
     EXPECT_EQ(Decode(packed, static_cast<uint32_t>(runs.size())), runs);
 }
 
-TEST(Decoder, NeverReadsPastTheStoredBytes)
+TEST(Decoder, ReadsExactlyTheStoredBytesInWholeBufferRequests)
 {
-    std::vector<uint8_t> text(5000);
+    std::mt19937 random(3);
+    std::vector<uint8_t> text(5000), noise(45000);
     for (size_t i = 0; i < text.size(); ++i)
         text[i] = "the quick brown fox "[i % 20];
-    std::vector<uint8_t> packed = EncodePackedFile(text.data(), text.size(), ENCODE_BEST);
-    std::vector<uint8_t> file = packed;
-    file.insert(file.end(), 1000, 0xAB);  // bytes that belong to the next record
-    LoggingSource logged;
-    ByteSource source = MakeLoggingSource(&logged, file);
-    ChunkSink out;
-    ByteSink sink = MakeChunkSink(&out);
-    ReadPtr(nullptr, 0);
-    WritePtr(nullptr, 0, 0);
-    DecodeReport r = DecodeStream(&source, &sink, static_cast<uint32_t>(text.size()),
-                                  static_cast<uint32_t>(packed.size()), nullptr);
-    EXPECT_EQ(out.bytes, text);
-    EXPECT_EQ(logged.memory.position, packed.size());
-    EXPECT_EQ(r.bytesFetched, packed.size());
-    EXPECT_EQ(r.bytesNeeded, packed.size());
-    EXPECT_TRUE(DecodedExactly(r, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(packed.size())));
-    // One stored byte too many, or too few, is a damaged stream.
-    EXPECT_FALSE(DecodedExactly(r, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(packed.size() + 1)));
+    for (uint8_t& b : noise)
+        b = static_cast<uint8_t>(random());
+    for (const std::vector<uint8_t>* input : {&text, &noise}) {
+        std::vector<uint8_t> packed = EncodePackedFile(input->data(), input->size(), ENCODE_BEST);
+        std::vector<uint8_t> file = packed;
+        file.insert(file.end(), 1000, 0xAB);  // bytes that belong to the next record
+        LoggingSource logged;
+        ByteSource source = MakeLoggingSource(&logged, file);
+        ChunkSink out;
+        ByteSink sink = MakeChunkSink(&out);
+        ReadPtr(nullptr, 0);
+        WritePtr(nullptr, 0, 0);
+        const uint32_t size = static_cast<uint32_t>(input->size()), stored = static_cast<uint32_t>(packed.size());
+        DecodeReport r = DecodeStream(&source, &sink, size, stored, nullptr);
+        EXPECT_EQ(out.bytes, *input);
+        // The requests the one-byte reader would make: whole buffers, the
+        // last one bounded by what is left of the stored bytes.
+        std::vector<size_t> requests;
+        for (uint32_t left = stored; left > 0; left -= static_cast<uint32_t>(requests.back()))
+            requests.push_back(left < uint32_t(STREAM_BUFFER_SIZE) ? left : uint32_t(STREAM_BUFFER_SIZE));
+        EXPECT_EQ(logged.requests, requests) << size;
+        EXPECT_EQ(logged.memory.position, packed.size());
+        EXPECT_EQ(r.bytesFetched, packed.size());
+        EXPECT_EQ(r.bytesNeeded, packed.size());
+        EXPECT_TRUE(DecodedExactly(r, size, stored));
+        // One stored byte too many, or too few, is a damaged stream.
+        EXPECT_FALSE(DecodedExactly(r, size, stored + 1));
+    }
+}
+
+TEST(Decoder, StopsAtTheFirstItemThatNeedsABytePastTheStoredBytes)
+{
+    std::vector<uint8_t> text;
+    while (text.size() < 60000)
+        for (const char* word : {"aurora ", "borealis ", "night ", "sky ", "green "})
+            text.insert(text.end(), word, word + std::strlen(word));
+    std::vector<uint8_t> packed = EncodePackedFile(text.data(), text.size(), ENCODE_NORMAL);
+    for (uint32_t cut : {1u, 3u, 40u}) {
+        const uint32_t stored = static_cast<uint32_t>(packed.size()) - cut;
+        DecodeReport r;
+        std::vector<uint8_t> out = Decode(std::vector<uint8_t>(packed.begin(), packed.begin() + stored),
+                                          static_cast<uint32_t>(text.size()), &r);
+        EXPECT_EQ(r.outcome, DECODE_DAMAGED) << cut;
+        EXPECT_LT(r.produced, text.size()) << cut;
+        EXPECT_EQ(r.bytesFetched, stored) << cut;
+        EXPECT_GT(r.bytesNeeded, stored) << cut;   // what the toolkit reports
+        EXPECT_LE(r.bytesNeeded, stored + 5) << cut;
+        EXPECT_EQ(out.size() % STREAM_BUFFER_SIZE, 0u) << cut;  // only whole chunks were written
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), text.begin())) << cut;
+    }
+}
+
+TEST(Decoder, HandsOverTheChunksOfOneByteWrites)
+{
+    // What WritePtr makes of the decoded bytes one at a time is what the
+    // decoder must hand over, also where copies straddle a chunk's end and
+    // where a last copy runs past the declared size.
+    std::vector<uint8_t> text;
+    while (text.size() < 50000)
+        for (const char* word : {"aurora ", "borealis ", "night ", "sky "})
+            text.insert(text.end(), word, word + std::strlen(word));
+    text.resize(50000);
+    std::vector<uint8_t> blanks(16384 + 40, 'z');
+    struct Case { const char* what; std::vector<uint8_t> bytes; std::vector<ParseStep> parse; uint32_t declared; } cases[] = {
+        {"text", text, {}, 50000},
+        {"one run", blanks, {}, static_cast<uint32_t>(blanks.size())},
+        {"copy past the size", std::vector<uint8_t>(31, 'a'), {{1, 0}, {30, 1}}, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> packed = c.parse.empty() ? EncodePackedFile(c.bytes.data(), c.bytes.size(), ENCODE_BEST)
+                                                      : EncodeParse(c.bytes.data(), c.bytes.size(), c.parse);
+        DecodeReport r;
+        ChunkSink decoded;
+        ByteSink sink = MakeChunkSink(&decoded);
+        MemorySource memory;
+        ByteSource source = MakeMemorySource(&memory, packed.data(), packed.size());
+        r = DecodeRecord(&source, 0, &sink, c.declared, static_cast<uint32_t>(packed.size()), nullptr);
+        ChunkSink reference;
+        ByteSink one = MakeChunkSink(&reference);
+        WritePtr(nullptr, 0, 0);
+        for (uint32_t i = 0; i < r.produced; ++i)
+            WritePtr(&one, c.bytes[i], c.declared);
+        EXPECT_EQ(decoded.chunks, reference.chunks) << c.what;
+        EXPECT_EQ(decoded.bytes, reference.bytes) << c.what;
+    }
+}
+
+TEST(Decoder, RestoresEveryKindOfCopy)
+{
+    // After some random literals, one copy (length, distance) that runs
+    // into itself, starts exactly where it would, reaches the oldest byte,
+    // starts just ahead of the bytes it writes, or wraps the ring's end.
+    struct Case { const char* what; size_t literals; uint16_t length, distance; } cases[] = {
+        {"repeat one byte", 100, 30, 1}, {"repeat two bytes", 100, 29, 2}, {"adjoining", 100, 17, 17},
+        {"short", 100, 3, 50}, {"into the blanks", 10, 20, 4000}, {"oldest byte", 5000, 30, 4096},
+        {"source just ahead", 5000, 10, 4090}, {"across the ring's end", 20, 25, 7},
+        {"from across the ring's end", 4131, 16, 10},
+    };
+    std::mt19937 random(23);
+    for (const Case& c : cases) {
+        // The text the decoder sees: the blanks, then the file.
+        std::vector<uint8_t> text(RING_START, ' ');
+        for (size_t i = 0; i < c.literals; ++i)
+            text.push_back(static_cast<uint8_t>(random()));
+        for (int k = 0; k < c.length; ++k)
+            text.push_back(text[text.size() - c.distance]);
+        std::vector<uint8_t> file(text.begin() + RING_START, text.end());
+        std::vector<ParseStep> parse(c.literals, ParseStep{1, 0});
+        parse.push_back({c.length, c.distance});
+        std::vector<uint8_t> packed = EncodeParse(file.data(), file.size(), parse);
+        EXPECT_EQ(Decode(packed, static_cast<uint32_t>(file.size())), file) << c.what;
+    }
 }
 
 TEST(Decoder, RoundTripsThroughEveryEncoderLevel)
@@ -298,6 +394,26 @@ TEST(Decoder, ReportsARefusedWrite)
     DecodeReport r = DecodeRecord(&source, 0, &sink, 40000, static_cast<uint32_t>(packed.size()), nullptr);
     EXPECT_EQ(r.outcome, DECODE_WRITE_FAILED);
     EXPECT_LT(r.produced, 40000u);
+}
+
+TEST(WeightRun, EverySearchFindsTheFirstWeightAtLeastK)
+{
+    // Sorted weights ending in 0xFFFF, with room for a vector read past the
+    // last one; runs ending inside, at and across words and vectors.
+    std::vector<uint16_t> weights = {1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5,
+                                     5, 9, 0x7FFE, 0x7FFF, 0x8000};
+    weights.insert(weights.end(), 9, 0xFFFF);
+    struct Case { int from; unsigned k; int expected; } cases[] = {
+        {0, 1, 0}, {0, 2, 3}, {1, 2, 3}, {3, 3, 8}, {4, 3, 8}, {8, 4, 10}, {8, 5, 10}, {10, 6, 25},
+        {11, 9, 25}, {12, 10, 26}, {0, 0x7FFF, 27}, {26, 0x7FFF, 27}, {27, 0x7FFF, 27}, {0, 0x7FFE, 26},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FirstWeightAtLeastOneByOne(weights.data(), c.from, c.k), c.expected) << c.from << " " << c.k;
+        EXPECT_EQ(FirstWeightAtLeastByWords(weights.data(), c.from, c.k), c.expected) << c.from << " " << c.k;
+#ifdef __SSE2__
+        EXPECT_EQ(FirstWeightAtLeastSse2(weights.data(), c.from, c.k), c.expected) << c.from << " " << c.k;
+#endif
+    }
 }
 
 TEST(CodeTree, RebuildsWhenTheRootReaches32768)

@@ -34,3 +34,27 @@ TEST(MissingMedia, EndsWithAMarkerInsteadOfOverflowing)
     AddMissingMedia(guarded, 256, "C:\\D\\LATE.ZZZ");
     EXPECT_EQ(std::string(guarded), list);
 }
+
+TEST(MissingMedia, ProbesOnlyWhatCouldChangeTheList)
+{
+    const std::string full = std::string(230, 'x') + "\r\n" + MORE_MEDIA_MARKER;
+    struct Case { const char* list; const char* path; bool probe; } cases[] = {
+        {"", "C:\\D\\JUK_0018.BIN", true},
+        {".BIN\r\n", "C:\\D\\JUK_0019.BIN", false},
+        {".BIN\r\n", "C:\\D\\JUK_0019.bin", true},     // the search is case-sensitive
+        {".MPEG\r\n", "C:\\D\\JUK_0019.MPE", false},   // .MPE occurs inside .MPEG
+        {".MPE\r\n", "C:\\D\\JUK_0019.MPEG", true},
+        {".BIN\r\n", "C:\\D\\JUK_0019.WAV", true},
+        {".BIN\r\n", "C:\\D.X\\JUKE0019", true},        // no extension: listed as its own entry
+        {".BIN\r\n" NO_EXTENSION_ENTRY "\r\n", "C:\\D.X\\JUKE0020", false},
+        {full.c_str(), "C:\\D\\JUK_0019.NEW", false},   // the list says more types are missing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MediaProbeNeeded(c.list, c.path), c.probe) << c.list << " / " << c.path;
+        // Skipping is sound exactly when a failed probe would add nothing.
+        char list[256];
+        std::strcpy(list, c.list);
+        AddMissingMedia(list, sizeof list, c.path);
+        EXPECT_EQ(std::string(list) != c.list, c.probe) << c.list << " / " << c.path;
+    }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "decode/code_tree.h"
 
@@ -71,13 +72,19 @@ struct Window {
     size_t end;
 };
 
-enum { HASH_BITS = 15, HASH_SIZE = 1 << HASH_BITS, CHAIN_SIZE = 1 << 13 };
+enum { HASH_BITS = 15, SMALLEST_HEAD_BITS = 10, CHAIN_SIZE = 1 << 13 };
 
+// Chains of earlier positions by the hash of their first 3 bytes. A small
+// file gets a head table no larger than it needs: several hashes then share
+// a chain, and the walk passes over the positions of the other hashes
+// without counting them, so it meets exactly the candidates, in the order,
+// that a full table would give it.
 struct MatchFinder {
     const Window* w;
-    std::vector<int32_t> head;
-    std::vector<int32_t> prev;  // indexed by position mod CHAIN_SIZE
-    size_t inserted;            // positions below this are in the chains
+    std::unique_ptr<int32_t[]> head;  // by hash >> headShift
+    std::unique_ptr<int32_t[]> prev;  // indexed by position mod CHAIN_SIZE
+    int headShift;
+    size_t inserted;                  // positions below this are in the chains
     int maxChain;
 };
 
@@ -92,7 +99,7 @@ void InsertUpTo(MatchFinder* f, size_t position)
     const uint8_t* t = f->w->text.data();
     size_t limit = f->w->end >= 2 ? f->w->end - 2 : 0;
     for (; f->inserted < position && f->inserted < limit; ++f->inserted) {
-        uint32_t h = Hash3(t + f->inserted);
+        uint32_t h = Hash3(t + f->inserted) >> f->headShift;
         f->prev[f->inserted & (CHAIN_SIZE - 1)] = f->head[h];
         f->head[h] = static_cast<int32_t>(f->inserted);
     }
@@ -122,11 +129,20 @@ void FindMatches(MatchFinder* f, size_t pos, OnLonger onLonger)
     if (limit < MIN_MATCH)
         return;
     int best = MIN_MATCH - 1;
-    int32_t cand = f->head[Hash3(t + pos)];
-    for (int steps = 0; cand >= 0 && steps < f->maxChain; ++steps) {
+    const uint32_t hash = Hash3(t + pos);
+    int32_t cand = f->head[hash >> f->headShift];
+    for (int steps = 0; cand >= 0 && steps < f->maxChain;) {
         size_t distance = pos - static_cast<size_t>(cand);
         if (distance > RING_SIZE)
             break;
+        int32_t next = f->prev[cand & (CHAIN_SIZE - 1)];
+        if (f->headShift != 0 && Hash3(t + cand) != hash) {
+            if (next >= cand)
+                break;
+            cand = next;
+            continue;
+        }
+        ++steps;
         // Every text index below pos is a ring slot the decoder has filled
         // (the blanks, or output), so any candidate within reach is valid.
         if (t[cand + best] == t[pos + best]) {
@@ -138,7 +154,6 @@ void FindMatches(MatchFinder* f, size_t pos, OnLonger onLonger)
                     break;
             }
         }
-        int32_t next = f->prev[cand & (CHAIN_SIZE - 1)];
         if (next >= cand)
             break;
         cand = next;
@@ -158,8 +173,16 @@ Match LongestMatch(MatchFinder* f, size_t pos)
 void InitFinder(MatchFinder* f, const Window* w, int maxChain)
 {
     f->w = w;
-    f->head.assign(HASH_SIZE, -1);
-    f->prev.assign(CHAIN_SIZE, -1);
+    int headBits = SMALLEST_HEAD_BITS;
+    while (headBits < HASH_BITS && (size_t(1) << headBits) < w->end - w->start + 64)
+        ++headBits;
+    f->headShift = HASH_BITS - headBits;
+    // Every entry starts as -1 (no position). memset rather than an element
+    // loop: the fuzz build instruments every step of such a loop.
+    f->head.reset(new int32_t[size_t(1) << headBits]);
+    f->prev.reset(new int32_t[CHAIN_SIZE]);
+    std::memset(f->head.get(), 0xFF, (size_t(1) << headBits) * sizeof(int32_t));
+    std::memset(f->prev.get(), 0xFF, CHAIN_SIZE * sizeof(int32_t));
     // The blanks before the data are ring contents too; a run of them only
     // needs the nearest few in the chains.
     f->inserted = w->start >= 64 ? w->start - 64 : 0;
@@ -323,6 +346,44 @@ std::vector<uint8_t> Emit(const Window& w, const std::vector<Step>& steps)
     return out;
 }
 
+// A parse and the stream it codes to.
+struct CodedParse {
+    std::vector<Step> steps;
+    std::vector<uint8_t> bytes;
+};
+
+CodedParse Code(const Window& w, std::vector<Step> steps)
+{
+    CodedParse coded;
+    coded.bytes = Emit(w, steps);
+    coded.steps = std::move(steps);
+    return coded;
+}
+
+enum { NORMAL_CHAIN = 128 };
+
+bool SameParse(const std::vector<Step>& a, const std::vector<Step>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Step& x, const Step& y) {
+        return x.length == y.length && x.distance == y.distance;
+    });
+}
+
+// Lazy and greedy parses over the same chains, whichever codes smaller: a
+// deferred copy pays on text, but on code-like bytes the literal it costs
+// outweighs the longer copy it wins.
+CodedParse SmallerOfLazyAndGreedy(const Window& w, size_t size, Ticker* ticker)
+{
+    CodedParse lazy = Code(w, ParseGreedyOrLazy(w, true, NORMAL_CHAIN, ticker));
+    NextPass(ticker, size, 1);
+    std::vector<Step> greedySteps = ParseGreedyOrLazy(w, false, NORMAL_CHAIN, ticker);
+    // Often nothing was worth deferring (random or already packed bytes).
+    if (SameParse(greedySteps, lazy.steps))
+        return lazy;
+    CodedParse greedy = Code(w, std::move(greedySteps));
+    return greedy.bytes.size() < lazy.bytes.size() ? greedy : lazy;
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodePackedFile(const uint8_t* data, size_t size, EncodeLevel level,
@@ -331,21 +392,22 @@ std::vector<uint8_t> EncodePackedFile(const uint8_t* data, size_t size, EncodeLe
     if (size == 0)
         return {};
     Window w = MakeWindow(data, size);
-    // The priced parses take about three times as long as the lazy one.
-    uint64_t units = level == ENCODE_BEST ? 1 + 3 + 3 : 1;
+    // Normal parses twice (lazy, then greedy); the priced parses of the best
+    // level take about three times as long as one of those.
+    uint64_t units = level == ENCODE_BEST ? 2 + 3 + 3 : level == ENCODE_NORMAL ? 2 : 1;
     Ticker ticker = {progress, 0, units * size, 1, 0};
     switch (level) {
     case ENCODE_FAST:
         return Emit(w, ParseGreedyOrLazy(w, false, 8, &ticker));
     case ENCODE_NORMAL:
-        return Emit(w, ParseGreedyOrLazy(w, true, 64, &ticker));
+        return SmallerOfLazyAndGreedy(w, size, &ticker).bytes;
     case ENCODE_BEST: {
         // Price a parse of every candidate length with the statistics of the
-        // lazy parse, and keep whichever codes smaller.
-        std::vector<Step> lazy = ParseGreedyOrLazy(w, true, 64, &ticker);
+        // normal level's parse, and keep whichever codes smaller.
+        CodedParse normal = SmallerOfLazyAndGreedy(w, size, &ticker);
         NextPass(&ticker, size, 3);
-        std::vector<uint8_t> best = Emit(w, lazy);
-        std::vector<Step> parse = ParsePriced(w, PricesFromParse(w, lazy), 48, &ticker);
+        std::vector<uint8_t> best = normal.bytes;
+        std::vector<Step> parse = ParsePriced(w, PricesFromParse(w, normal.steps), 48, &ticker);
         NextPass(&ticker, size, 3);
         std::vector<uint8_t> priced = Emit(w, parse);
         if (priced.size() < best.size())

@@ -8,7 +8,7 @@
 
 enum EncodeLevel {
     ENCODE_FAST,    // greedy parse over short hash chains
-    ENCODE_NORMAL,  // lazy parse: defer a match when the next one is longer
+    ENCODE_NORMAL,  // lazy or greedy parse, whichever codes smaller; never larger than greedy
     ENCODE_BEST,    // priced parse over every candidate length; never worse than normal
 };
 
