@@ -118,7 +118,7 @@ def main():
     print("package: %.1f MiB installed, installer %.1f MiB" % (total / MIB, os.path.getsize(setup) / MIB))
     print("vmpack extract: %6.2f s  %7.1f MiB/s" % (t_extract, total / MIB / t_extract))
     print("plain copy:     %6.2f s  %7.1f MiB/s" % (t_copy, total / MIB / t_copy))
-    display = Display()
+    display = Display(int(os.environ.get("VM_WINE_DISPLAY", "97")))
     host = WineHost(display)
     try:
         if not host.make_template() or not host.can_run_32bit():

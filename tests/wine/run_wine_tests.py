@@ -278,7 +278,9 @@ def missing_media_report(ctx):
 def interactive_installation(ctx):
     """Confirmation, licence, installing, completion, ordering information,
     and the new screen saver started."""
-    big = ctx.packages.file("big.txt", seeded_text(7, 6000000))
+    # Text with a stretch of random bytes: still stored compressed, and
+    # slow enough to decode that the Installing dialog stays up a while.
+    big = ctx.packages.file("big.txt", seeded_text(7, 4000000) + seeded_bytes(8, 2000000))
     setup = ctx.packages.installer("interactive", data=big, licence=ctx.packages.licence,
                                    media=[ctx.packages.wav])
     prefix = ctx.prefix("interactive")

@@ -34,10 +34,12 @@ int main(int argc, char** argv)
     if (!cancel && !(argc == 3 && strcmp(argv[1], "find") == 0))
         return 2;
     int tenths = atoi(argv[2]) * 10;
-    for (int waited = 0; found == NULL && waited < tenths; ++waited) {
+    /* Looked for every 10 ms: on a fast machine the dialog may be up for
+       only a tenth of a second. */
+    for (int waited = 0; found == NULL && waited < tenths * 10; ++waited) {
         EnumWindows(LookAt, 0);
         if (found == NULL)
-            Sleep(100);
+            Sleep(10);
     }
     if (found == NULL) {
         printf("no Installing dialog\n");
