@@ -1,22 +1,28 @@
 #include "slideshow_input.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "install/naming.h"
 #include "package_file.h"
+#include "path_names.h"
 #include "picture_check.h"
 
 namespace {
 
+// The folder's own path: "." for a bare name, as the stub may be given.
 std::string FolderOf(const std::string& path)
 {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    std::string folder = FolderOfPath(path);
+    return folder.empty() ? "." : folder;
+}
+
+// Paths are UTF-8 on every system this tool builds for.
+std::filesystem::path FileSystemPath(const std::string& path)
+{
+    return std::filesystem::u8path(path);
 }
 
 bool CheckOnePicture(const std::string& path, Failure* failure)
@@ -79,25 +85,25 @@ bool IsSlideshowBuild(const BuildOptions& options)
 
 bool ListSlideshowFiles(const std::string& path, std::vector<std::string>* files, Failure* failure)
 {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return Fail(failure, FAULT_FILE, path + ": " + std::strerror(errno));
-    if (!S_ISDIR(info.st_mode)) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::file_status status = fs::status(FileSystemPath(path), error);
+    if (error)
+        return Fail(failure, FAULT_FILE, path + ": " + error.message());
+    if (!fs::is_directory(status)) {
         files->push_back(path);
         return true;
     }
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr)
-        return Fail(failure, FAULT_FILE, path + ": " + std::strerror(errno));
     std::vector<std::string> names;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::string file = (path.back() == '/' ? path : path + "/") + entry->d_name;
-        if (stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            names.push_back(file);
+    for (fs::directory_iterator entry(FileSystemPath(path), error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::string name = entry->path().filename().u8string();
+        std::error_code ignored;
+        if (name[0] != '.' && entry->is_regular_file(ignored))
+            names.push_back(JoinPath(path, name));
     }
-    closedir(dir);
+    if (error)
+        return Fail(failure, FAULT_FILE, path + ": " + error.message());
     std::sort(names.begin(), names.end());
     files->insert(files->end(), names.begin(), names.end());
     return true;
@@ -113,15 +119,15 @@ bool PrepareSlideshow(BuildOptions* options, Failure* failure)
                                                      "saver and data file, and takes its sounds from --sounds");
     if (options->stubPath.empty())
         return true;  // the caller reports the missing --stub
-    std::string beside = FolderOf(options->stubPath) + "/";
-    options->screenSaverPath = beside + SLIDESHOW_SAVER_FILE_NAME;
-    struct stat info;
-    if (stat(options->screenSaverPath.c_str(), &info) != 0)
+    std::string beside = FolderOf(options->stubPath);
+    options->screenSaverPath = JoinPath(beside, SLIDESHOW_SAVER_FILE_NAME);
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(FileSystemPath(options->screenSaverPath), missing))
         return Fail(failure, FAULT_FILE,
                     options->screenSaverPath + ": the slideshow screen saver is not beside the stub " +
                         options->stubPath + " (scripts/build.sh builds both into build/win)");
     if (options->uninstallerPath.empty())
-        options->uninstallerPath = beside + STUB_UNINSTALLER_FILE_NAME;
+        options->uninstallerPath = JoinPath(beside, STUB_UNINSTALLER_FILE_NAME);
 
     std::vector<std::string> pictures, sounds;
     if (!CollectFiles(options->picturePaths, true, &pictures, failure) ||
