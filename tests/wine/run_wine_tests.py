@@ -661,13 +661,21 @@ def slideshow_shows_pictures_in_turn(ctx):
     ctx.expect("slides.scr" in ini.lower(), "the slideshow is made the active screen saver")
     run, window = start_show(ctx, prefix)
     if window is not None:
+        # Times run from when each picture was seen, not from the end of
+        # the screenshot taken after it (slow on an emulated machine).
         ctx.expect(wait_for_screen(ctx, WIDE_ON_SCREEN, 15) is not None, "the wide picture is scaled and centred")
+        seen = time.monotonic()
         host.screenshot("slideshow-wide")
         waited = wait_for_screen(ctx, TALL_ON_SCREEN, 15)
-        ctx.expect(waited is not None and 2.5 <= waited <= 6.5,
-                   "the tall picture follows after about 4 seconds (%r)" % waited)
+        waited = None if waited is None else time.monotonic() - seen
+        # The show's clock starts with its window, before the first picture
+        # is painted (an emulated machine takes seconds to open the sound),
+        # so the first change only has an upper bound; the next one is timed.
+        ctx.expect(waited is not None and waited <= 6.5, "the tall picture follows within 4 seconds (%r)" % waited)
+        seen = time.monotonic()
         host.screenshot("slideshow-tall")
         waited = wait_for_screen(ctx, WIDE_ON_SCREEN, 15)
+        waited = None if waited is None else time.monotonic() - seen
         ctx.expect(waited is not None and 2.5 <= waited <= 6.5, "then the wide one again (%r)" % waited)
     end_show(ctx, run, window, "/s")
 
