@@ -1,5 +1,6 @@
 #include "signature_table.h"
 
+#include "package/byte_source.h"
 #include "package/pe_locator.h"
 
 namespace {
@@ -8,11 +9,6 @@ enum : uint32_t {
     DATA_DIRECTORIES_OFFSET = 96,  // within the PE32 optional header
     SECURITY_DIRECTORY = 4,
 };
-
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
-{
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
 
 bool Overlaps(uint64_t start, uint64_t end, uint64_t otherStart, uint64_t otherEnd)
 {
@@ -27,12 +23,12 @@ SignatureState ReadSignatureTable(const std::vector<uint8_t>& image, uint64_t ma
     *table = SignatureTable{};
     if (image.size() < DOS_LFANEW_OFFSET + 4)
         return SIGNATURE_NONE;
-    uint64_t optional = static_cast<uint64_t>(Le32(image, DOS_LFANEW_OFFSET)) + PE_SIGNATURE_SIZE + COFF_HEADER_SIZE;
+    uint64_t optional = static_cast<uint64_t>(LoadLe32(image.data() + DOS_LFANEW_OFFSET)) + PE_SIGNATURE_SIZE + COFF_HEADER_SIZE;
     uint64_t entry = optional + DATA_DIRECTORIES_OFFSET + 8 * SECURITY_DIRECTORY;
     if (entry + 8 > image.size())
         return SIGNATURE_NONE;
-    table->offset = Le32(image, entry);
-    table->size = Le32(image, entry + 4);
+    table->offset = LoadLe32(image.data() + entry);
+    table->size = LoadLe32(image.data() + entry + 4);
     if (table->offset == 0 && table->size == 0)
         return SIGNATURE_NONE;
     uint64_t start = table->offset, end = start + table->size;
