@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "decode/decoder.h"
-#include "encoder.h"
+#include "codec/decoder.h"
+#include "codec/encoder.h"
 #include "greedy_baseline.h"
 #include "literal_decoder.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "decode/code_tree.h"
+#include "codec/code_tree.h"
 
 std::vector<ParseStep> GreedyParse(const uint8_t* data, size_t size)
 {

@@ -5,6 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "encoder.h"
+#include "codec/encoder.h"
 
 std::vector<ParseStep> GreedyParse(const uint8_t* data, size_t size);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "decode/code_tree.h"
+#include "codec/code_tree.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "common/bounded_text.h"
 #include "common/command_line.h"
-#include "install/naming.h"
-#include "install/uninstall_rules.h"
+#include "format/naming.h"
+#include "format/uninstall_rules.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decode/byte_streams.h"
-#include "decode/code_tree.h"
-#include "decode/decoder.h"
+#include "codec/byte_streams.h"
+#include "codec/code_tree.h"
+#include "codec/decoder.h"
 
 // Three chunks of output: every chunk boundary and a last partial chunk are
 // within reach, and no input makes one run slow.

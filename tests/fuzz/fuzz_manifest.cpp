@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "install/naming.h"
-#include "package_file.h"
+#include "format/naming.h"
+#include "package_view.h"
 #include "stub_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "install/naming.h"
+#include "format/naming.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "decode/code_tree.h"
-#include "decode/decoder.h"
-#include "encoder.h"
+#include "codec/code_tree.h"
+#include "codec/decoder.h"
+#include "codec/encoder.h"
 
 // Copies reach back into the blanks before the data only within the first
 // ring's worth of bytes; a little more than that exercises every distance.

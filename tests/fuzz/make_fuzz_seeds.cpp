@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "encoder.h"
-#include "install/naming.h"
+#include "codec/encoder.h"
+#include "format/naming.h"
 #include "stub_image.h"
 
 static void Write(const std::string& path, const std::vector<uint8_t>& bytes)

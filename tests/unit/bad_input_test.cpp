@@ -14,8 +14,9 @@
 
 #include "builder.h"
 #include "commands.h"
-#include "decode/verify_records.h"
-#include "package_file.h"
+#include "codec/verify_records.h"
+#include "open_file.h"
+#include "package_view.h"
 #include "stub_image.h"
 #include "vmpack_program.h"
 

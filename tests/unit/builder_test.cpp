@@ -13,7 +13,8 @@
 
 #include "builder.h"
 #include "commands.h"
-#include "package_file.h"
+#include "open_file.h"
+#include "package_view.h"
 #include "stub_image.h"
 
 namespace {

@@ -22,8 +22,9 @@
 #include "builder.h"
 #include "exit_status.h"
 #include "help_text.h"
-#include "package/manifest.h"
-#include "package_file.h"
+#include "format/manifest.h"
+#include "open_file.h"
+#include "package_view.h"
 #include "stub_image.h"
 #include "vmpack_program.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "decode/byte_streams.h"
-#include "decode/code_tree.h"
-#include "decode/decoder.h"
-#include "decode/weight_run.h"
-#include "encoder.h"
+#include "codec/byte_streams.h"
+#include "codec/code_tree.h"
+#include "codec/decoder.h"
+#include "codec/weight_run.h"
+#include "codec/encoder.h"
 
 namespace {
 

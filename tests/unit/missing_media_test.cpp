@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "install/missing_media.h"
+#include "common/missing_media.h"
 
 TEST(MissingMedia, AddsEachExtensionOnceAndCaseSensitively)
 {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "install/naming.h"
+#include "format/naming.h"
 #include "stub_image.h"
 
 static std::string Destination(uint32_t index, const PackageRecord& record, uint16_t base,

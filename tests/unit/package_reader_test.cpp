@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "package/manifest.h"
-#include "package/pe_locator.h"
+#include "format/manifest.h"
+#include "format/pe_locator.h"
 #include "stub_image.h"
 
 static PackageStatus Locate(const std::vector<uint8_t>& image, ManifestLocation* location)

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "slideshow_saver/fit_rect.h"
-#include "slideshow_saver/playlist.h"
+#include "common/fit_rect.h"
+#include "format/playlist.h"
 
 namespace {
 

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "build_manifest.h"
+#include "build_file.h"
 #include "builder.h"
-#include "install/naming.h"
-#include "package_file.h"
+#include "format/naming.h"
+#include "open_file.h"
+#include "package_view.h"
 #include "picture_check.h"
 #include "playlist_listing.h"
 #include "slideshow_input.h"

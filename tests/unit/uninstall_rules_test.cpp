@@ -1,7 +1,7 @@
 // The uninstaller deletes only its own files.
 #include <gtest/gtest.h>
 
-#include "install/uninstall_rules.h"
+#include "format/uninstall_rules.h"
 
 TEST(UninstallRules, OnlyFilesOfTheDataFolderAndTheSaver)
 {

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "builder.h"
-#include "package_file.h"
+#include "open_file.h"
+#include "package_view.h"
 #include "stub_image.h"
-#include "windows_text.h"
+#include "text_1252.h"
 
 TEST(WindowsText, ConvertsTextAsTheInstallerShowsIt)
 {

@@ -1,0 +1,12 @@
+// Decodes every compressed record of a package to nowhere, so that a
+// damaged stream is found before the installer writes its first byte
+// rather than half-way through the installation.
+#pragma once
+#include <cstdint>
+
+#include "format/byte_source.h"
+#include "format/package_status.h"
+
+// The manifest must already have passed CheckPackage. Returns PACKAGE_OK or
+// PACKAGE_BAD_STREAM with the failing record's index in *badRecord.
+PackageStatus VerifyCompressedRecords(ByteSource* source, uint32_t manifestOffset, uint32_t* badRecord);

@@ -1,0 +1,122 @@
+#include "format/byte_source.h"
+
+#include <cstring>
+
+bool ReadExact(ByteSource* source, void* buffer, size_t n)
+{
+    return source->read(source->context, buffer, n) == n;
+}
+
+bool SeekTo(ByteSource* source, uint64_t position)
+{
+    if (position > source->size)
+        return false;
+    return source->seek(source->context, position);
+}
+
+bool SkipBytes(ByteSource* source, uint64_t n)
+{
+    return SeekTo(source, source->tell(source->context) + n);
+}
+
+uint16_t LoadLe16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t LoadLe32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+static size_t MemoryRead(void* context, void* buffer, size_t n)
+{
+    MemorySource* m = static_cast<MemorySource*>(context);
+    size_t left = m->position < m->length ? m->length - m->position : 0;
+    if (n > left)
+        n = left;
+    if (n > 0)
+        std::memcpy(buffer, m->data + m->position, n);
+    m->position += n;
+    return n;
+}
+
+static bool MemorySeek(void* context, uint64_t position)
+{
+    MemorySource* m = static_cast<MemorySource*>(context);
+    if (position > m->length)
+        return false;
+    m->position = static_cast<size_t>(position);
+    return true;
+}
+
+static uint64_t MemoryTell(void* context)
+{
+    return static_cast<MemorySource*>(context)->position;
+}
+
+ByteSource MakeMemorySource(MemorySource* memory, const void* data, size_t length)
+{
+    memory->data = static_cast<const uint8_t*>(data);
+    memory->length = length;
+    memory->position = 0;
+    ByteSource s = {MemoryRead, MemorySeek, MemoryTell, length, memory};
+    return s;
+}
+
+static size_t FileRead(void* context, void* buffer, size_t n)
+{
+    return std::fread(buffer, 1, n, static_cast<FILE*>(context));
+}
+
+static bool FileSeek(void* context, uint64_t position)
+{
+    if (position > 0x7FFFFFFFu)
+        return false;
+    return std::fseek(static_cast<FILE*>(context), static_cast<long>(position), SEEK_SET) == 0;
+}
+
+static uint64_t FileTell(void* context)
+{
+    long p = std::ftell(static_cast<FILE*>(context));
+    return p < 0 ? 0 : static_cast<uint64_t>(p);
+}
+
+static uint64_t FileLength(FILE* file)
+{
+    long here = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return 0;
+    long end = std::ftell(file);
+    std::fseek(file, here < 0 ? 0 : here, SEEK_SET);
+    return end < 0 ? 0 : static_cast<uint64_t>(end);
+}
+
+ByteSource MakeFileSource(FILE* file)
+{
+    ByteSource s = {FileRead, FileSeek, FileTell, FileLength(file), file};
+    return s;
+}
+
+static size_t FileWrite(void* context, const void* buffer, size_t n)
+{
+    return std::fwrite(buffer, 1, n, static_cast<FILE*>(context));
+}
+
+ByteSink MakeFileSink(FILE* file)
+{
+    ByteSink s = {FileWrite, file};
+    return s;
+}
+
+static size_t NullWrite(void*, const void*, size_t n)
+{
+    return n;
+}
+
+ByteSink MakeNullSink()
+{
+    ByteSink s = {NullWrite, nullptr};
+    return s;
+}

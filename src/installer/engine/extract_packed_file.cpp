@@ -1,0 +1,37 @@
+#include "installer/engine/extract_packed_file.h"
+
+#include <cstdio>
+
+#include "installer/engine/pump_messages.h"
+#include "codec/byte_streams.h"
+
+int ExtractPackedFile(HINSTANCE module, DWORD dataOffset, DWORD unpackedSize, DWORD storedSize,
+                      const char* destination, DecodeOutcome* outcome)
+{
+    *outcome = DECODE_OPEN_FAILED;
+    ReadPtr(nullptr, 0);
+    WritePtr(nullptr, 0, 0);
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(module, path, sizeof path);
+    if (length == 0 || length >= sizeof path)
+        return 0;
+    FILE* executable = std::fopen(path, "rb");
+    if (executable == nullptr)
+        return 0;
+    FILE* output = std::fopen(destination, "wb");
+    if (output == nullptr) {
+        std::fclose(executable);
+        return 0;
+    }
+    ByteSource source = MakeFileSource(executable);
+    ByteSink sink = MakeFileSink(output);
+    PumpHook pump = InstallerPumpHook();
+    DecodeReport report = DecodeRecord(&source, dataOffset, &sink, unpackedSize, storedSize, &pump);
+    *outcome = report.outcome;
+    if (report.outcome == DECODE_COMPLETE && !DecodedExactly(report, unpackedSize, storedSize))
+        *outcome = DECODE_DAMAGED;
+    if (std::fclose(output) != 0 && report.outcome == DECODE_COMPLETE)
+        *outcome = DECODE_WRITE_FAILED;
+    std::fclose(executable);
+    return 1;
+}

@@ -1,0 +1,187 @@
+// The sample screen saver the demo installer carries: slow aurora curtains
+// over a starry sky and a line of text from its data file. Honours "/s"
+// (run full screen), "/c" (settings) and "/p <window>" (preview), and ends
+// on a key, a click or a real mouse move.
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/bounded_text.h"
+#include "savers/common/saver_data_folder.h"
+#include "savers/common/saver_input.h"
+
+namespace {
+
+struct Settings {
+    int stars = 120;
+    int speed = 3;
+    char message[128] = "Aurora";
+};
+
+Settings g_settings;
+CursorWatch g_cursor = {{0, 0}, false};
+bool g_preview = false;
+int g_tick = 0;
+POINT g_stars[400];
+
+// Reads <name>.dat from the data folder the installer made for this saver.
+void LoadSettings()
+{
+    char base[MAX_PATH];
+    char path[MAX_PATH];
+    if (!OwnBareName(base, sizeof base) || !SaverDataFolder(base, path, sizeof path) ||
+        !AppendText(path, sizeof path, base) || !AppendText(path, sizeof path, ".dat"))
+        return;
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr)
+        return;
+    char line[256];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        line[std::strcspn(line, "\r\n")] = '\0';
+        if (std::strncmp(line, "stars=", 6) == 0)
+            g_settings.stars = std::atoi(line + 6) % 400;
+        else if (std::strncmp(line, "speed=", 6) == 0)
+            g_settings.speed = std::atoi(line + 6);
+        else if (std::strncmp(line, "message=", 8) == 0)
+            std::snprintf(g_settings.message, sizeof g_settings.message, "%s", line + 8);
+    }
+    std::fclose(file);
+}
+
+void Paint(HWND window, HDC target)
+{
+    RECT r;
+    GetClientRect(window, &r);
+    int w = r.right, h = r.bottom;
+    HDC dc = CreateCompatibleDC(target);
+    HBITMAP bitmap = CreateCompatibleBitmap(target, w, h);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (int y = 0; y < h; y += 4) {  // night sky, darker at the top
+        HBRUSH sky = CreateSolidBrush(RGB(0, 0, 20 + 40 * y / (h ? h : 1)));
+        RECT band = {0, y, w, y + 4};
+        FillRect(dc, &band, sky);
+        DeleteObject(sky);
+    }
+    for (int i = 0; i < g_settings.stars; ++i)
+        SetPixel(dc, g_stars[i].x * w / 1000, g_stars[i].y * h / 1000, RGB(255, 255, 230));
+    double t = g_tick * 0.02 * (g_settings.speed > 0 ? g_settings.speed : 1);
+    for (int curtain = 0; curtain < 3; ++curtain) {  // drifting curtains of light
+        for (int x = 0; x < w; x += 3) {
+            double wave = std::sin(x * 0.008 + t + curtain * 2.1) + 0.5 * std::sin(x * 0.021 - t * 1.3);
+            int top = static_cast<int>(h * (0.18 + 0.07 * curtain + 0.06 * wave));
+            int height = static_cast<int>(h * (0.22 + 0.05 * std::sin(x * 0.013 + t * 0.7 + curtain)));
+            COLORREF colour = curtain == 0 ? RGB(40, 220, 140) : curtain == 1 ? RGB(30, 170, 190) : RGB(140, 80, 200);
+            for (int k = 0; k < height; k += 3) {
+                double fade = 1.0 - static_cast<double>(k) / height;
+                COLORREF base = GetPixel(dc, x, top + k);
+                SetPixel(dc, x, top + k,
+                         RGB(GetRValue(base) + (GetRValue(colour) - GetRValue(base)) * fade * 0.6,
+                             GetGValue(base) + (GetGValue(colour) - GetGValue(base)) * fade * 0.6,
+                             GetBValue(base) + (GetBValue(colour) - GetBValue(base)) * fade * 0.6));
+            }
+        }
+    }
+    HBRUSH hills = CreateSolidBrush(RGB(8, 40, 20));
+    RECT ground = {0, h * 85 / 100, w, h};
+    FillRect(dc, &ground, hills);
+    DeleteObject(hills);
+    if (!g_preview) {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(220, 240, 255));
+        RECT text = {0, h * 88 / 100, w, h};
+        DrawTextA(dc, g_settings.message, -1, &text, DT_CENTER | DT_SINGLELINE);
+    }
+    BitBlt(target, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        SetTimer(window, 1, 60, nullptr);
+        if (!g_preview)
+            ShowCursor(FALSE);
+        return 0;
+    case WM_TIMER:
+        ++g_tick;
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        Paint(window, dc);
+        EndPaint(window, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_MOUSEMOVE:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        if (!g_preview && EndsScreenSaver(&g_cursor, message, lParam))
+            DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        KillTimer(window, 1);
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
+{
+    // Screen savers are started with /s, /c[:window] or /p <window>. The
+    // installer starts a new saver with no arguments to show it: run it.
+    const char* mark = std::strpbrk(commandLine, "/-");
+    char mode = mark != nullptr ? static_cast<char>(mark[1] | 0x20) : 's';
+    if (mode == 'c') {
+        MessageBoxA(nullptr, "This screen saver has no settings to change.", "Aurora Screen Saver",
+                    MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    LoadSettings();
+    srand(20261212);
+    for (POINT& star : g_stars)
+        star = {rand() % 1000, rand() % 800};
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = SaverProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = "VistamereSampleSaver";
+    RegisterClassA(&wc);
+    HWND window;
+    if (mode == 'p') {
+        g_preview = true;
+        HWND parent = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(std::strtoul(mark + 2, nullptr, 10)));
+        RECT r;
+        if (parent == nullptr || !GetClientRect(parent, &r))
+            return 0;
+        window = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, r.right, r.bottom, parent,
+                                 nullptr, instance, nullptr);
+    } else {
+        window = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "Aurora", WS_POPUP | WS_VISIBLE, 0, 0,
+                                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                 instance, nullptr);
+    }
+    if (window == nullptr)
+        return 1;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}

@@ -1,0 +1,100 @@
+// The slideshow screen saver: shows the pictures its package installed
+// and plays its sounds, as listed in its data file <name>.dat. Honours
+// "/s" (full screen over every monitor), "/p <window>" (a live thumbnail
+// inside that window), "/c[:window]" (the settings dialog), and ends on a
+// key, a click or a real mouse move. Without an argument it runs full
+// screen, as the installer starts a new screen saver to show it.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/bounded_text.h"
+#include "savers/common/saver_data_folder.h"
+#include "savers/slideshow/settings_dialog.h"
+#include "savers/slideshow/settings_store.h"
+#include "savers/slideshow/slide_show.h"
+
+namespace {
+
+enum ReadOutcome { READ_OK, READ_MISSING, READ_FAILED };
+
+ReadOutcome ReadDataFile(const std::string& path, std::vector<char>* bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? READ_MISSING : READ_FAILED;
+    }
+    // One byte more than a data file may hold shows that it is too large.
+    bytes->resize(PLAYLIST_MAX_FILE_SIZE + 1);
+    DWORD read = 0;
+    BOOL ok = ReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr);
+    CloseHandle(file);
+    bytes->resize(read);
+    return ok ? READ_OK : READ_FAILED;
+}
+
+// The package's settings and playlist, the user's settings over them, and
+// the one line to show instead when the data file cannot be used.
+ShowSetup LoadSetup(const char* bareName)
+{
+    ShowSetup setup;
+    setup.title = bareName;
+    char folder[MAX_PATH];
+    if (!SaverDataFolder(bareName, folder, sizeof folder)) {
+        setup.problem = "Missing data folder: its path is too long";
+        return setup;
+    }
+    setup.folder = folder;
+    std::string fileName = std::string(bareName) + ".dat";
+    std::vector<char> bytes;
+    switch (ReadDataFile(setup.folder + fileName, &bytes)) {
+    case READ_OK:
+        setup.playlist = ParsePlaylist(bytes.data(), bytes.size());
+        setup.problem = PlaylistProblemText(setup.playlist, fileName.c_str());
+        break;
+    case READ_MISSING:
+        setup.problem = "Missing data file: " + setup.folder + fileName;
+        break;
+    case READ_FAILED:
+        setup.problem = "Cannot read data file: " + setup.folder + fileName;
+        break;
+    }
+    setup.settings = setup.playlist.settings;
+    ReadUserSettings(bareName, &setup.settings);
+    return setup;
+}
+
+// The window number that follows "/p" or "/c", after blanks or a colon.
+HWND WindowArgument(const char* text)
+{
+    while (*text == ' ' || *text == ':')
+        ++text;
+    return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(std::strtoul(text, nullptr, 10)));
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
+{
+    const char* mark = std::strpbrk(commandLine, "/-");
+    char mode = mark != nullptr ? static_cast<char>(mark[1] | 0x20) : 's';
+    char bareName[MAX_PATH];
+    if (!OwnBareName(bareName, sizeof bareName))
+        CopyText(bareName, sizeof bareName, "Slideshow");
+    ShowSetup setup = LoadSetup(bareName);
+    if (mode == 'c') {
+        RunSettingsDialog(instance, WindowArgument(mark + 2), bareName, setup.playlist.settings);
+        return 0;
+    }
+    if (mode == 'p') {
+        HWND parent = WindowArgument(mark + 2);
+        if (parent == nullptr || !IsWindow(parent))
+            return 0;
+        return RunShow(instance, setup, parent);
+    }
+    return RunShow(instance, setup, nullptr);
+}

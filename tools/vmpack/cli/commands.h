@@ -1,0 +1,18 @@
+// The vmpack subcommands. Each returns the process exit status; errors are
+// printed once, on stderr, as "vmpack: <file>: <what is wrong>".
+#pragma once
+#include <string>
+#include <vector>
+
+#include "builder.h"
+#include "exit_status.h"
+
+// Prints "vmpack: <message>" on stderr and returns the exit status.
+int Report(const Failure& failure);
+
+// quiet: no progress bar and no listing; errors are still printed.
+int RunBuild(const BuildOptions& options, bool quiet = false);
+int RunList(const std::string& installer, bool json, bool quiet = false);
+int RunExtract(const std::string& installer, const std::string& folder, const std::vector<std::string>& patterns,
+               bool overwrite, bool quiet = false);
+int RunVerify(const std::string& installer, bool quiet = false);

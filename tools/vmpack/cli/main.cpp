@@ -1,0 +1,225 @@
+// vmpack: builds screen-saver installers and lists, verifies and extracts
+// them without running them.
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <vector>
+
+#include "build_file.h"
+#include "commands.h"
+#include "companion_files.h"
+#include "console.h"
+#include "help_text.h"
+#include "program_arguments.h"
+#include "slideshow_input.h"
+
+#ifndef VMPACK_VERSION
+#define VMPACK_VERSION "0.0.0"
+#endif
+// Which build this is, e.g. "Linux x86_64" or "Windows x86_64".
+#ifndef VMPACK_BUILD
+#define VMPACK_BUILD "unknown"
+#endif
+
+namespace {
+
+// Every command takes --version and -q.
+void AddCommonFlags(CLI::App* app, bool* quiet)
+{
+    app->set_version_flag("--version", "vmpack " VMPACK_VERSION " (" VMPACK_BUILD " build)");
+    app->add_flag("-q,--quiet", *quiet, "No progress and no listing (errors are still printed)");
+}
+
+// A command-line error as one line, like every other error.
+int ReportUsage(const CLI::App& app, const CLI::ParseError& e)
+{
+    std::string what = e.what();
+    for (char& c : what)
+        if (c == '\n')
+            c = ' ';
+    std::string command = "vmpack";
+    for (const CLI::App* sub : app.get_subcommands())
+        command += " " + sub->get_name();
+    return Report({FAULT_REQUEST, what + " (see " + command + " --help)"});
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    PrepareConsoleOutput();
+    const std::vector<std::string> args = ProgramArguments(argc, argv);
+    bool quiet = false;
+    CLI::App app{"vmpack: build, list, verify and extract screen-saver installers", "vmpack"};
+    app.footer(kExitStatusHelp);
+    AddCommonFlags(&app, &quiet);
+    app.require_subcommand(1);
+    // Options are spelled "-x" and "--name" on every system; an argument
+    // such as "/tmp/x.exe" is a path, never a Windows-style "/option".
+    app.allow_windows_style_options(false);
+
+    BuildOptions flags;
+    std::string from;
+    std::vector<std::string> mediaSpecs;
+    std::string level = "best";
+    CLI::App* build = app.add_subcommand("build", "Build an installer from a stub and the files to install");
+    build->footer(std::string(kMediaHelp) + "\n\n" + kSlideshowHelp + "\n\n" + kIniHelp + "\n\n" + kTextHelp + "\n\n" +
+                  kSigningHelp + "\n\n" + kExitStatusHelp);
+    build->add_option("--from", from, "Read the build from this INI file (keys below)")->type_name("PATH");
+    CLI::Option* stub = build->add_option("--stub", flags.stubPath, "Installer stub (default: vminst.exe beside vmpack, where it ships with one)")->type_name("PATH");
+    CLI::Option* output = build->add_option("-o,--output", flags.outputPath,
+                                            "Installer to write (missing folders are created)")->type_name("PATH");
+    CLI::Option* name = build->add_option("--name", flags.name, "Screen-saver name")->type_name("TEXT");
+    CLI::Option* licence = build->add_option("--licence,--license", flags.licencePath,
+                                             "Licence text shown before installing")->type_name("PATH");
+    CLI::Option* saver = build->add_option("--saver", flags.screenSaverPath, "The screen saver program (.scr)")->type_name("PATH");
+    CLI::Option* data = build->add_option("--data", flags.dataPath, "The screen saver's data file")->type_name("PATH");
+    CLI::Option* uninstaller = build->add_option("--uninstaller", flags.uninstallerPath, "The uninstaller program (default: UNINSTAL.exe beside vmpack, where it ships with one)")->type_name("PATH");
+    CLI::Option* media = build->add_option("--media", mediaSpecs, "A media file: PATH[,SUFFIX[,KIND]] (repeatable)")->type_name("PATH[,SUFFIX[,KIND]]");
+    CLI::Option* base = build->add_option("--media-base", flags.mediaNumberBase, "Number of the first media file")
+                            ->capture_default_str();
+    CLI::Option* levelOption = build->add_option("--level", level, "Compression: fast, normal or best")
+                                   ->check(CLI::IsMember({"fast", "normal", "best"}))
+                                   ->capture_default_str();
+    std::string encoding = "utf-8";
+    CLI::Option* encodingOption =
+        build->add_option("--encoding", encoding, "Text of the name, suffixes and licence: utf-8 or windows-1252")
+            ->check(CLI::IsMember({"utf-8", "windows-1252"}, CLI::ignore_case))
+            ->capture_default_str();
+    CLI::Option* signCommand = build->add_option("--sign-command", flags.signCommand,
+                                                 "Signing tool to run, naming the file {file} or {in} {out}")
+                                   ->type_name("COMMAND");
+    CLI::Option* store = build->add_flag("--store,!--no-store", flags.storeRaw,
+                                         "Store every file raw, without compression (or not)");
+    std::vector<std::string> pictureArgs, soundArgs;
+    std::string fadeText, soundText, randomText;
+    CLI::Option* pictures = build->add_option("--pictures", pictureArgs,
+                                              "Make a slideshow of the pictures in these folders (or files)")
+                                ->type_name("DIR|FILE");
+    CLI::Option* sounds = build->add_option("--sounds", soundArgs, "The slideshow's sounds: folders or files")
+                              ->type_name("DIR|FILE");
+    CLI::Option* seconds = build->add_option("--seconds", flags.slideshow.seconds, "Slideshow: seconds per picture")
+                               ->check(CLI::Range(1, 3600))->capture_default_str();
+    CLI::Option* fade = build->add_option("--fade", fadeText, "Slideshow: fade between pictures (default yes)")
+                            ->type_name("BOOLEAN");
+    CLI::Option* sound = build->add_option("--sound", soundText, "Slideshow: play the sounds (default yes)")
+                             ->type_name("BOOLEAN");
+    CLI::Option* random = build->add_option("--random", randomText, "Slideshow: random order (default no)")
+                              ->type_name("BOOLEAN");
+
+    std::string installer, folder = ".";
+    std::vector<std::string> patterns;
+    bool overwrite = false, json = false;
+    CLI::App* list = app.add_subcommand("list", "List what an installer holds (checks that every file decodes)");
+    list->add_option("installer", installer, "Built installer")->required();
+    list->add_flag("--json", json, "Print the listing as JSON");
+    CLI::App* verify = app.add_subcommand("verify", "Decode every packaged file and report each one");
+    verify->add_option("installer", installer, "Built installer")->required();
+    CLI::App* extract = app.add_subcommand("extract", "Restore the packaged files into a folder");
+    extract->add_option("installer", installer, "Built installer")->required();
+    extract->add_option("-o,--output", folder, "Folder to write into (missing folders are created)")
+        ->type_name("FOLDER")->capture_default_str();
+    extract->add_option("-i,--include", patterns, "Only files whose name matches (repeatable; each must match one)")
+        ->type_name("PATTERN");
+    extract->add_flag("-f,--force", overwrite, "Replace existing files (a link itself, never what it points to)");
+    for (CLI::App* sub : {build, list, verify, extract}) {
+        AddCommonFlags(sub, &quiet);
+        if (sub != build)
+            sub->footer(kExitStatusHelp);
+    }
+
+    bool known = false;
+    for (CLI::App* sub : {build, list, verify, extract})
+        known = known || (args.size() > 1 && sub->get_name() == args[1]);
+    if (args.size() > 1 && args[1].rfind('-', 0) != 0 && !known)
+        return Report({FAULT_REQUEST, "\"" + args[1] +
+                                          "\" is not a command: build, list, verify or extract (see vmpack --help)"});
+    try {
+        // CLI11 takes the arguments last first, without the program's name.
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        if (!reversed.empty())
+            reversed.pop_back();
+        app.parse(reversed);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return ReportUsage(app, e);
+    }
+
+    if (build->parsed()) {
+        BuildOptions options;
+        Failure failure;
+        if (!from.empty() && !LoadBuildManifest(from, &options, &failure))
+            return Report(failure);
+        struct { CLI::Option* option; std::string* target; const std::string* value; } strings[] = {
+            {stub, &options.stubPath, &flags.stubPath}, {output, &options.outputPath, &flags.outputPath},
+            {name, &options.name, &flags.name}, {licence, &options.licencePath, &flags.licencePath},
+            {saver, &options.screenSaverPath, &flags.screenSaverPath}, {data, &options.dataPath, &flags.dataPath},
+            {uninstaller, &options.uninstallerPath, &flags.uninstallerPath},
+            {signCommand, &options.signCommand, &flags.signCommand},
+        };
+        for (auto& s : strings)
+            if (s.option->count() > 0)
+                *s.target = *s.value;
+        if (name->count() > 0)
+            options.nameOrigin = "--name";
+        if (base->count() > 0)
+            options.mediaNumberBase = flags.mediaNumberBase;
+        if (levelOption->count() > 0)
+            ParseLevel(level, &options.level);
+        if (encodingOption->count() > 0)
+            ParseTextEncoding(encoding, &options.encoding);
+        if (store->count() > 0)
+            options.storeRaw = flags.storeRaw;
+        if (media->count() > 0) {
+            options.media.clear();
+            for (const std::string& spec : mediaSpecs) {
+                MediaInput m;
+                if (!ParseMediaSpec(spec, &m, &failure))
+                    return Report(failure);
+                options.media.push_back(m);
+            }
+        }
+        if (options.stubPath.empty())
+            options.stubPath = CompanionFilePath("vminst.exe");
+        if (pictures->count() > 0)
+            options.picturePaths = pictureArgs;
+        if (sounds->count() > 0)
+            options.soundPaths = soundArgs;
+        if (seconds->count() > 0)
+            options.slideshow.seconds = flags.slideshow.seconds;
+        struct { CLI::Option* option; const std::string* text; bool* target; } switches[] = {
+            {fade, &fadeText, &options.slideshow.fade}, {sound, &soundText, &options.slideshow.sound},
+            {random, &randomText, &options.slideshow.randomOrder},
+        };
+        for (auto& s : switches)
+            if (s.option->count() > 0 && !ParseBoolean(*s.text, s.target))
+                return Report({FAULT_REQUEST, "build: " + s.option->get_name() + " \"" + *s.text +
+                                                  "\" must be true/false, yes/no, on/off or 1/0"});
+        if (IsSlideshowBuild(options)) {
+            if (!PrepareSlideshow(&options, &failure))
+                return Report(failure);
+        } else if (!options.soundPaths.empty()) {
+            return Report({FAULT_REQUEST, "build: --sounds makes sense only with --pictures (a slideshow); other "
+                                          "media files are given with --media"});
+        }
+        if (options.uninstallerPath.empty())
+            options.uninstallerPath = CompanionFilePath("UNINSTAL.exe");
+        bool noData = options.dataPath.empty() && options.generatedData.empty();
+        const char* missing = options.stubPath.empty() ? "--stub" : options.outputPath.empty() ? "--output"
+                            : options.name.empty() ? "--name" : options.screenSaverPath.empty() ? "--saver (or --pictures)"
+                            : noData ? "--data" : options.uninstallerPath.empty() ? "--uninstaller"
+                                                                                   : nullptr;
+        if (missing != nullptr)
+            return Report({FAULT_REQUEST, std::string("build: ") + missing +
+                                              " is required (as a flag or in the --from file; see vmpack build --help)"});
+        return RunBuild(options, quiet);
+    }
+    if (list->parsed())
+        return RunList(installer, json, quiet);
+    if (verify->parsed())
+        return RunVerify(installer, quiet);
+    if (extract->parsed())
+        return RunExtract(installer, folder, patterns, overwrite, quiet);
+    return EXIT_USAGE;
+}

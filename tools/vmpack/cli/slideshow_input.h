@@ -1,0 +1,40 @@
+// A slideshow build: from folders (or files) of pictures and sounds,
+// vmpack packs the slideshow screen saver this project builds (found as
+// Slideshow.scr beside the stub), a data file it writes itself, the
+// uninstaller (UNINSTAL.exe beside the stub unless one is given), and each
+// picture and sound as a media record:
+//   pictures  kind "picture": marker 'P', installed as FILE<number><.EXT>;
+//             the installer shows them through the imaging component, so
+//             it does not ask MCI whether it can play them
+//   sounds    kind "juk_": marker '_', installed as JUK_<number><.EXT>
+// Pictures come first, then sounds, each folder's files in byte order of
+// their names (names that start with "." are skipped).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "builder.h"
+#include "format/naming.h"
+
+#define SLIDESHOW_SAVER_FILE_NAME "Slideshow.scr"
+#define STUB_UNINSTALLER_FILE_NAME "UNINSTAL.exe"
+
+enum : uint32_t {
+    // Media numbers stay at four digits, so every media file keeps a
+    // short (8.3) name of its own.
+    SLIDESHOW_LAST_MEDIA_NUMBER = 9999,
+};
+
+// True when the build asks for a slideshow (--pictures or its INI key).
+bool IsSlideshowBuild(const BuildOptions& options);
+
+// Checks the request and fills in the saver, the uninstaller, the media
+// records and the generated data file. Refuses (status 1) a --saver, --data
+// or --media given with it, sounds without pictures, an empty folder, a
+// file that is not a picture it can decode, and more files than the media
+// numbering allows; a folder or file it cannot read is status 2.
+bool PrepareSlideshow(BuildOptions* options, Failure* failure);
+
+// The files of a folder (or the path itself when it is a file), sorted.
+bool ListSlideshowFiles(const std::string& path, std::vector<std::string>* files, Failure* failure);
