@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "codec/store_decision.h"
 #include "output_files.h"
 #include "format/naming.h"
 #include "format/manifest.h"
@@ -197,10 +198,12 @@ void AdvanceBuild(void* context, uint64_t done, uint64_t total)
     ShowProgress(p->bar, p->before + (total == 0 ? 0 : done * p->size / total), p->label);
 }
 
-// Keeps the encoded form when it is smaller than the file.
+// Keeps the encoded form when it is smaller than the file. A file a fast
+// trial finds already compressed (a photo) is stored raw without spending
+// the encoder's time on it.
 void Encode(const BuildOptions& options, PendingRecord* record, BuildProgress* progress)
 {
-    if (options.storeRaw)
+    if (options.storeRaw || !CompressionPays(record->stored.data(), record->stored.size()))
         return;
     EncodeProgress hook = {AdvanceBuild, progress};
     std::vector<uint8_t> packed = EncodePackedFile(record->stored.data(), record->stored.size(), options.level,

@@ -10,7 +10,9 @@
 #include "output_files.h"
 #include "open_file.h"
 #include "package_view.h"
+#include "picture_orientation.h"
 #include "playlist_listing.h"
+#include "format/exif_orientation.h"
 #include "progress.h"
 #include "signing.h"
 #include "text_1252.h"
@@ -222,11 +224,13 @@ static void PrintJson(const PackageView& view)
     std::printf("  \"records\": [");
     for (uint32_t i = 0; i < view.records.size(); ++i) {
         const PackageRecord& r = view.records[i];
+        int orientation = PictureRecordOrientation(view, i);
+        std::string picture = orientation == 0 ? "" : ", \"orientation\": " + std::to_string(orientation);
         std::printf("%s\n    {\"index\": %u, \"offset\": %u, \"stored\": %u, \"size\": %u, \"compressed\": %s, "
-                    "\"name\": %s, \"folder\": \"%s\"}",
+                    "\"name\": %s, \"folder\": \"%s\"%s}",
                     i == 0 ? "" : ",", i, r.dataOffset, r.storedSize, InstalledSize(&r),
                     r.unpackedSize != 0 ? "true" : "false", JsonString(RecordFileNameOf(view, i)).c_str(),
-                    i == 0 ? "windows" : "data");
+                    i == 0 ? "windows" : "data", picture.c_str());
     }
     std::printf("\n  ]\n}\n");
 }
@@ -263,6 +267,9 @@ int RunList(const std::string& installer, bool json, bool quiet)
         const PackageRecord& r = view.records[i];
         std::string name = RecordFileNameOf(view, i);
         name += i == 0 ? "  (Windows directory)" : "  (data folder)";
+        int orientation = PictureRecordOrientation(view, i);
+        if (orientation != 0)
+            name += "  orientation " + std::to_string(orientation) + " (" + OrientationText(orientation) + ")";
         std::printf("%5u 0x%08X %10u %10u  %-10s  %s\n", i, r.dataOffset, r.storedSize, InstalledSize(&r),
                     r.unpackedSize != 0 ? "compressed" : "raw", name.c_str());
     }

@@ -9,7 +9,11 @@
 #include "open_file.h"
 #include "package_view.h"
 #include "path_names.h"
+#include "explorer_view.h"
+#include "file_attributes.h"
+#include "output_files.h"
 #include "picture_check.h"
+#include "sound_check.h"
 
 namespace {
 
@@ -26,6 +30,12 @@ std::filesystem::path FileSystemPath(const std::string& path)
     return std::filesystem::u8path(path);
 }
 
+bool ReadInput(const std::string& path, std::vector<uint8_t>* bytes, Failure* failure)
+{
+    std::string error;
+    return ReadWholeFile(path, bytes, &error) || Fail(failure, FAULT_FILE, error);
+}
+
 bool CheckOnePicture(const std::string& path, Failure* failure)
 {
     if (PictureFormatOfName(path) == PICTURE_UNKNOWN)
@@ -33,9 +43,8 @@ bool CheckOnePicture(const std::string& path, Failure* failure)
                     path + ": not a picture the slideshow shows: its name must end in .bmp, .dib, .jpg, .jpeg, "
                            ".jpe, .png or .gif");
     std::vector<uint8_t> bytes;
-    std::string error;
-    if (!ReadWholeFile(path, &bytes, &error))
-        return Fail(failure, FAULT_FILE, error);
+    if (!ReadInput(path, &bytes, failure))
+        return false;
     PictureCheck check = CheckPicture(bytes.data(), bytes.size());
     if (!check.problem.empty())
         return Fail(failure, FAULT_REQUEST,
@@ -43,34 +52,87 @@ bool CheckOnePicture(const std::string& path, Failure* failure)
                         PictureFormatName(check.format == PICTURE_UNKNOWN ? PictureFormatOfName(path)
                                                                           : check.format) +
                         " picture: " + check.problem);
-    return true;
+    std::string tooLarge = PictureLimitProblem(check);
+    return tooLarge.empty() || Fail(failure, FAULT_REQUEST, path + ": " + tooLarge);
 }
 
-// Every file named by the arguments, each checked when it is a picture.
-bool CollectFiles(const std::vector<std::string>& paths, bool pictures, std::vector<std::string>* files,
-                  Failure* failure)
+bool CheckOneSound(const std::string& path, Failure* failure)
 {
+    std::vector<uint8_t> bytes;
+    if (SoundFormatOfName(path) != SOUND_UNKNOWN && !ReadInput(path, &bytes, failure))
+        return false;
+    SoundCheck check = CheckSound(path, bytes.data(), bytes.size());
+    return check.problem.empty() ||
+           Fail(failure, FAULT_REQUEST,
+                path + ": not a sound the slideshow plays: " + check.problem + "; it plays " SOUND_KINDS_ACCEPTED);
+}
+
+std::string Count(uint32_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Every file named by the arguments, each checked as a picture or a sound.
+// Notes say what a folder's listing left out.
+bool CollectFiles(const std::vector<std::string>& paths, bool pictures, std::vector<std::string>* files,
+                  std::vector<std::string>* notes, Failure* failure)
+{
+    const char* option = pictures ? "--pictures" : "--sounds";
     for (const std::string& path : paths) {
-        std::vector<std::string> found;
-        if (!ListSlideshowFiles(path, &found, failure))
+        FolderListing listing;
+        if (!ListSlideshowFiles(path, &listing, failure))
             return false;
-        if (found.empty())
+        if (listing.hiddenFiles != 0 || listing.subFolders != 0) {
+            std::string said = path + ": skipped ";
+            if (listing.hiddenFiles != 0)
+                said += Count(listing.hiddenFiles, "file", "files") +
+                        " that Explorer does not show (Thumbs.db, desktop.ini, names that start with \".\", "
+                        "hidden or system files)";
+            if (listing.subFolders != 0)
+                said += std::string(listing.hiddenFiles != 0 ? " and " : "") +
+                        Count(listing.subFolders, "sub-folder", "sub-folders") +
+                        " (sub-folders are not searched: give each with " + option + ")";
+            notes->push_back(said);
+        }
+        if (listing.files.empty())
             return Fail(failure, FAULT_REQUEST,
                         path + ": the folder holds no " + (pictures ? "picture" : "sound") +
-                            " file (names that start with \".\" are skipped)");
-        for (const std::string& file : found)
-            if (pictures && !CheckOnePicture(file, failure))
+                            " file (files Explorer does not show are skipped, and so are sub-folders)");
+        for (const std::string& file : listing.files)
+            if (pictures ? !CheckOnePicture(file, failure) : !CheckOneSound(file, failure))
                 return false;
-        files->insert(files->end(), found.begin(), found.end());
+        files->insert(files->end(), listing.files.begin(), listing.files.end());
     }
     return true;
 }
 
+// A file given twice (by two arguments, or a folder and a file in it) is
+// packed twice, which the author rarely means: one line says so.
+void NoteRepeats(const std::vector<std::string>& files, std::vector<std::string>* notes)
+{
+    std::vector<FileIdentity> seen;
+    std::vector<const std::string*> seenPaths;
+    for (const std::string& file : files) {
+        FileIdentity identity;
+        if (!FileIdentityOf(file, &identity))
+            continue;
+        for (size_t j = 0; j < seen.size(); ++j)
+            if (seen[j].device == identity.device && seen[j].file == identity.file) {
+                notes->push_back("warning: " + file + " is the same file as " + *seenPaths[j] +
+                                 "; it is packed twice");
+                break;
+            }
+        seen.push_back(identity);
+        seenPaths.push_back(&file);
+    }
+}
+
 // The suffix a file gets: its extension in upper case, ASCII only, so the
-// data file names each file exactly as the installer does.
+// data file names each file exactly as the installer does, and short, so
+// the name stays 8.3.
 bool SuffixOf(const std::string& path, std::string* suffix, Failure* failure)
 {
-    *suffix = DefaultMediaSuffix(path);
+    *suffix = ShortMediaSuffix(path);
     for (unsigned char c : *suffix)
         if (c < 0x20 || c >= 0x7F)
             return Fail(failure, FAULT_REQUEST, path + ": its extension holds a character other than ASCII");
@@ -84,7 +146,7 @@ bool IsSlideshowBuild(const BuildOptions& options)
     return !options.picturePaths.empty();
 }
 
-bool ListSlideshowFiles(const std::string& path, std::vector<std::string>* files, Failure* failure)
+bool ListSlideshowFiles(const std::string& path, FolderListing* listing, Failure* failure)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -92,7 +154,7 @@ bool ListSlideshowFiles(const std::string& path, std::vector<std::string>* files
     if (error)
         return Fail(failure, FAULT_FILE, path + ": " + error.message());
     if (!fs::is_directory(status)) {
-        files->push_back(path);
+        listing->files.push_back(path);
         return true;
     }
     std::vector<std::string> names;
@@ -100,17 +162,24 @@ bool ListSlideshowFiles(const std::string& path, std::vector<std::string>* files
          entry.increment(error)) {
         std::string name = entry->path().filename().u8string();
         std::error_code ignored;
-        if (name[0] != '.' && entry->is_regular_file(ignored))
-            names.push_back(JoinPath(path, name));
+        if (entry->is_directory(ignored)) {
+            if (name[0] != '.')
+                ++listing->subFolders;
+        } else if (IsNameExplorerHides(name) || IsHiddenOrSystemFile(JoinPath(path, name))) {
+            ++listing->hiddenFiles;
+        } else if (entry->is_regular_file(ignored)) {
+            names.push_back(name);
+        }
     }
     if (error)
         return Fail(failure, FAULT_FILE, path + ": " + error.message());
-    std::sort(names.begin(), names.end());
-    files->insert(files->end(), names.begin(), names.end());
+    SortNaturally(&names);
+    for (const std::string& name : names)
+        listing->files.push_back(JoinPath(path, name));
     return true;
 }
 
-bool PrepareSlideshow(BuildOptions* options, Failure* failure)
+bool PrepareSlideshow(BuildOptions* options, std::vector<std::string>* notes, Failure* failure)
 {
     const char* clash = !options->screenSaverPath.empty() ? "--saver" : !options->dataPath.empty() ? "--data"
                       : !options->media.empty() ? "--media" : nullptr;
@@ -131,9 +200,11 @@ bool PrepareSlideshow(BuildOptions* options, Failure* failure)
         options->uninstallerPath = JoinPath(beside, STUB_UNINSTALLER_FILE_NAME);
 
     std::vector<std::string> pictures, sounds;
-    if (!CollectFiles(options->picturePaths, true, &pictures, failure) ||
-        !CollectFiles(options->soundPaths, false, &sounds, failure))
+    if (!CollectFiles(options->picturePaths, true, &pictures, notes, failure) ||
+        !CollectFiles(options->soundPaths, false, &sounds, notes, failure))
         return false;
+    NoteRepeats(pictures, notes);
+    NoteRepeats(sounds, notes);
     uint64_t last = static_cast<uint64_t>(options->mediaNumberBase) + pictures.size() + sounds.size() - 1;
     if (last > SLIDESHOW_LAST_MEDIA_NUMBER)
         return Fail(failure, FAULT_REQUEST,
