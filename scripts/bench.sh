@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One run of every benchmark: the codec figures (decoder against the literal
-# baseline per set, each encoder level against the greedy parse), then the
+# baseline per set, each encoder level against the greedy parse), the photo
+# folder (a slideshow of JPEGs at the default level against --store), then the
 # install figures (the installer under Wine: the large record alone, with
 # media of one missing type, with media that all play, against vmpack
 # extract and a plain copy).
@@ -12,7 +13,9 @@ cmake --build build/bench -j"$(nproc)" --target codec_bench vmpack
 # The installer the install figures run: the same build as scripts/build.sh.
 cmake --no-warn-unused-cli -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
       -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
-cmake --build build/win -j"$(nproc)" --target vminst
+cmake --build build/win -j"$(nproc)" --target vminst slideshow_saver uninstal
 build/bench/bench/codec_bench
+echo
+python3 bench/photo_bench.py build/win/vminst.exe build/bench/tools/vmpack
 echo
 bash tests/wine/vm/run.sh python3 bench/install_bench.py build/win/vminst.exe build/bench/tools/vmpack

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec/store_decision.h"
+#include "common/turn_pixels.h"
 #include "explorer_view.h"
 #include "format/exif_orientation.h"
 #include "sound_check.h"
@@ -148,48 +149,51 @@ TEST(ExifOrientation, FoundOnlyInAnExifApp1BeforeTheFrame)
     EXPECT_EQ(JpegOrientation(png.data(), png.size()), 1);
 }
 
-// Each orientation's steps, applied to a 2 x 3 picture, put the stored
-// first row and first column where the tag says they belong once upright.
-TEST(ExifOrientation, StepsShowEveryOrientationUpright)
+// Each orientation's steps, applied to a 3 x 2 picture by the saver's own
+// turn (used where the imaging component's turns copy nothing), put the
+// stored first row and first column where the tag says they belong.
+TEST(ExifOrientation, TurnsShowEveryOrientationUpright)
 {
-    // Where the stored row 0 and column 0 go: the side of the upright
-    // picture they lie along, as the tag defines them.
+    // The side of the upright picture the stored row 0 and column 0 lie
+    // along, as the tag defines them.
     struct Case {
         int orientation;
         char row0, column0;  // 't'op, 'b'ottom, 'l'eft, 'r'ight
     } cases[] = {{1, 't', 'l'}, {2, 't', 'r'}, {3, 'b', 'r'}, {4, 'b', 'l'},
                  {5, 'l', 't'}, {6, 'r', 't'}, {7, 'r', 'b'}, {8, 'l', 'b'}};
     const int width = 3, height = 2;
+    std::vector<uint32_t> stored(width * height);
+    for (size_t i = 0; i < stored.size(); ++i)
+        stored[i] = static_cast<uint32_t>(i);  // each pixel names where it was
     for (const Case& c : cases) {
-        // Follow every stored pixel (x, y) through the steps.
-        UprightSteps steps = StepsToUpright(c.orientation);
         int w = width, h = height;
-        std::vector<std::pair<int, int>> at;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                at.push_back({x, y});
-        for (int turn = 0; turn < steps.quarterTurns; ++turn) {
-            for (auto& p : at)  // a quarter turn clockwise
-                p = {h - 1 - p.second, p.first};
-            std::swap(w, h);
-        }
-        if (steps.mirror)
-            for (auto& p : at)
-                p.first = w - 1 - p.first;
+        std::vector<uint32_t> upright = TurnPixels(stored, &w, &h, StepsToUpright(c.orientation));
+        ASSERT_EQ(upright.size(), stored.size());
         EXPECT_EQ(OrientationSwapsSides(c.orientation), w == height) << c.orientation;
-        auto side = [&](int x, int y, bool alongX) {
-            // A line of pixels: which edge it lies on.
-            if (alongX)
-                return y == 0 ? 't' : y == h - 1 ? 'b' : '?';
-            return x == 0 ? 'l' : x == w - 1 ? 'r' : '?';
+        // The side of the upright picture where every pixel of a stored
+        // line lies.
+        auto sideOf = [&](const std::vector<uint32_t>& line) {
+            std::string sides = "tblr";
+            for (uint32_t value : line) {
+                size_t at = 0;
+                while (upright[at] != value)
+                    ++at;
+                int x = static_cast<int>(at) % w, y = static_cast<int>(at) / w;
+                std::string here;
+                if (y == 0) here += 't';
+                if (y == h - 1) here += 'b';
+                if (x == 0) here += 'l';
+                if (x == w - 1) here += 'r';
+                std::string both;
+                for (char side : sides)
+                    if (here.find(side) != std::string::npos)
+                        both += side;
+                sides = both;
+            }
+            return sides.size() == 1 ? sides[0] : '?';
         };
-        // Row 0 runs along a side; its pixels share one coordinate.
-        bool rowAlongX = at[0].second == at[1].second;
-        EXPECT_EQ(side(at[0].first, at[0].second, rowAlongX), c.row0) << c.orientation;
-        EXPECT_EQ(side(at[1].first, at[1].second, rowAlongX), c.row0) << c.orientation;
-        bool columnAlongX = at[0].second == at[width].second;
-        EXPECT_EQ(side(at[0].first, at[0].second, columnAlongX), c.column0) << c.orientation;
-        EXPECT_EQ(side(at[width].first, at[width].second, columnAlongX), c.column0) << c.orientation;
+        EXPECT_EQ(sideOf({0, 1, 2}), c.row0) << c.orientation;
+        EXPECT_EQ(sideOf({0, 3}), c.column0) << c.orientation;
         EXPECT_STRNE(OrientationText(c.orientation), "");
     }
     EXPECT_STREQ(OrientationText(6), "turned 90 right");

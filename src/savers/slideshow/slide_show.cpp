@@ -39,6 +39,7 @@ struct ShowState {
     size_t position;
     Canvas shown, from, to;          // on the window; the fade's two ends
     int fadeStep;
+    bool clockStarted;               // the first picture's time runs from its first paint
     CursorWatch cursor;
     std::mt19937 random;
 };
@@ -107,7 +108,7 @@ void ComposeSlide(HDC dc)
         DrawLine(dc, "Missing picture: " + path);
         return;
     }
-    Picture picture = LoadPicture(path.c_str());
+    Picture picture = LoadPicture(path.c_str(), g_show.screens.data(), g_show.screens.size());
     if (picture.pixels.empty()) {
         DrawLine(dc, "Cannot read picture: " + path);
         return;
@@ -175,8 +176,6 @@ void StartShow(HWND window)
     if (setup.problem.empty())
         NewOrder();
     ComposeSlide(g_show.shown.dc);
-    if (setup.problem.empty())
-        SetTimer(window, TIMER_NEXT, setup.settings.seconds * 1000, nullptr);
     // The preview stays silent: it is a thumbnail in a settings page.
     if (setup.problem.empty() && setup.settings.sound && !g_show.preview) {
         std::vector<std::string> paths;
@@ -212,6 +211,12 @@ LRESULT CALLBACK ShowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         HDC dc = BeginPaint(window, &ps);
         BitBlt(dc, 0, 0, g_show.width, g_show.height, g_show.shown.dc, 0, 0, SRCCOPY);
         EndPaint(window, &ps);
+        // The first picture gets its whole time: its clock starts when it
+        // is first on the screen, after the sounds were opened.
+        if (!g_show.clockStarted && g_show.setup->problem.empty()) {
+            g_show.clockStarted = true;
+            SetTimer(window, TIMER_NEXT, g_show.setup->settings.seconds * 1000, nullptr);
+        }
         return 0;
     }
     case WM_PRINTCLIENT:
