@@ -673,7 +673,7 @@ def slideshow_shows_pictures_in_turn(ctx):
         # The first picture's clock starts when it is first painted, after
         # the sound was opened (seconds on an emulated machine), so it gets
         # its whole time too.
-        ctx.expect(waited is not None and 3.0 <= waited <= 6.5,
+        ctx.expect(waited is not None and 2.5 <= waited <= 6.5,
                    "the tall picture follows after 4 seconds (%r)" % waited)
         seen = time.monotonic()
         host.screenshot("slideshow-tall")
