@@ -7,13 +7,10 @@
 
 #include "format/naming.h"
 #include "open_file.h"
-#include "package_view.h"
-#include "path_names.h"
 #include "explorer_view.h"
 #include "file_attributes.h"
 #include "output_files.h"
-#include "picture_check.h"
-#include "sound_check.h"
+#include "path_names.h"
 
 namespace {
 
@@ -30,113 +27,69 @@ std::filesystem::path FileSystemPath(const std::string& path)
     return std::filesystem::u8path(path);
 }
 
-bool ReadInput(const std::string& path, std::vector<uint8_t>* bytes, Failure* failure)
-{
-    std::string error;
-    return ReadWholeFile(path, bytes, &error) || Fail(failure, FAULT_FILE, error);
-}
-
-bool CheckOnePicture(const std::string& path, Failure* failure)
-{
-    if (PictureFormatOfName(path) == PICTURE_UNKNOWN)
-        return Fail(failure, FAULT_REQUEST,
-                    path + ": not a picture the slideshow shows: its name must end in .bmp, .dib, .jpg, .jpeg, "
-                           ".jpe, .png or .gif");
-    std::vector<uint8_t> bytes;
-    if (!ReadInput(path, &bytes, failure))
-        return false;
-    PictureCheck check = CheckPicture(bytes.data(), bytes.size());
-    if (!check.problem.empty())
-        return Fail(failure, FAULT_REQUEST,
-                    path + ": cannot be decoded as a " +
-                        PictureFormatName(check.format == PICTURE_UNKNOWN ? PictureFormatOfName(path)
-                                                                          : check.format) +
-                        " picture: " + check.problem);
-    std::string tooLarge = PictureLimitProblem(check);
-    return tooLarge.empty() || Fail(failure, FAULT_REQUEST, path + ": " + tooLarge);
-}
-
-bool CheckOneSound(const std::string& path, Failure* failure)
-{
-    std::vector<uint8_t> bytes;
-    if (SoundFormatOfName(path) != SOUND_UNKNOWN && !ReadInput(path, &bytes, failure))
-        return false;
-    SoundCheck check = CheckSound(path, bytes.data(), bytes.size());
-    return check.problem.empty() ||
-           Fail(failure, FAULT_REQUEST,
-                path + ": not a sound the slideshow plays: " + check.problem + "; it plays " SOUND_KINDS_ACCEPTED);
-}
-
 std::string Count(uint32_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Every file named by the arguments, each checked as a picture or a sound.
-// Notes say what a folder's listing left out.
-bool CollectFiles(const std::vector<std::string>& paths, bool pictures, std::vector<std::string>* files,
-                  std::vector<std::string>* notes, Failure* failure)
+// What a folder's listing left out, in one line.
+std::string SkippedNote(const std::string& path, const FolderListing& listing, const char* option)
 {
-    const char* option = pictures ? "--pictures" : "--sounds";
+    std::string said = path + ": skipped ";
+    if (listing.hiddenFiles != 0)
+        said += Count(listing.hiddenFiles, "file", "files") +
+                " that Explorer does not show (Thumbs.db, desktop.ini, names that start with \".\", hidden or "
+                "system files)";
+    if (listing.subFolders != 0)
+        said += std::string(listing.hiddenFiles != 0 ? " and " : "") +
+                Count(listing.subFolders, "sub-folder", "sub-folders") +
+                " (sub-folders are not searched: give each with " + option + ")";
+    return said;
+}
+
+// Each argument's files, read for their check (a file that cannot be read
+// carries why, reported in turn); a note for each folder where something
+// was skipped.
+std::vector<SlideshowSource> GatherSources(const std::vector<std::string>& paths, bool pictures,
+                                           std::vector<std::string>* notes)
+{
+    std::vector<SlideshowSource> sources;
     for (const std::string& path : paths) {
+        SlideshowSource source;
+        source.name = path;
         FolderListing listing;
-        if (!ListSlideshowFiles(path, &listing, failure))
-            return false;
-        if (listing.hiddenFiles != 0 || listing.subFolders != 0) {
-            std::string said = path + ": skipped ";
-            if (listing.hiddenFiles != 0)
-                said += Count(listing.hiddenFiles, "file", "files") +
-                        " that Explorer does not show (Thumbs.db, desktop.ini, names that start with \".\", "
-                        "hidden or system files)";
-            if (listing.subFolders != 0)
-                said += std::string(listing.hiddenFiles != 0 ? " and " : "") +
-                        Count(listing.subFolders, "sub-folder", "sub-folders") +
-                        " (sub-folders are not searched: give each with " + option + ")";
-            notes->push_back(said);
-        }
-        if (listing.files.empty())
-            return Fail(failure, FAULT_REQUEST,
-                        path + ": the folder holds no " + (pictures ? "picture" : "sound") +
-                            " file (files Explorer does not show are skipped, and so are sub-folders)");
+        Failure failure;
+        if (!ListSlideshowFiles(path, &listing, &failure))
+            source.unlisted = failure.message;
+        if (listing.hiddenFiles != 0 || listing.subFolders != 0)
+            notes->push_back(SkippedNote(path, listing, pictures ? "--pictures" : "--sounds"));
         for (const std::string& file : listing.files)
-            if (pictures ? !CheckOnePicture(file, failure) : !CheckOneSound(file, failure))
-                return false;
-        files->insert(files->end(), listing.files.begin(), listing.files.end());
+            source.files.push_back(GatherFile(file));
+        sources.push_back(std::move(source));
     }
-    return true;
+    return sources;
 }
 
 // A file given twice (by two arguments, or a folder and a file in it) is
 // packed twice, which the author rarely means: one line says so.
-void NoteRepeats(const std::vector<std::string>& files, std::vector<std::string>* notes)
+void NoteRepeats(const std::vector<SlideshowSource>& sources, std::vector<std::string>* notes)
 {
     std::vector<FileIdentity> seen;
     std::vector<const std::string*> seenPaths;
-    for (const std::string& file : files) {
-        FileIdentity identity;
-        if (!FileIdentityOf(file, &identity))
-            continue;
-        for (size_t j = 0; j < seen.size(); ++j)
-            if (seen[j].device == identity.device && seen[j].file == identity.file) {
-                notes->push_back("warning: " + file + " is the same file as " + *seenPaths[j] +
-                                 "; it is packed twice");
-                break;
-            }
-        seen.push_back(identity);
-        seenPaths.push_back(&file);
-    }
-}
-
-// The suffix a file gets: its extension in upper case, ASCII only, so the
-// data file names each file exactly as the installer does, and short, so
-// the name stays 8.3.
-bool SuffixOf(const std::string& path, std::string* suffix, Failure* failure)
-{
-    *suffix = ShortMediaSuffix(path);
-    for (unsigned char c : *suffix)
-        if (c < 0x20 || c >= 0x7F)
-            return Fail(failure, FAULT_REQUEST, path + ": its extension holds a character other than ASCII");
-    return true;
+    for (const SlideshowSource& source : sources)
+        for (const NamedBytes& file : source.files) {
+            FileIdentity identity;
+            if (!FileIdentityOf(file.name, &identity))
+                continue;
+            for (size_t j = 0; j < seen.size(); ++j)
+                if (seen[j].device == identity.device && seen[j].file == identity.file) {
+                    notes->push_back("warning: " + file.name + " is the same file as " + *seenPaths[j] +
+                                     "; it is packed twice");
+                    break;
+                }
+            seen.push_back(identity);
+            seenPaths.push_back(&file.name);
+        }
 }
 
 }  // namespace
@@ -199,45 +152,15 @@ bool PrepareSlideshow(BuildOptions* options, std::vector<std::string>* notes, Fa
     if (options->uninstallerPath.empty())
         options->uninstallerPath = JoinPath(beside, STUB_UNINSTALLER_FILE_NAME);
 
-    std::vector<std::string> pictures, sounds;
-    if (!CollectFiles(options->picturePaths, true, &pictures, notes, failure) ||
-        !CollectFiles(options->soundPaths, false, &sounds, notes, failure))
-        return false;
+    std::vector<MediaBytes> media;
+    std::vector<SlideshowSource> pictures = GatherSources(options->picturePaths, true, notes);
+    std::vector<SlideshowSource> sounds = GatherSources(options->soundPaths, false, notes);
     NoteRepeats(pictures, notes);
     NoteRepeats(sounds, notes);
-    uint64_t last = static_cast<uint64_t>(options->mediaNumberBase) + pictures.size() + sounds.size() - 1;
-    if (last > SLIDESHOW_LAST_MEDIA_NUMBER)
-        return Fail(failure, FAULT_REQUEST,
-                    "build: " + std::to_string(pictures.size()) + " pictures and " + std::to_string(sounds.size()) +
-                        " sounds numbered from " + std::to_string(options->mediaNumberBase) + " would reach " +
-                        std::to_string(last) + "; media numbers end at " +
-                        std::to_string(SLIDESHOW_LAST_MEDIA_NUMBER) + " (fewer files, or a lower --media-base)");
-
-    std::vector<std::string> names[2];
-    uint32_t index = RECORD_FIRST_MEDIA;
-    for (int group = 0; group < 2; ++group) {
-        const std::vector<std::string>& files = group == 0 ? pictures : sounds;
-        for (const std::string& file : files) {
-            MediaInput media;
-            media.path = file;
-            media.kindMarker = group == 0 ? PICTURE_KIND_MARKER : SOUND_KIND_MARKER;
-            media.origin = (group == 0 ? "--pictures " : "--sounds ") + file;
-            if (!SuffixOf(file, &media.suffix, failure))
-                return false;
-            PackageRecord record = {};
-            std::memset(record.nameSuffix, ' ', SUFFIX_FIELD_SIZE);
-            if (media.suffix.size() > SUFFIX_FIELD_SIZE)
-                return Fail(failure, FAULT_REQUEST, media.origin + ": its extension is longer than 15 characters");
-            std::memcpy(record.nameSuffix, media.suffix.data(), media.suffix.size());
-            record.kindMarker = media.kindMarker;
-            char name[PATH_BUFFER_SIZE];
-            if (!MediaFileName(index++, &record, options->mediaNumberBase, name, sizeof name) ||
-                !IsPlaylistName(name))
-                return Fail(failure, FAULT_REQUEST, media.origin + ": its extension makes no usable file name");
-            names[group].push_back(name);
-            options->media.push_back(media);
-        }
-    }
-    options->generatedData = WritePlaylist(options->slideshow, names[0], names[1]);
+    if (!PlanSlideshow(std::move(pictures), std::move(sounds), options->slideshow, options->mediaNumberBase, &media,
+                       &options->generatedData, failure))
+        return false;
+    for (const MediaBytes& m : media)
+        options->media.push_back({m.file.name, m.suffix, m.kindMarker, m.origin});
     return true;
 }
