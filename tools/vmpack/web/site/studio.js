@@ -609,6 +609,7 @@ async function openInstaller(file) {
         if (serial !== inspect.serial) return;
         if (isPictureName(r.name) && r.size <= AUTO_THUMBNAIL_LIMIT) await showRecord(r, rows[r.index].querySelector('.look'));
       }
+      if (serial === inspect.serial) label.textContent = 'Verified';
     }
   } catch (error) {
     if (serial !== inspect.serial) return;
