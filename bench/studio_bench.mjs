@@ -142,7 +142,6 @@ async function main() {
 
   const server = await serveSite(SITE);
   const browser = await launchBrowser();
-  const browserPid = browser.context.browser ? null : null;
   try {
     const page = await browser.context.newPage();
     await page.addInitScript(WATCH_MAIN_THREAD);
@@ -171,23 +170,28 @@ async function main() {
     const size = statSync(installer).size;
     const verify = timed(() => execFileSync(VMPACK, ['verify', '-q', installer]));
 
-    const browserProcess = spawnSync('pgrep', ['-f', '--oldest', `studio-chromium-`], {encoding: 'utf8'}).stdout.trim().split('\n')[0];
-    const rootPid = Number(browserProcess);
-    await page.click('#tab-inspect');
-    await page.waitForTimeout(500);
+    // A fresh page (and worker) for the inspection, so its memory is its own.
+    await page.close();
+    const inspectPage = await browser.context.newPage();
+    await inspectPage.addInitScript(WATCH_MAIN_THREAD);
+    await inspectPage.goto(server.url);
+    await inspectPage.waitForSelector('body[data-ready="yes"]');
+    const rootPid = Number(spawnSync('pgrep', ['-o', '-f', browser.profile], {encoding: 'utf8'}).stdout.trim());
+    await inspectPage.click('#tab-inspect');
+    await inspectPage.waitForTimeout(500);
     const before = browserResident(rootPid);
     let peak = before;
     const sampler = setInterval(() => { peak = Math.max(peak, browserResident(rootPid)); }, 50);
-    await page.evaluate(() => { window.__mainThread.longest = 0; window.__mainThread.longestGap = 0; delete document.body.dataset.inspect; });
+    await inspectPage.evaluate(() => { window.__mainThread.longest = 0; window.__mainThread.longestGap = 0; delete document.body.dataset.inspect; });
     const inspectStart = process.hrtime.bigint();
-    await page.setInputFiles('#inspect-file', installer);
-    await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.inspect), null, {timeout: 600000});
+    await inspectPage.setInputFiles('#inspect-file', installer);
+    await inspectPage.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.inspect), null, {timeout: 600000});
     const pageInspect = Number(process.hrtime.bigint() - inspectStart) / 1e9;
     clearInterval(sampler);
     peak = Math.max(peak, browserResident(rootPid));
-    const state = await page.evaluate(() => document.body.dataset.inspect);
-    const inspectThread = await page.evaluate(() => window.__mainThread);
-    const wasm = await page.evaluate(() => window.__studioCoreMemory ? window.__studioCoreMemory() : null);
+    const state = await inspectPage.evaluate(() => document.body.dataset.inspect);
+    const inspectThread = await inspectPage.evaluate(() => window.__mainThread);
+    const wasm = await inspectPage.workers()[0].evaluate(() => self.coreMemoryBytes());
     console.log(`inspect installer ${fixed(size / MB, 1)} MB: vmpack verify ${fixed(verify.seconds)} s   page open+verify ${fixed(pageInspect)} s   ratio ${fixed(pageInspect / verify.seconds)}x (goal <= 1.5x)   result: ${state}`);
     console.log(`        main thread during inspect: longest task ${fixed(inspectThread.longest, 0)} ms (goal < 50), longest timer wait ${fixed(inspectThread.longestGap, 0)} ms`);
     console.log(`        browser memory: ${fixed(before / MB, 0)} MB before, peak ${fixed(peak / MB, 0)} MB: ${fixed((peak - before) / MB, 0)} MB more for a ${fixed(size / MB, 0)} MB installer (${fixed((peak - before) / size)}x its size)${wasm ? `; core memory ${fixed(wasm / MB, 0)} MB` : ''}`);
@@ -196,7 +200,6 @@ async function main() {
     server.stop();
     rmSync(work, {recursive: true, force: true});
   }
-  void browserPid;
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });

@@ -42,7 +42,7 @@ export async function launchBrowser({viewport = {width: 1280, height: 720}} = {}
   const requests = [];
   context.on('request', (request) => requests.push(request.url()));
   return {
-    context, requests,
+    context, requests, profile,
     async close() {
       await context.close();
       rmSync(profile, {recursive: true, force: true});

@@ -310,6 +310,10 @@ async function main() {
       const page = await browser.context.newPage();
       const errors = [];
       page.on('pageerror', (error) => errors.push(error.message));
+      // A request the Content-Security-Policy stopped was still asked for.
+      page.on('console', (message) => {
+        if (/Content Security Policy/i.test(message.text())) errors.push(message.text());
+      });
       try {
         await page.goto(server.url);
         await page.waitForSelector('body[data-ready="yes"]');

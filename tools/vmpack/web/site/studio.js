@@ -178,9 +178,13 @@ function renderMake(focus) {
     li.setAttribute('aria-label', `${item.name}${installed ? `, installed as ${installed}` : ''}, ${formatBytes(item.file.size)}`);
     let thumb;
     if (item.kind === 'picture') {
-      if (!item.url) item.url = URL.createObjectURL(item.file);
-      thumb = element('img', {className: 'thumb', attrs: {alt: '', loading: 'lazy', decoding: 'async'}});
-      thumb.src = item.url;
+      // One image per item, kept across redraws, so a picture is decoded once.
+      if (!item.thumb) {
+        item.url = URL.createObjectURL(item.file);
+        item.thumb = element('img', {className: 'thumb', attrs: {alt: '', loading: 'lazy', decoding: 'async'}});
+        item.thumb.src = item.url;
+      }
+      thumb = item.thumb;
     } else {
       thumb = element('span', {className: 'thumb sound', text: 'sound', attrs: {'aria-hidden': 'true'}});
     }
@@ -523,7 +527,7 @@ async function showRecord(r, cell) {
     const url = URL.createObjectURL(blob);
     inspect.urls.push(url);
     if (isPictureName(r.name)) {
-      const img = element('img', {className: 'thumb', attrs: {alt: r.name}});
+      const img = element('img', {className: 'thumb', attrs: {alt: r.name, decoding: 'async'}});
       img.src = url;
       cell.replaceChildren(img);
     } else {

@@ -140,6 +140,10 @@ const ops = {
   },
 };
 
+// How much memory the core holds (the benchmark reads it: a dropped
+// installer must not end up whole in it).
+self.coreMemoryBytes = () => (core ? core.HEAPU8.length : 0);
+
 self.onmessage = async (event) => {
   const {id, op, args} = event.data;
   if (fatal) {
