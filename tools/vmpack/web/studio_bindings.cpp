@@ -4,7 +4,6 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,15 +98,22 @@ std::vector<SlideshowSource> SourcesOf(const val& files, bool withBytes)
     return sources;
 }
 
-val CheckPictureFile(std::string name, val bytes)
+// One dropped file, checked as the build checks a picture or a sound, so
+// a refusal shows beside it with vmpack's own message.
+val CheckMediaFile(std::string name, val bytes, bool picture)
 {
-    std::vector<SlideshowSource> pictures(1);
-    pictures[0].name = name;
-    pictures[0].files.push_back({name, BytesOf(bytes), ""});
+    std::vector<SlideshowSource> sources(1);
+    sources[0].name = name;
+    sources[0].files.push_back({name, BytesOf(bytes), ""});
+    std::vector<SlideshowSource> none;
     std::vector<MediaBytes> media;
     std::string data;
     Failure failure;
-    if (!PlanSlideshow(std::move(pictures), {}, SlideshowSettings(), 1, &media, &data, &failure))
+    bool planned = picture ? PlanSlideshow(std::move(sources), std::move(none), SlideshowSettings(), 1, &media, &data,
+                                           &failure)
+                           : PlanSlideshow(std::move(none), std::move(sources), SlideshowSettings(), 1, &media, &data,
+                                           &failure);
+    if (!planned)
         return FailureOf(failure);
     val result = val::object();
     result.set("ok", true);
@@ -131,20 +137,15 @@ val SlideshowPlanOf(val plan)
         val files = plan[group == 0 ? "pictures" : "sounds"];
         const unsigned count = files["length"].as<unsigned>();
         for (unsigned i = 0; i < count; ++i, ++position) {
-            std::string file = files[i].as<std::string>();
-            std::string suffix = DefaultMediaSuffix(file);
-            PackageRecord record = {};
-            std::memset(record.nameSuffix, ' ', SUFFIX_FIELD_SIZE);
-            std::memcpy(record.nameSuffix, suffix.data(), suffix.size() < SUFFIX_FIELD_SIZE ? suffix.size()
-                                                                                             : SUFFIX_FIELD_SIZE);
-            record.kindMarker = group == 0 ? PICTURE_KIND_MARKER : SOUND_KIND_MARKER;
-            char name[PATH_BUFFER_SIZE];
-            if (!MediaFileName(index++, &record, base, name, sizeof name))
-                name[0] = '\0';
+            MediaBytes media;
+            std::string name;
+            Failure refused;
+            if (!NameSlideshowMedia(files[i].as<std::string>(), group == 0, index++, base, &media, &name, &refused))
+                name.clear();  // the build says why
             names[group].push_back(name);
             double size = sizes[position].as<double>();
             installed += static_cast<uint64_t>(size);
-            bool keepsLittle = suffix == ".BMP" || suffix == ".DIB" || suffix == ".WAV";
+            bool keepsLittle = media.suffix == ".BMP" || media.suffix == ".DIB" || media.suffix == ".WAV";
             estimate += (keepsLittle ? 0.55 : 1.0) * size + RECORD_SIZE;
         }
     }
@@ -301,8 +302,7 @@ unsigned VerifyInstaller(val progress, val checked)
             outcome.set("sound", check.sound);
             outcome.set("detail", check.detail);
             if (!check.sound)
-                outcome.set("message", g_opened->shownAs + ": damaged installer: record " +
-                                           std::to_string(check.index) + " (" + check.name + ") " + check.detail);
+                outcome.set("message", DamagedRecordMessage(view, g_opened->shownAs, check.index, check.detail));
             checked(outcome);
         });
 }
@@ -340,7 +340,7 @@ val FitPictureTo(int width, int height, int areaWidth, int areaHeight)
 
 EMSCRIPTEN_BINDINGS(studio_core)
 {
-    emscripten::function("checkPicture", &CheckPictureFile);
+    emscripten::function("checkMediaFile", &CheckMediaFile);
     emscripten::function("slideshowPlan", &SlideshowPlanOf);
     emscripten::function("buildSlideshow", &BuildSlideshow);
     emscripten::function("openInstaller", &OpenInstaller);

@@ -190,7 +190,7 @@ function renderMake(focus) {
     }
     const names = element('div', {className: 'item-names'});
     names.append(element('div', {className: 'original', text: item.name}),
-      element('div', {className: 'installed', text: `${installed || '…'} · ${formatBytes(item.file.size)}`}));
+      element('div', {className: 'installed', text: `${plan ? installed || '(no installed name)' : '…'} · ${formatBytes(item.file.size)}`}));
     const tools = element('div', {className: 'item-tools'});
     const up = element('button', {text: '↑', attrs: {type: 'button', 'aria-label': `Move ${item.name} up`, 'data-tool': 'up'}});
     const down = element('button', {text: '↓', attrs: {type: 'button', 'aria-label': `Move ${item.name} down`, 'data-tool': 'down'}});
@@ -237,6 +237,7 @@ function renderMake(focus) {
 
 let planSerial = 0;
 async function changed(focus) {
+  make.plan = null;  // the names follow the new order once the core has them
   renderMake(focus);
   const serial = ++planSerial;
   try {

@@ -57,13 +57,12 @@ function failure(result) {
 let opened = null;  // {file, name}: the installer the core holds open
 
 const ops = {
-  // Each file is a picture or a sound by its name; pictures get the
-  // toolkit's picture check, with vmpack's own message when refused.
+  // Each file is a picture or a sound by its name, checked as the build
+  // checks it, with vmpack's own message when refused.
   async checkFiles({files}) {
     return files.map(({name, file, kind}) => {
-      if (kind !== 'picture') return {ok: true};
-      const result = core.checkPicture(name, readWhole(file));
-      return result.ok ? {ok: true, width: result.width, height: result.height} : {ok: false, message: result.message};
+      const result = core.checkMediaFile(name, readWhole(file), kind === 'picture');
+      return result.ok ? {ok: true} : {ok: false, message: result.message};
     });
   },
 
