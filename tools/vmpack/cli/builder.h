@@ -1,15 +1,13 @@
-// Builds an installer: the stub up to its "LASTRES" data, then the manifest,
-// then every packaged file's stored bytes back to back.
+// vmpack build: the options as the command line and INI file give them,
+// turned into a build request of bytes and written out.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "codec/encoder.h"
+#include "build_package.h"
 #include "format/playlist.h"
-#include "exit_status.h"
 #include "progress.h"
-#include "text_1252.h"
 
 struct MediaInput {
     std::string path;
@@ -42,18 +40,20 @@ struct BuildOptions {
     std::string generatedData;  // the data file's bytes, when vmpack wrote it
 };
 
-struct BuiltRecord {
-    std::string source;
-    uint32_t storedSize;
-    uint32_t unpackedSize;     // 0 when stored raw
-};
-
-// Names and the licence are stored as Windows-1252, the licence with CR LF
-// line ends. Checks everything before it encodes, then writes the installer through a
-// temporary file that replaces the output only when complete. Nothing is
+// Checks that the output is none of the inputs, gathers every input file
+// into a request for BuildPackage (see build_package.h), signs through the
+// signing tool when the build names one, and writes the installer through
+// a temporary file that replaces the output only when complete. Nothing is
 // written when it fails. Progress, when given, follows the encoding.
 bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built, Failure* failure,
                     Progress* progress = nullptr);
 
-// The suffix a media file gets by default: its extension in upper case.
-std::string DefaultMediaSuffix(const std::string& path);
+// The request BuildPackage takes: every file the options name, read (a file
+// that cannot be read carries its failure, reported in turn).
+BuildRequest GatherBuildRequest(const BuildOptions& options);
+
+// A file read whole under its path; one that cannot be read carries why.
+NamedBytes GatherFile(const std::string& path);
+
+// Writes the installer's bytes to path through a temporary file.
+bool WriteInstaller(const std::string& path, const std::vector<uint8_t>& bytes, Failure* failure);

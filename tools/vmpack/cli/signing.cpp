@@ -6,6 +6,8 @@
 #include <random>
 #include <system_error>
 
+#include "open_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -78,7 +80,10 @@ bool SignFile(const std::string& command, const std::string& path, const std::st
     return true;
 }
 
-bool SignPackedPrograms(BuildOptions* options, std::string* scratch, Failure* failure)
+namespace {
+
+// Makes the scratch folder the program copies are signed in.
+bool MakeScratch(SigningSession* session, Failure* failure)
 {
     std::error_code error;
     fs::path folder = fs::temp_directory_path(error);
@@ -88,24 +93,43 @@ bool SignPackedPrograms(BuildOptions* options, std::string* scratch, Failure* fa
     folder /= "vmpack-sign-" + std::to_string(random());
     if (!fs::create_directory(folder, error))
         return Fail(failure, FAULT_FILE, folder.string() + ": cannot create it for signing");
-    *scratch = folder.string();
-    struct { std::string* path; const char* name; } programs[] = {
-        {&options->screenSaverPath, "saver"}, {&options->uninstallerPath, "uninstaller"}};
-    for (auto& program : programs) {
-        fs::path copy = folder / program.name;
-        copy += fs::path(*program.path).extension();
-        if (!fs::copy_file(*program.path, copy, error))
-            return Fail(failure, FAULT_FILE, *program.path + ": cannot copy it for signing: " + error.message());
-        if (!SignFile(options->signCommand, copy.string(), *program.path, failure))
-            return false;
-        *program.path = copy.string();
-    }
+    session->scratch = folder.string();
     return true;
 }
 
-void RemoveScratch(const std::string& scratch)
+bool ReadSigned(const std::string& path, std::vector<uint8_t>* bytes, Failure* failure)
+{
+    std::string error;
+    return ReadWholeFile(path, bytes, &error) || Fail(failure, FAULT_FILE, error);
+}
+
+}  // namespace
+
+bool SignForBuild(SigningSession* session, SignedProgram which, const NamedBytes& program,
+                  std::vector<uint8_t>* signedBytes, Failure* failure)
+{
+    if (which == SIGN_INSTALLER) {
+        EndProgress(session->progress);
+        session->outputWritten = WriteInstaller(session->output, program.bytes, failure);
+        return session->outputWritten && SignFile(session->command, session->output, session->output, failure) &&
+               ReadSigned(session->output, signedBytes, failure);
+    }
+    if (session->scratch.empty() && !MakeScratch(session, failure))
+        return false;
+    fs::path copy = fs::path(session->scratch) / (which == SIGN_SAVER ? "saver" : "uninstaller");
+    copy += fs::path(program.name).extension();
+    std::error_code error;
+    if (!fs::copy_file(program.name, copy, error))
+        return Fail(failure, FAULT_FILE, program.name + ": cannot copy it for signing: " + error.message());
+    return SignFile(session->command, copy.string(), program.name, failure) &&
+           ReadSigned(copy.string(), signedBytes, failure);
+}
+
+void EndSigning(SigningSession* session, bool built)
 {
     std::error_code ignored;
-    if (!scratch.empty())
-        fs::remove_all(scratch, ignored);
+    if (!session->scratch.empty())
+        fs::remove_all(session->scratch, ignored);
+    if (!built && session->outputWritten)
+        std::remove(session->output.c_str());
 }
