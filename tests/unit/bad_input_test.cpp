@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "package_view.h"
 #include "stub_image.h"
 #include "vmpack_program.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -35,8 +37,7 @@ void Write(const std::string& path, const Bytes& bytes)
 // and one media file.
 Bytes SoundInstaller(PackageView* view)
 {
-    char pattern[] = "/tmp/vmpack-bad-XXXXXX";
-    g_dir = mkdtemp(pattern);
+    g_dir = MakeTempFolder("vmpack-bad");
     StubLayout layout;
     layout.fileSize = 0x600;
     Write(g_dir + "/stub.exe", MakeStubImage(layout));
@@ -104,30 +105,18 @@ void CheckCraftedInstallers(const CommandRunner& run)
             EXPECT_NE(err.find(path), std::string::npos) << c.what << " / " << name << ": " << err;
         }
         EXPECT_TRUE(FolderIsEmptyOrMissing(out)) << c.what;
-        EXPECT_TRUE(FolderIsEmptyOrMissing(g_dir + "/x.scr")) << c.what;
+        // The escaping suffix leads from out to the folder above it.
+        struct stat escaped;
+        EXPECT_NE(lstat((g_dir + "/x.scr").c_str(), &escaped), 0) << c.what;
     }
 }
 
 }  // namespace
 
-TEST(BadInput, EveryCommandRefusesEveryCraftedInstaller)
+// vmpack.exe under wine64 takes "/tmp/..." on the drive it starts in, the
+// one that maps the Linux root.
+TEST_P(EachVmpack, RefusesEveryCraftedInstaller)
 {
-    CheckCraftedInstallers([](int command, const std::string& path, const std::string& out) {
-        testing::internal::CaptureStderr();
-        testing::internal::CaptureStdout();
-        int status = command == 0 ? RunList(path, false) : command == 1 ? RunVerify(path)
-                                                                       : RunExtract(path, out, {}, false);
-        std::string err = testing::internal::GetCapturedStderr();
-        testing::internal::GetCapturedStdout();
-        return Outcome{status, "", err};
-    });
-}
-
-// The same table, run by vmpack.exe under wine64 (which takes "/tmp/..."
-// on the drive it starts in, the one that maps the Linux root).
-TEST(Wine64, EveryCommandRefusesEveryCraftedInstaller)
-{
-    REQUIRE_WINDOWS_VMPACK(program);
     CheckCraftedInstallers([&](int command, const std::string& path, const std::string& out) {
         std::vector<std::string> args = {kCommands[command], path};
         if (command == 2)
