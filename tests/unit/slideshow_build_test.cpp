@@ -19,6 +19,7 @@
 #include "playlist_listing.h"
 #include "slideshow_input.h"
 #include "stub_image.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -137,12 +138,6 @@ Bytes Cut(Bytes b, size_t keep)
     return b;
 }
 
-std::string TempDir()
-{
-    char pattern[] = "/tmp/vmpack-slides-XXXXXX";
-    return mkdtemp(pattern);
-}
-
 void WriteFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -237,7 +232,7 @@ struct SlideFolder {
 
     SlideFolder()
     {
-        dir = TempDir();
+        dir = MakeTempFolder("vmpack-slides");
         StubLayout layout;
         layout.fileSize = 0x600;
         mkdir((dir + "/win").c_str(), 0755);

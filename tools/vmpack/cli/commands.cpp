@@ -6,7 +6,6 @@
 
 #include "codec/decoder.h"
 #include "format/exif_orientation.h"
-#include "name_pattern.h"
 #include "format/naming.h"
 #include "output_files.h"
 #include "open_file.h"
@@ -16,6 +15,7 @@
 #include "progress.h"
 #include "signing.h"
 #include "text_1252.h"
+#include "wildcard_match.h"
 
 int Report(const Failure& failure)
 {
