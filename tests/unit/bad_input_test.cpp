@@ -9,12 +9,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "builder.h"
 #include "commands.h"
+#include "crafted_installers.h"
 #include "codec/verify_records.h"
 #include "open_file.h"
 #include "package_view.h"
@@ -88,41 +88,12 @@ using CommandRunner = std::function<Outcome(int command, const std::string& path
 void CheckCraftedInstallers(const CommandRunner& run)
 {
     PackageView view;
-    const Bytes good = SoundInstaller(&view);
-    const uint32_t m = view.location.manifestOffset;
-    const uint32_t table = m + 264;
-    const PackageRecord saver = view.records[0];
-    auto patch32 = [](Bytes* b, size_t at, uint32_t v) { StoreLe32At(b, at, v); };
-    struct Case {
-        const char* what;
-        std::function<void(Bytes*)> damage;
-    } cases[] = {
-        {"not a PE", [](Bytes* b) { (*b)[0] = 'Z'; }},
-        {"truncated headers", [](Bytes* b) { b->resize(0x120); }},
-        {"no .rsrc", [](Bytes* b) { std::memcpy(&(*b)[0x80 + 248 + 40], ".rdata\0", 7); }},
-        {"resource offsets out of the file", [&](Bytes* b) { patch32(b, 0x400 + 20, 0xFFFFFFF0u); }},
-        {"first-entry walk into a loop", [&](Bytes* b) { patch32(b, 0x400 + 20, 0x80000000u); }},
-        {"licence length past end of file", [&](Bytes* b) { (*b)[m] = 0xFF; (*b)[m + 1] = 0xFF; b->resize(m + 3000); }},
-        {"name without NUL", [&](Bytes* b) { std::memset(&(*b)[m + 2], 'N', 260); }},
-        {"name with a backslash", [&](Bytes* b) { std::memcpy(&(*b)[m + 2], "..\\x", 5); }},
-        {"name ..", [&](Bytes* b) { std::memcpy(&(*b)[m + 2], "..\0", 3); }},
-        {"device name CON", [&](Bytes* b) { std::memcpy(&(*b)[m + 2], "CON\0", 4); }},
-        {"table without end marker", [&](Bytes* b) { b->resize(table + 2 * 28); }},
-        {"record data past end of file", [&](Bytes* b) { b->resize(b->size() - 1); }},
-        {"unpackedSize 2^31", [&](Bytes* b) { patch32(b, table + 8, 0x80000000u); }},
-        {"compressed stream of random bytes",
-         [&](Bytes* b) {
-             std::mt19937 random(5);
-             for (uint32_t i = 0; i < saver.storedSize; ++i)
-                 (*b)[saver.dataOffset + i] = static_cast<uint8_t>(random());
-         }},
-        {"suffix that escapes the data folder", [&](Bytes* b) { std::memcpy(&(*b)[table + 3 * 28 + 12], "\\..\\..\\x.scr", 12); }},
-    };
-    for (const Case& c : cases) {
-        Bytes bad = good;
-        c.damage(&bad);
+    SoundInstaller(&view);  // makes the test's folder
+    const std::vector<CraftedInstaller> crafted = CraftedInstallers();
+    ASSERT_GE(crafted.size(), 15u);
+    for (const CraftedInstaller& c : crafted) {
         std::string path = g_dir + "/bad.exe";
-        Write(path, bad);
+        Write(path, c.bytes);
         std::string out = g_dir + "/out";
         for (int command = 0; command < 3; ++command) {
             Outcome outcome = run(command, path, out);
