@@ -56,7 +56,8 @@ bool RestoreRecord(const PackageView& view, uint32_t index, ByteSink* sink, Deco
     PumpHook hook = {PumpToProgress, &pumped};
     // A context of its own for each restore, so views and threads never share one.
     std::unique_ptr<DecodeContext> context(new DecodeContext);
-    *report = DecodeRecord(context.get(), &source, r.dataOffset, sink, r.unpackedSize, r.storedSize, progress ? &hook : nullptr);
+    *report = DecodeRecord(context.get(), &source, r.dataOffset, sink, r.unpackedSize, r.storedSize,
+                           progress ? &hook : nullptr);
     return DecodedExactly(*report, r.unpackedSize, r.storedSize);
 }
 
