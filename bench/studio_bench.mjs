@@ -15,12 +15,7 @@ import {execFileSync, spawnSync} from 'node:child_process';
 import {mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
-import {serveSite, launchBrowser, downloadOf, ROOT} from '../tests/web/harness.mjs';
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  return at >= 0 ? process.argv[at + 1] : fallback;
-}
+import {serveSite, launchBrowser, downloadOf, option, ROOT} from '../tests/web/harness.mjs';
 const SITE = resolve(option('site', join(ROOT, 'build/web')));
 const VMPACK = resolve(option('vmpack', join(ROOT, 'build/bench/tools/vmpack')));
 const STUB = resolve(option('stub', join(ROOT, 'build/win/vminst.exe')));

@@ -12,14 +12,9 @@ import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync,
 import {execFileSync} from 'node:child_process';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
-import {serveSite, launchBrowser, openStudio, downloadOf, ROOT} from './harness.mjs';
+import {serveSite, launchBrowser, downloadOf, option, ROOT} from './harness.mjs';
 import {makeMedia, vmpack, RED, BLUE} from './fixtures.mjs';
 import {readZip} from '../../tools/vmpack/web/site/zip.js';
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  return at >= 0 ? process.argv[at + 1] : fallback;
-}
 const SITE = resolve(option('site', join(ROOT, 'build/web')));
 const VMPACK = resolve(option('vmpack', join(ROOT, 'build/native/tools/vmpack')));
 const STUB = resolve(option('stub', join(ROOT, 'build/win/vminst.exe')));
