@@ -284,6 +284,27 @@ const tests = {
     sameBytes(built, expected, 'the installer made by keyboard');
   },
 
+  async folder_pick_and_dragging(page) {
+    // A folder gives its own files in byte order of their names (a hidden
+    // file and a subfolder's files left out), as vmpack takes a folder.
+    const folder = join(work, 'folder');
+    mkdirSync(join(folder, 'inner'), {recursive: true});
+    for (const picture of PICTURES) copyFileSync(picture, join(folder, picture.split('/').pop()));
+    copyFileSync(PICTURES[0], join(folder, '.hidden.png'));
+    copyFileSync(PICTURES[1], join(folder, 'inner', 'deeper.png'));
+    await page.setInputFiles('#add-folder', folder);
+    await listedCount(page, PICTURES.length);
+    const names = () => page.$$eval('#media-list .original', (rows) => rows.map((r) => r.textContent));
+    assert.deepEqual(await names(), PICTURES.map((p) => `folder/${p.split('/').pop()}`));
+    // Dragging the third row onto the first puts it first.
+    await page.dragAndDrop('#media-list li:nth-child(3)', '#media-list li:nth-child(1)');
+    await page.waitForFunction((third) => document.querySelector('#media-list .original').textContent === third,
+      `folder/${PICTURES[2].split('/').pop()}`);
+    await listedCount(page, PICTURES.length);
+    assert.equal(await page.$eval('#media-list .installed', (e) => e.textContent.split(' · ')[0]),
+      `FILE0001${PICTURES[2].slice(PICTURES[2].lastIndexOf('.')).toUpperCase()}`);
+  },
+
   async usable_in_a_narrow_window(page) {
     await page.setViewportSize({width: 400, height: 800});
     await fillMake(page);
