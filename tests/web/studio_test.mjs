@@ -231,6 +231,9 @@ const tests = {
   },
 
   async keyboard_alone_makes_an_installer(page) {
+    // Listening from the start lets the file chooser be caught when a key
+    // opens it (starting to listen is not immediate).
+    const chooserOpened = new Promise((resolve) => page.once('filechooser', resolve));
     // Every control has a label a screen reader reads.
     const unlabelled = await page.evaluate(() => [...document.querySelectorAll('input, textarea, button, select')]
       .filter((e) => !(e.labels && e.labels.length) && !e.getAttribute('aria-label') && !e.textContent.trim())
@@ -258,7 +261,8 @@ const tests = {
     await page.keyboard.type(NAME);
     await tabTo('add-files');
     assert.notEqual(await outline(), 'none', 'the file chooser\'s button shows its focus');
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
+    await page.keyboard.press('Enter');
+    const chooser = await chooserOpened;
     await chooser.setFiles([PICTURES[0], PICTURES[1], PICTURES[2], SOUNDS[0]]);
     await listedCount(page, 4);
     await tabTo('seconds');
