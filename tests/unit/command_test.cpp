@@ -154,8 +154,8 @@ void CheckRefusedCommands(const VmpackProgram& program)
     // Signing tools that fail, write nothing, or copy without signing, in
     // each system's own command interpreter.
     const std::string failingSigner = program.windows ? "cmd /c exit 1 {file}" : "false {file}";
-    const std::string idleSigner = program.windows ? "rem {in} {out}" : "true {in} {out}";
-    const std::string copyingSigner = program.windows ? "copy {in} {out} >NUL" : "cp {in} {out}";
+    const std::string idleSigner = program.windows ? "cmd /c rem {in} {out}" : "true {in} {out}";
+    const std::string copyingSigner = program.windows ? "cmd /c copy {in} {out}" : "cp {in} {out}";
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -279,8 +279,8 @@ void CheckRefusedCommands(const VmpackProgram& program)
          "saver.scr: the signing command failed", "", nullptr},
         {"signer that writes no copy", Build({"-o", "s.exe", "--sign-command", idleSigner}), 2,
          "saver.scr: the signing command wrote no signed copy", "", nullptr},
-        {"signer that leaves the installer unsigned", Build({"-o", "s.exe", "--sign-command", copyingSigner}), 2,
-         "s.exe: the signing command left an installer that is not signed", "", nullptr},
+        {"signer that copies without signing", Build({"-o", "s.exe", "--sign-command", copyingSigner}), 2,
+         "saver.scr: the signing command left a file that is not a signed Windows program", "", nullptr},
         {"signature table past the end of the file", {"list", "badsig.exe"}, 2,
          "badsig.exe: damaged installer: its signature", "", [](const std::string& d) {
              std::string image = Read(d + "/good.exe");
@@ -440,7 +440,7 @@ TEST(Signing, TheAuthorsToolSignsTheProgramsAndTheInstaller)
     Outcome run = RunVmpack(dir, {"build", "-q", "--stub", VMINST_EXE, "-o", "signed.exe", "--name", "Aurora",
                                   "--saver", build + "Aurora.scr", "--data", "data.bin", "--uninstaller",
                                   build + "UNINSTAL.exe", "--sign-command",
-                                  "osslsigncode sign -certs cert.pem -key key.pem -in {in} -out {out} >/dev/null"});
+                                  "osslsigncode sign -certs cert.pem -key key.pem -in {in} -out {out}"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Read(build + "Aurora.scr"), saver);
     EXPECT_EQ(Read(build + "UNINSTAL.exe"), uninstaller);

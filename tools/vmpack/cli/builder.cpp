@@ -97,8 +97,17 @@ bool ReadLicence(const BuildOptions& options, std::vector<uint8_t>* licence, Fai
         return true;
     std::vector<uint8_t> raw;
     std::string error;
-    if (!ReadWholeFile(options.licencePath, &raw, &error))
+    // Each stored byte comes from at most three bytes of UTF-8, after a
+    // byte-order mark: a larger file cannot fit, and is not read.
+    const uint64_t longest = 3 * uint64_t(0xFFFF) + 3;
+    uint64_t size = 0;
+    if (!ReadWholeFile(options.licencePath, &raw, &error, longest, &size)) {
+        if (size > longest)
+            return Fail(failure, FAULT_REQUEST, options.licencePath + ": the licence file is " +
+                                                    std::to_string(size) + " bytes long; at most 65535 fit as "
+                                                                           "stored");
         return Fail(failure, FAULT_FILE, error);
+    }
     std::string stored;
     TextProblem problem;
     if (!ToWindows1252(std::string(raw.begin(), raw.end()), options.encoding, true, &stored, &problem))
@@ -170,10 +179,12 @@ bool CheckNamesDifferBeyondCase(const BuildOptions& options, const char nameFiel
 bool ReadRecord(const std::string& path, PendingRecord* record, Failure* failure)
 {
     std::string error;
-    if (!ReadWholeFile(path, &record->stored, &error))
+    uint64_t size = 0;
+    if (!ReadWholeFile(path, &record->stored, &error, MAX_UNPACKED_SIZE, &size)) {
+        if (size > MAX_UNPACKED_SIZE)
+            return Fail(failure, FAULT_REQUEST, path + ": files of 2 GiB or more cannot be packaged");
         return Fail(failure, FAULT_FILE, error);
-    if (record->stored.size() > MAX_UNPACKED_SIZE)
-        return Fail(failure, FAULT_REQUEST, path + ": files of 2 GiB or more cannot be packaged");
+    }
     // A stored size of 0 would end the table.
     if (record->stored.empty())
         return Fail(failure, FAULT_REQUEST, path + ": an empty file cannot be packaged (its record would end the "
@@ -236,13 +247,13 @@ std::string DefaultMediaSuffix(const std::string& path)
 }
 
 bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built, Failure* failure,
-                    Progress* progress)
+                    Progress* progress, const SignHook& sign)
 {
     if (!CheckOutputIsNoInput(options.outputPath, InputsOf(options), failure))
         return false;
     PackageView stub;
     std::string error;
-    if (!ReadWholeFile(options.stubPath, &stub.bytes, &error))
+    if (!ReadWholeFile(options.stubPath, &stub.bytes, &error, MAX_UNPACKED_SIZE))
         return Fail(failure, FAULT_FILE, error);
     MemorySource memory;
     ByteSource source = MakeMemorySource(&memory, stub.bytes.data(), stub.bytes.size());
@@ -281,6 +292,10 @@ bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built
             r.source = "(slideshow playlist written by vmpack)";
         }
         else if (!ReadRecord(r.source, &r, failure))
+            return false;
+        bool program = i == RECORD_SCREEN_SAVER || i == RECORD_UNINSTALLER;
+        if (sign && program && !sign(i == RECORD_SCREEN_SAVER ? SIGN_SAVER : SIGN_UNINSTALLER, r.source, &r.stored,
+                                     failure))
             return false;
         total += r.stored.size();
     }
@@ -323,12 +338,28 @@ bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built
     // package must not leave the file shorter than that.
     uint64_t sectionEnd = stub.bytes.size();
     size_t padding = offset < sectionEnd ? static_cast<size_t>(sectionEnd - offset) : 0;
-    bool written = WriteFileReplacing(options.outputPath, [&](FILE* file, Failure* writing) {
-        bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+    // A signed installer is put together in memory and signed there, so the
+    // output takes its name only once it is signed and checked.
+    std::vector<uint8_t> whole;
+    if (sign) {
+        whole = head;
         for (const PendingRecord& r : records)
-            ok = ok && std::fwrite(r.stored.data(), 1, r.stored.size(), file) == r.stored.size();
-        for (size_t i = 0; ok && i < padding; ++i)
-            ok = std::fputc(0, file) != EOF;
+            whole.insert(whole.end(), r.stored.begin(), r.stored.end());
+        whole.insert(whole.end(), padding, 0);
+        if (!sign(SIGN_INSTALLER, options.outputPath, &whole, failure))
+            return false;
+    }
+    bool written = WriteFileReplacing(options.outputPath, [&](FILE* file, Failure* writing) {
+        bool ok;
+        if (sign) {
+            ok = std::fwrite(whole.data(), 1, whole.size(), file) == whole.size();
+        } else {
+            ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+            for (const PendingRecord& r : records)
+                ok = ok && std::fwrite(r.stored.data(), 1, r.stored.size(), file) == r.stored.size();
+            for (size_t i = 0; ok && i < padding; ++i)
+                ok = std::fputc(0, file) != EOF;
+        }
         return ok || Fail(writing, FAULT_FILE, options.outputPath + ": cannot write: " + std::strerror(errno));
     }, failure);
     if (!written)

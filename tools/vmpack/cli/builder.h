@@ -2,6 +2,7 @@
 // then every packaged file's stored bytes back to back.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct BuildOptions {
     std::string iniPath;       // the INI file the build was read from, if any
     TextEncoding encoding = TEXT_UTF8;  // of the name, the suffixes and the licence
     std::string signCommand;   // the author's signing tool; empty: nothing is signed
+    unsigned signTimeout = 600;  // seconds the signing tool may take for one file
     // A slideshow (--pictures): vmpack packs its own saver and the data file
     // it writes (slideshow_input.h turns these into the fields above).
     std::vector<std::string> picturePaths;  // folders or files, in order
@@ -48,12 +50,22 @@ struct BuiltRecord {
     uint32_t unpackedSize;     // 0 when stored raw
 };
 
+// Which program a signing hook is given.
+enum SignedProgram { SIGN_SAVER, SIGN_UNINSTALLER, SIGN_INSTALLER };
+
+// Replaces a program's bytes with their signed form; shownAs names the
+// program in messages. False (with the failure) when it cannot.
+using SignHook = std::function<bool(SignedProgram which, const std::string& shownAs, std::vector<uint8_t>* bytes,
+                                    Failure* failure)>;
+
 // Names and the licence are stored as Windows-1252, the licence with CR LF
 // line ends. Checks everything before it encodes, then writes the installer through a
 // temporary file that replaces the output only when complete. Nothing is
-// written when it fails. Progress, when given, follows the encoding.
+// written when it fails. Progress, when given, follows the encoding. A sign
+// hook, when given, signs the saver and the uninstaller as they are read
+// and the whole installer before it is written.
 bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built, Failure* failure,
-                    Progress* progress = nullptr);
+                    Progress* progress = nullptr, const SignHook& sign = nullptr);
 
 // The suffix a media file gets by default: its extension in upper case.
 std::string DefaultMediaSuffix(const std::string& path);

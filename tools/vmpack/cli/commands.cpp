@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "codec/decoder.h"
+#include "format/playlist.h"
 #include "name_pattern.h"
 #include "format/naming.h"
 #include "output_files.h"
@@ -21,11 +22,9 @@ int Report(const Failure& failure)
     return ExitStatusOf(failure.kind);
 }
 
-static bool OpenView(const std::string& installer, PackageView* view, Failure* failure)
+// Reads the package in view->bytes, named installer in messages.
+static bool ReadView(const std::string& installer, PackageView* view, Failure* failure)
 {
-    std::string error;
-    if (!ReadWholeFile(installer, &view->bytes, &error))
-        return Fail(failure, FAULT_FILE, error);
     PackageStatus status = ReadPackageView(view);
     if (status == PACKAGE_OK) {
         uint64_t manifestEnd = static_cast<uint64_t>(view->location.manifestOffset) + MANIFEST_FIXED_SIZE +
@@ -44,6 +43,15 @@ static bool OpenView(const std::string& installer, PackageView* view, Failure* f
     if (status >= PACKAGE_DATA_PAST_END)
         where = " (record " + std::to_string(view->summary.badRecord) + ")";
     return Fail(failure, FAULT_DAMAGED, installer + ": damaged installer: " + PackageStatusText(status) + where);
+}
+
+static bool OpenView(const std::string& installer, PackageView* view, Failure* failure)
+{
+    std::string error;
+    // Offsets in a package are 32-bit: no larger file is one.
+    if (!ReadWholeFile(installer, &view->bytes, &error, UINT32_MAX))
+        return Fail(failure, FAULT_FILE, error);
+    return ReadView(installer, view, failure);
 }
 
 // Progress of the record being restored, fed from the decoder's pump.
@@ -108,49 +116,42 @@ static int FirstDamagedRecord(const PackageView& view, std::string* detail)
     return -1;
 }
 
-// Signs the finished installer and reads it back: a signing tool that
-// leaves a file this toolkit cannot read leaves no installer behind.
-static bool SignInstaller(const BuildOptions& options, Failure* failure)
+// Signs the finished installer in memory and reads it back: a signing tool
+// that leaves bytes this toolkit cannot read as built leaves no installer.
+static bool SignInstaller(SigningTool* tool, const std::string& output, std::vector<uint8_t>* bytes,
+                          Failure* failure)
 {
-    const std::string& output = options.outputPath;
+    if (!SignProgramBytes(tool, SIGN_INSTALLER, output, bytes, failure))
+        return false;
     PackageView view;
+    view.bytes = *bytes;
     std::string detail;
-    bool ok = SignFile(options.signCommand, output, output, failure) && OpenView(output, &view, failure);
-    if (ok && (view.signatureState != SIGNATURE_PRESENT || FirstDamagedRecord(view, &detail) >= 0))
-        ok = Fail(failure, FAULT_DAMAGED, output + ": the signing command left an installer that is not signed or "
-                                                   "no longer reads as built");
-    if (!ok)
-        std::remove(output.c_str());
-    return ok;
+    Failure ignored;
+    if (!ReadView(output, &view, &ignored) || view.signatureState != SIGNATURE_PRESENT ||
+        FirstDamagedRecord(view, &detail) >= 0)
+        return Fail(failure, FAULT_DAMAGED, output + ": the signing command left an installer that is not signed or "
+                                                     "no longer reads as built");
+    return true;
 }
 
-int RunBuild(const BuildOptions& given, bool quiet)
+int RunBuild(const BuildOptions& options, bool quiet)
 {
-    BuildOptions options = given;
     std::vector<BuiltRecord> built;
     Failure failure;
-    std::string scratch;
+    SigningTool tool;
+    SignHook sign;
     if (!options.signCommand.empty()) {
-        // The output is checked against the real programs here, as the
-        // build itself only sees their signed copies.
-        std::vector<InputFile> programs = {{"--saver", given.screenSaverPath},
-                                           {"--uninstaller", given.uninstallerPath}};
-        if (!CheckSigningCommand(options.signCommand, &failure) ||
-            !CheckOutputIsNoInput(options.outputPath, programs, &failure) ||
-            !SignPackedPrograms(&options, &scratch, &failure)) {
-            RemoveScratch(scratch);
+        if (!PrepareSigningTool(options.signCommand, options.signTimeout, &tool, &failure))
             return Report(failure);
-        }
+        sign = [&](SignedProgram which, const std::string& shownAs, std::vector<uint8_t>* bytes, Failure* f) {
+            return which == SIGN_INSTALLER ? SignInstaller(&tool, shownAs, bytes, f)
+                                           : SignProgramBytes(&tool, which, shownAs, bytes, f);
+        };
     }
     Progress bar = StartProgress(0, quiet);
-    bool ok = BuildInstaller(options, &built, &failure, &bar);
+    bool ok = BuildInstaller(options, &built, &failure, &bar, sign);
     EndProgress(&bar);
-    RemoveScratch(scratch);
-    if (ok && !options.signCommand.empty()) {
-        built[0].source = given.screenSaverPath;
-        built[2].source = given.uninstallerPath;
-        ok = SignInstaller(options, &failure);
-    }
+    EndSigning(&tool);
     if (!ok)
         return Report(failure);
     if (quiet)
@@ -167,10 +168,14 @@ int RunBuild(const BuildOptions& given, bool quiet)
     return EXIT_OK;
 }
 
-static size_t AppendToString(void* context, const void* buffer, size_t n)
+// Keeps at most one byte more than a playlist may hold: enough to tell
+// that a data file is too large, whatever size its record declares.
+static size_t AppendUpToPlaylistLimit(void* context, const void* buffer, size_t n)
 {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(buffer), n);
-    return n;
+    std::string* data = static_cast<std::string*>(context);
+    size_t room = PLAYLIST_MAX_FILE_SIZE + 1 - data->size();
+    data->append(static_cast<const char*>(buffer), n < room ? n : room);
+    return n < room ? n : room;
 }
 
 // A slideshow's playlist, read from its data file (record 1).
@@ -179,9 +184,10 @@ static void PrintPlaylist(const PackageView& view)
     if (view.records.size() <= RECORD_DATA_FILE)
         return;
     std::string data;
-    ByteSink sink = {AppendToString, &data};
+    ByteSink sink = {AppendUpToPlaylistLimit, &data};
     DecodeReport report;
-    if (!RestoreRecord(view, view.records[RECORD_DATA_FILE], &sink, &report, nullptr))
+    if (!RestoreRecord(view, view.records[RECORD_DATA_FILE], &sink, &report, nullptr) &&
+        data.size() <= PLAYLIST_MAX_FILE_SIZE)
         return;
     std::vector<std::string> names;
     for (uint32_t i = 0; i < view.records.size(); ++i)
@@ -213,8 +219,8 @@ static void PrintJson(const PackageView& view)
     std::printf("{\n  \"name\": %s,\n  \"licence_length\": %u,\n  \"media_base\": %u,\n",
                 JsonString(Windows1252ToUtf8(view.name)).c_str(), view.header.licenceLength,
                 view.header.mediaNumberBase);
-    std::printf("  \"manifest_offset\": %u,\n  \"installed_size\": %u,\n", view.location.manifestOffset,
-                view.summary.totalSize);
+    std::printf("  \"manifest_offset\": %u,\n  \"installed_size\": %llu,\n", view.location.manifestOffset,
+                static_cast<unsigned long long>(view.summary.totalSize));
     if (view.signatureState == SIGNATURE_PRESENT)
         std::printf("  \"signature\": {\"offset\": %u, \"size\": %u},\n", view.signature.offset, view.signature.size);
     else
@@ -252,7 +258,7 @@ int RunList(const std::string& installer, bool json, bool quiet)
     std::printf("licence:        %u bytes\n", view.header.licenceLength);
     std::printf("media base:     %u\n", view.header.mediaNumberBase);
     std::printf("manifest at:    0x%X\n", view.location.manifestOffset);
-    std::printf("installed size: %u bytes\n", view.summary.totalSize);
+    std::printf("installed size: %llu bytes\n", static_cast<unsigned long long>(view.summary.totalSize));
     if (view.signatureState == SIGNATURE_PRESENT)
         std::printf("signature:      certificate table of %u bytes at 0x%X\n", view.signature.size,
                     view.signature.offset);
@@ -318,7 +324,7 @@ static std::string WhyWindowsCannotOpen(const std::string& name)
 
 // Writes one record into the folder; a damaged one leaves no file behind.
 static bool ExtractRecord(const PackageView& view, const std::string& installer, const OutputFolder& folder,
-                          uint32_t index, RecordProgress* progress, Failure* failure)
+                          uint32_t index, bool overwrite, RecordProgress* progress, Failure* failure)
 {
     const PackageRecord& record = view.records[index];
     return WriteFileInFolder(folder, progress->name, [&](FILE* file, Failure* writing) {
@@ -329,7 +335,7 @@ static bool ExtractRecord(const PackageView& view, const std::string& installer,
         FaultKind kind = report.outcome == DECODE_WRITE_FAILED ? FAULT_FILE : FAULT_DAMAGED;
         return Fail(writing, kind, installer + ": record " + std::to_string(index) + " (" + progress->name + ") " +
                                        DamageDetail(record, report) + "; nothing was left in its place");
-    }, failure);
+    }, overwrite, failure);
 }
 
 int RunExtract(const std::string& installer, const std::string& folderGiven,
@@ -373,7 +379,7 @@ int RunExtract(const std::string& installer, const std::string& folderGiven,
     for (uint32_t i : chosen) {
         RecordProgress progress = {&bar, done, RecordFileNameOf(view, i), 0};
         ShowProgress(&bar, done, progress.name);
-        ok = ExtractRecord(view, installer, folder, i, &progress, &failure);
+        ok = ExtractRecord(view, installer, folder, i, overwrite, &progress, &failure);
         EndProgress(&bar);
         if (!ok)
             break;

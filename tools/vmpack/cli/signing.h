@@ -1,23 +1,39 @@
-// The author's signing tool, run by the build: on copies of the screen
+// The author's signing tool, run by the build on the bytes of the screen
 // saver and the uninstaller before they are packed, and on the finished
-// installer. The command names the file with {file} (a tool that signs in
-// place) or with {in} and {out} (a tool that writes a signed copy).
+// installer before it takes its name. The tool only ever sees copies in a
+// private scratch folder, under names vmpack chooses, given to it as words
+// of an argument vector: no shell reads the command, and no name from the
+// build's paths reaches the tool at all.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "builder.h"
 #include "exit_status.h"
 
-// Refuses (FAULT_REQUEST) a command that names no file to sign.
-bool CheckSigningCommand(const std::string& command, Failure* failure);
+// How long the tool may run on one file unless --sign-timeout says otherwise.
+const unsigned kDefaultSignTimeout = 600;
 
-// Runs the command on the file; the signed result replaces it. A command
-// that fails, or writes no signed copy, is a FAULT_FILE named as shownAs.
-bool SignFile(const std::string& command, const std::string& path, const std::string& shownAs, Failure* failure);
+struct SigningTool {
+    std::string command;             // as the author gave it, for messages
+    std::vector<std::string> words;  // the command split into words once
+    bool inPlace = false;            // {file}, rather than {in} and {out}
+    unsigned timeoutSeconds = kDefaultSignTimeout;
+    std::string scratch;             // the private folder, while it exists
+};
 
-// Signs copies of the saver and the uninstaller in a new scratch folder and
-// points options at them. The inputs themselves are never changed.
-bool SignPackedPrograms(BuildOptions* options, std::string* scratch, Failure* failure);
+// Splits and checks the command (FAULT_REQUEST when it names no file to
+// sign, or has an unclosed quote). Runs nothing and makes no folder.
+bool PrepareSigningTool(const std::string& command, unsigned timeoutSeconds, SigningTool* tool, Failure* failure);
 
-// Removes the scratch folder, if one was made.
-void RemoveScratch(const std::string& scratch);
+// Signs the program's bytes through a copy in the scratch folder (made on
+// first use). The signed copy replaces *bytes only when it reads back as a
+// Windows program with a certificate table; a tool that fails, runs past
+// its time, writes nothing or writes something else is a FAULT_FILE or
+// FAULT_DAMAGED named as shownAs.
+bool SignProgramBytes(SigningTool* tool, SignedProgram which, const std::string& shownAs,
+                      std::vector<uint8_t>* bytes, Failure* failure);
+
+// Removes the scratch folder, if one was made. Safe to call twice.
+void EndSigning(SigningTool* tool);

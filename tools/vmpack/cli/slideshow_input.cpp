@@ -34,8 +34,9 @@ bool CheckOnePicture(const std::string& path, Failure* failure)
                            ".jpe, .png or .gif");
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadWholeFile(path, &bytes, &error))
-        return Fail(failure, FAULT_FILE, error);
+    uint64_t size = 0;
+    if (!ReadWholeFile(path, &bytes, &error, MAX_UNPACKED_SIZE, &size))
+        return Fail(failure, size > MAX_UNPACKED_SIZE ? FAULT_REQUEST : FAULT_FILE, error);
     PictureCheck check = CheckPicture(bytes.data(), bytes.size());
     if (!check.problem.empty())
         return Fail(failure, FAULT_REQUEST,
