@@ -11,16 +11,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::vector<uint8_t> stub = MakeStubImage(StubLayout());
+    std::vector<uint8_t> bytes = stub;
+    bytes.insert(bytes.end(), data, data + size);
+    MemorySource memory;
     PackageView view;
-    view.bytes = stub;
-    view.bytes.insert(view.bytes.end(), data, data + size);
-    if (ReadPackageView(&view) != PACKAGE_OK)
+    if (ReadPackageView(MakeMemorySource(&memory, bytes.data(), bytes.size()), &view) != PACKAGE_OK)
         return 0;
     for (uint32_t i = 0; i < view.records.size(); ++i) {
         const PackageRecord& r = view.records[i];
         // A sound package keeps every record inside the file and every
         // media name inside its folder.
-        if (static_cast<uint64_t>(r.dataOffset) + r.storedSize > view.bytes.size())
+        if (static_cast<uint64_t>(r.dataOffset) + r.storedSize > bytes.size())
             __builtin_trap();
         // No separators and no "..": the file stays in its folder.
         std::string name = RecordFileNameOf(view, i);

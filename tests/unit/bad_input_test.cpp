@@ -56,10 +56,12 @@ Bytes SoundInstaller(PackageView* view)
     Failure failure;
     EXPECT_TRUE(BuildInstaller(o, &built, &failure)) << failure.message;
     std::string unused;
-    view->bytes.clear();
-    ReadWholeFile(o.outputPath, &view->bytes, &unused);
-    EXPECT_EQ(ReadPackageView(view), PACKAGE_OK);
-    return view->bytes;
+    Bytes bytes;
+    ReadWholeFile(o.outputPath, &bytes, &unused);
+    MemorySource memory;
+    EXPECT_EQ(ReadPackageView(MakeMemorySource(&memory, bytes.data(), bytes.size()), view), PACKAGE_OK);
+    view->source = ByteSource();  // its fields outlive the bytes; the source does not
+    return bytes;
 }
 
 bool FolderIsEmptyOrMissing(const std::string& folder)
@@ -175,9 +177,11 @@ TEST(BadInput, BuildReadsAnIniFile)
     std::string command = vmpack + " build --from " + g_dir + "/package.ini > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     PackageView built;
+    Bytes bytes;
     std::string error;
-    ASSERT_TRUE(ReadWholeFile(g_dir + "/fromini.exe", &built.bytes, &error));
-    ASSERT_EQ(ReadPackageView(&built), PACKAGE_OK);
+    ASSERT_TRUE(ReadWholeFile(g_dir + "/fromini.exe", &bytes, &error));
+    MemorySource memory;
+    ASSERT_EQ(ReadPackageView(MakeMemorySource(&memory, bytes.data(), bytes.size()), &built), PACKAGE_OK);
     EXPECT_EQ(built.name, "Wave.2");
     EXPECT_EQ(RecordFileNameOf(built, 3), "JUKE0007.MID");
     std::ofstream(g_dir + "/broken.ini") << "[package]\nname = X\ncolour = blue\n";

@@ -89,8 +89,9 @@ TEST(Builder, WritesTheLayoutTheInstallerReads)
 {
     Built b = BuildSample();
     PackageView view;
-    view.bytes = ReadFile(b.installer);
-    ASSERT_EQ(ReadPackageView(&view), PACKAGE_OK);
+    std::vector<uint8_t> bytes = ReadFile(b.installer);
+    MemorySource memory;
+    ASSERT_EQ(ReadPackageView(MakeMemorySource(&memory, bytes.data(), bytes.size()), &view), PACKAGE_OK);
     EXPECT_EQ(view.name, "Aurora");
     EXPECT_EQ(view.licence, std::string(700, 'L'));
     EXPECT_EQ(view.header.mediaNumberBase, 18);
@@ -101,7 +102,7 @@ TEST(Builder, WritesTheLayoutTheInstallerReads)
         EXPECT_EQ(r.dataOffset, expected);
         expected += r.storedSize;
     }
-    EXPECT_EQ(expected, view.bytes.size());
+    EXPECT_EQ(expected, bytes.size());
     EXPECT_NE(view.records[0].unpackedSize, 0u);  // text compresses
     EXPECT_EQ(view.records[1].unpackedSize, 0u);  // random bytes stay raw
     EXPECT_EQ(RecordFileNameOf(view, 3), "JUK_0018.MPG");
@@ -132,8 +133,8 @@ TEST(Builder, VerifyFlagsTruncationAndFlippedBytes)
     EXPECT_EQ(RunExtract(b.dir + "/cut.exe", b.dir + "/cut", {}, false), EXIT_DAMAGED);
 
     PackageView view;
-    view.bytes = bytes;
-    ASSERT_EQ(ReadPackageView(&view), PACKAGE_OK);
+    MemorySource memory;
+    ASSERT_EQ(ReadPackageView(MakeMemorySource(&memory, bytes.data(), bytes.size()), &view), PACKAGE_OK);
     const PackageRecord& saver = view.records[0];
     std::vector<uint8_t> flipped = bytes;
     flipped[saver.dataOffset + saver.storedSize / 2] ^= 0x5A;
@@ -214,7 +215,6 @@ TEST(InstallerStub, LastresIsFirstInTheTreeAndLastInTheData)
     }
     EXPECT_LE(maxEnd, lastresRva);
     PackageView view;
-    view.bytes = f;
     MemorySource memory;
     ByteSource source = MakeMemorySource(&memory, f.data(), f.size());
     ASSERT_EQ(LocateManifest(&source, &view.location), PACKAGE_OK);

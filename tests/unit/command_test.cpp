@@ -246,12 +246,14 @@ void CheckRefusedCommands(const VmpackProgram& program)
         {"installed name Windows cannot open", {"extract", "odd.exe", "-o", "out"}, 2, "JUK_0001.WA?", "",
          [](const std::string& d) {
              PackageView view;
+             std::vector<uint8_t> bytes;
              std::string error;
-             ReadWholeFile(d + "/good.exe", &view.bytes, &error);
-             ReadPackageView(&view);
+             ReadWholeFile(d + "/good.exe", &bytes, &error);
+             MemorySource memory;
+             ReadPackageView(MakeMemorySource(&memory, bytes.data(), bytes.size()), &view);
              // The media record's suffix ".WAV" made ".WA?", which the build refuses to write.
-             view.bytes[view.location.manifestOffset + 264 + 3 * RECORD_SIZE + 12 + 3] = '?';
-             Write(d + "/odd.exe", std::string(view.bytes.begin(), view.bytes.end()));
+             bytes[view.location.manifestOffset + 264 + 3 * RECORD_SIZE + 12 + 3] = '?';
+             Write(d + "/odd.exe", std::string(bytes.begin(), bytes.end()));
          }},
         {"planted link in the output folder", {"extract", "good.exe", "-o", "out"}, 2, "out/Aurora.dat", "",
          [](const std::string& d) {

@@ -171,7 +171,7 @@ void CheckSigning(const VmpackProgram& program)
          "saver.scr: the signing command failed (it exited with status 3)", {},
          [](const std::string& d) { WriteAll(d + "/s.exe", "an earlier installer"); }},
         {"a tool that signs over the package", SignedBuild(quoted + " over {in} {out}"), 2,
-         "s.exe: the signing command left an installer that is not signed or no longer reads as built", {},
+         "s.exe: damaged installer", {},
          nullptr},
         {"a tool that hangs is ended", SignedBuild(quoted + " hang {in} {out}", {"--sign-timeout", "1"}), 2,
          "saver.scr: the signing command did not finish within 1 seconds and was ended", {}, nullptr},

@@ -220,9 +220,11 @@ TEST(SlideshowBuild, PackagesSaverPlaylistPicturesAndSounds)
     std::vector<BuiltRecord> built;
     ASSERT_TRUE(BuildInstaller(options, &built, &failure)) << failure.message;
     PackageView view;
+    std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(ReadWholeFile(options.outputPath, &view.bytes, &error));
-    ASSERT_EQ(ReadPackageView(&view), PACKAGE_OK);
+    ASSERT_TRUE(ReadWholeFile(options.outputPath, &bytes, &error));
+    MemorySource memory;
+    ASSERT_EQ(ReadPackageView(MakeMemorySource(&memory, bytes.data(), bytes.size()), &view), PACKAGE_OK);
     struct Expected {
         const char* name;
         uint8_t kind;

@@ -195,9 +195,11 @@ TEST(WindowsText, StoredNameAndLicenceReadBack)
     Failure failure;
     ASSERT_TRUE(BuildInstaller(in.options, &built, &failure)) << failure.message;
     PackageView view;
+    std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(ReadWholeFile(in.options.outputPath, &view.bytes, &error));
-    ASSERT_EQ(ReadPackageView(&view), PACKAGE_OK);
+    ASSERT_TRUE(ReadWholeFile(in.options.outputPath, &bytes, &error));
+    MemorySource memory;
+    ASSERT_EQ(ReadPackageView(MakeMemorySource(&memory, bytes.data(), bytes.size()), &view), PACKAGE_OK);
     EXPECT_EQ(view.name, "Caf\xE9 \x80");
     EXPECT_EQ(view.licence, "Line one\r\nLine \xE9\r\nEnd\r\n");
     EXPECT_EQ(RecordFileNameOf(view, 1), "Caf\xC3\xA9 \xE2\x82\xAC.dat");

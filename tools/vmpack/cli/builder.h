@@ -1,16 +1,14 @@
-// Builds an installer: the stub up to its "LASTRES" data, then the manifest,
-// then every packaged file's stored bytes back to back.
+// vmpack build: the options as the command line and INI file give them,
+// turned into a build request of bytes and written out.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "codec/encoder.h"
+#include "build_package.h"
+#include "format/constants.h"
 #include "format/playlist.h"
-#include "exit_status.h"
 #include "progress.h"
-#include "text_1252.h"
 
 struct MediaInput {
     std::string path;
@@ -44,28 +42,26 @@ struct BuildOptions {
     std::string generatedData;  // the data file's bytes, when vmpack wrote it
 };
 
-struct BuiltRecord {
-    std::string source;
-    uint32_t storedSize;
-    uint32_t unpackedSize;     // 0 when stored raw
-};
-
-// Which program a signing hook is given.
-enum SignedProgram { SIGN_SAVER, SIGN_UNINSTALLER, SIGN_INSTALLER };
-
-// Replaces a program's bytes with their signed form; shownAs names the
-// program in messages. False (with the failure) when it cannot.
-using SignHook = std::function<bool(SignedProgram which, const std::string& shownAs, std::vector<uint8_t>* bytes,
-                                    Failure* failure)>;
-
-// Names and the licence are stored as Windows-1252, the licence with CR LF
-// line ends. Checks everything before it encodes, then writes the installer through a
-// temporary file that replaces the output only when complete. Nothing is
-// written when it fails. Progress, when given, follows the encoding. A sign
-// hook, when given, signs the saver and the uninstaller as they are read
-// and the whole installer before it is written.
+// Checks that the output is none of the inputs, gathers every input file
+// into a request for BuildPackage (see build_package.h), signs through the
+// signing tool when the build names one, and writes the installer through
+// a temporary file that replaces the output only when complete. Nothing is
+// written when it fails. Progress, when given, follows the encoding.
 bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built, Failure* failure,
-                    Progress* progress = nullptr, const SignHook& sign = nullptr);
+                    Progress* progress = nullptr);
 
-// The suffix a media file gets by default: its extension in upper case.
-std::string DefaultMediaSuffix(const std::string& path);
+// The request BuildPackage takes: every file the options name, read (a file
+// that cannot be read carries its failure, reported in turn).
+BuildRequest GatherBuildRequest(const BuildOptions& options);
+
+// A file read whole under its path; one that cannot be read carries why,
+// and so does one larger than limit (by default: more than a packaged file
+// may hold), which is not read at all.
+NamedBytes GatherFile(const std::string& path, uint64_t limit = MAX_UNPACKED_SIZE);
+
+// Each stored licence byte comes from at most three bytes of UTF-8, after
+// a byte-order mark: a larger licence file cannot fit in 65535 bytes.
+const uint64_t kLongestLicenceFile = 3 * uint64_t(0xFFFF) + 3;
+
+// Writes the installer's bytes to path through a temporary file.
+bool WriteInstaller(const std::string& path, const std::vector<uint8_t>& bytes, Failure* failure);

@@ -86,6 +86,15 @@ bool SignProgramBytes(SigningTool* tool, SignedProgram which, const std::string&
     return true;
 }
 
+bool SignForBuild(SigningTool* tool, SignedProgram which, const NamedBytes& program,
+                  std::vector<uint8_t>* signedBytes, Failure* failure)
+{
+    if (which == SIGN_INSTALLER && tool->progress != nullptr)
+        EndProgress(tool->progress);
+    *signedBytes = program.bytes;
+    return SignProgramBytes(tool, which, program.name, signedBytes, failure);
+}
+
 void EndSigning(SigningTool* tool)
 {
     RemoveScratchFolder(tool->scratch);

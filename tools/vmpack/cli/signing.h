@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "builder.h"
+#include "build_request.h"
 #include "exit_status.h"
+#include "progress.h"
 
 // How long the tool may run on one file unless --sign-timeout says otherwise.
 const unsigned kDefaultSignTimeout = 600;
@@ -21,6 +22,7 @@ struct SigningTool {
     bool inPlace = false;            // {file}, rather than {in} and {out}
     unsigned timeoutSeconds = kDefaultSignTimeout;
     std::string scratch;             // the private folder, while it exists
+    Progress* progress = nullptr;    // ended before the tool runs on the installer
 };
 
 // Splits and checks the command (FAULT_REQUEST when it names no file to
@@ -34,6 +36,12 @@ bool PrepareSigningTool(const std::string& command, unsigned timeoutSeconds, Sig
 // FAULT_DAMAGED named as shownAs.
 bool SignProgramBytes(SigningTool* tool, SignedProgram which, const std::string& shownAs,
                       std::vector<uint8_t>* bytes, Failure* failure);
+
+// The build's signing hook (see build_request.h): each program, the
+// installer too, is signed as a copy of its bytes, so an input is never
+// changed and the output is written only once it is signed and checked.
+bool SignForBuild(SigningTool* tool, SignedProgram which, const NamedBytes& program,
+                  std::vector<uint8_t>* signedBytes, Failure* failure);
 
 // Removes the scratch folder, if one was made. Safe to call twice.
 void EndSigning(SigningTool* tool);

@@ -1,14 +1,9 @@
-// A slideshow build: from folders (or files) of pictures and sounds,
-// vmpack packs the slideshow screen saver this project builds (found as
-// Slideshow.scr beside the stub), a data file it writes itself, the
-// uninstaller (UNINSTAL.exe beside the stub unless one is given), and each
-// picture and sound as a media record:
-//   pictures  kind "picture": marker 'P', installed as FILE<number><.EXT>;
-//             the installer shows them through the imaging component, so
-//             it does not ask MCI whether it can play them
-//   sounds    kind "juk_": marker '_', installed as JUK_<number><.EXT>
-// Pictures come first, then sounds, each folder's files in byte order of
-// their names (names that start with "." are skipped).
+// A slideshow build from folders (or files) of pictures and sounds: vmpack
+// packs the slideshow screen saver this project builds (found as
+// Slideshow.scr beside the stub), the uninstaller (UNINSTAL.exe beside the
+// stub unless one is given), and the media and data file slideshow_plan.h
+// makes of the files, each folder's files in byte order of their names
+// (names that start with "." are skipped).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,15 +11,11 @@
 
 #include "builder.h"
 #include "format/naming.h"
+#include "slideshow_plan.h"
 
 #define SLIDESHOW_SAVER_FILE_NAME "Slideshow.scr"
 #define STUB_UNINSTALLER_FILE_NAME "UNINSTAL.exe"
 
-enum : uint32_t {
-    // Media numbers stay at four digits, so every media file keeps a
-    // short (8.3) name of its own.
-    SLIDESHOW_LAST_MEDIA_NUMBER = 9999,
-};
 
 // True when the build asks for a slideshow (--pictures or its INI key).
 bool IsSlideshowBuild(const BuildOptions& options);

@@ -1,6 +1,5 @@
 #include "package_view.h"
 
-#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -8,30 +7,34 @@
 #include "format/naming.h"
 #include "text_1252.h"
 
-PackageStatus ReadPackageView(PackageView* view)
+PackageStatus ReadPackageView(const ByteSource& given, PackageView* view)
 {
-    MemorySource memory;
-    ByteSource source = MakeMemorySource(&memory, view->bytes.data(), view->bytes.size());
+    view->source = given;
+    ByteSource* source = &view->source;
     view->location = ManifestLocation();
-    PackageStatus status = LocateManifest(&source, &view->location);
+    PackageStatus status = LocateManifest(source, &view->location);
     if (status != PACKAGE_OK)
         return status;
-    status = CheckPackage(&source, &view->summary);
+    status = CheckPackage(source, &view->summary);
     if (status != PACKAGE_OK)
         return status;
-    SeekTo(&source, view->location.manifestOffset);
-    ReadManifestHeader(&source, &view->header);
+    SeekTo(source, view->location.manifestOffset);
+    ReadManifestHeader(source, &view->header);
     char name[NAME_FIELD_SIZE];
     std::memcpy(name, view->header.screenSaverName, NAME_FIELD_SIZE);
     TrimTrailingBlanks(name);
     view->name = name;
-    const char* text = reinterpret_cast<const char*>(view->bytes.data()) + view->location.manifestOffset + 2;
-    view->licence.assign(text, view->header.licenceLength);
+    view->licence.assign(view->header.licenceLength, '\0');
+    if (!SeekTo(source, view->location.manifestOffset + 2) ||
+        !ReadExact(source, &view->licence[0], view->licence.size()))
+        return PACKAGE_TRUNCATED;
+    SeekTo(source, view->location.manifestOffset);
+    ReadManifestHeader(source, &view->header);
     view->records.clear();
     for (;;) {
         PackageRecord record;
         bool atEnd = false;
-        ReadRecord(&source, &record, &atEnd);
+        ReadRecord(source, &record, &atEnd);
         if (atEnd)
             break;
         view->records.push_back(record);
@@ -60,14 +63,44 @@ PackageStatus ReadPackageView(PackageView* view)
     return PACKAGE_OK;
 }
 
+bool OpenPackage(const ByteSource& source, const std::string& shownAs, PackageView* view, Failure* failure)
+{
+    PackageStatus status = ReadPackageView(source, view);
+    if (status == PACKAGE_OK) {
+        uint64_t manifestEnd = static_cast<uint64_t>(view->location.manifestOffset) + MANIFEST_FIXED_SIZE +
+                               view->header.licenceLength + (view->records.size() + 1) * uint64_t(RECORD_SIZE);
+        view->signatureState = ReadSignatureTable(&view->source, manifestEnd, view->records, &view->signature);
+        if (view->signatureState != SIGNATURE_DAMAGED)
+            return true;
+        return Fail(failure, FAULT_DAMAGED,
+                    shownAs + ": damaged installer: its signature's certificate table lies past the end of the "
+                              "file or over the package");
+    }
+    if (HoldsNoPackage(*view))
+        return Fail(failure, FAULT_NO_PACKAGE,
+                    shownAs + ": holds no package: an installer stub as it was built, before vmpack build");
+    std::string where;
+    if (status >= PACKAGE_DATA_PAST_END)
+        where = " (record " + std::to_string(view->summary.badRecord) + ")";
+    return Fail(failure, FAULT_DAMAGED, shownAs + ": damaged installer: " + PackageStatusText(status) + where);
+}
+
 bool HoldsNoPackage(const PackageView& view)
 {
+    ByteSource source = view.source;
     uint32_t start = view.location.manifestOffset;
-    if (start == 0 || start > view.bytes.size())
+    if (start == 0 || start > source.size || !SeekTo(&source, start))
         return false;
-    for (size_t i = start; i < view.bytes.size(); ++i)
-        if (view.bytes[i] != 0)
+    uint8_t block[1 << 14];
+    for (uint64_t left = source.size - start; left > 0;) {
+        size_t n = left < sizeof block ? static_cast<size_t>(left) : sizeof block;
+        if (!ReadExact(&source, block, n))
             return false;
+        for (size_t i = 0; i < n; ++i)
+            if (block[i] != 0)
+                return false;
+        left -= n;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "format/byte_source.h"
 #include "format/manifest.h"
 
 struct SignatureTable {
@@ -20,7 +21,7 @@ enum SignatureState {
 // Looks at a program already known to be a PE32 file with a package whose
 // manifest (record table and end marker included) ends at manifestEnd and
 // whose records are given.
-SignatureState ReadSignatureTable(const std::vector<uint8_t>& image, uint64_t manifestEnd,
+SignatureState ReadSignatureTable(ByteSource* image, uint64_t manifestEnd,
                                   const std::vector<PackageRecord>& records, SignatureTable* table);
 
 // True when the image is a Windows program (PE32 or PE32+) whose security

@@ -1,0 +1,391 @@
+// The toolkit's core alone, linked without the command line: an installer
+// built, opened, listed, verified and extracted entirely in memory, byte for
+// byte what the command line writes from the same inputs as files.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "build_package.h"
+#include "format/naming.h"
+#include "package_listing.h"
+#include "package_records.h"
+#include "package_view.h"
+#include "slideshow_plan.h"
+#include "stub_image.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Text(size_t size)
+{
+    Bytes text;
+    while (text.size() < size)
+        for (const char* w : {"aurora ", "borealis ", "night ", "sky\r\n"})
+            text.insert(text.end(), w, w + std::string(w).size());
+    return text;
+}
+
+Bytes Noise(size_t size)
+{
+    Bytes noise(size);
+    uint32_t x = 12345;
+    for (uint8_t& b : noise) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(x >> 16);
+    }
+    return noise;
+}
+
+// A 2x2, 24-bit BMP: the smallest picture the slideshow check accepts.
+Bytes TinyBmp()
+{
+    Bytes b = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0};
+    b.resize(54, 0);
+    b.resize(70, 0x40);
+    return b;
+}
+
+NamedBytes Named(const std::string& name, const Bytes& bytes)
+{
+    return {name, bytes, ""};
+}
+
+BuildRequest SampleRequest()
+{
+    BuildRequest r;
+    StubLayout layout;
+    layout.fileSize = 0x600;
+    r.stub = Named("stub.exe", MakeStubImage(layout));
+    r.saver = Named("saver.scr", Text(70000));
+    r.data = Named("data.bin", Noise(3000));
+    r.uninstaller = Named("uninst.exe", Bytes(20000, 0x90));
+    r.licence = Named("licence.txt", Bytes(700, 'L'));
+    r.name = "Aurora";
+    r.media = {{Named("clip.mpg", {1, 2, 3}), ".MPG", '_', "--media clip.mpg"},
+               {Named("tune.wav", Bytes(5000, 'w')), ".WAV", ' ', "--media tune.wav"}};
+    r.mediaNumberBase = 18;
+    r.outputName = "setup.exe";
+    return r;
+}
+
+// A source that copies out only the range each read asks for, as a browser
+// worker reading slices of a dropped file does; it keeps the largest read.
+struct SliceSource {
+    const Bytes* bytes;
+    uint64_t position;
+    size_t largestRead;
+};
+
+ByteSource MakeSliceSource(SliceSource* slices)
+{
+    ByteSource s;
+    s.read = [](void* c, void* buffer, size_t n) -> size_t {
+        SliceSource* p = static_cast<SliceSource*>(c);
+        size_t left = p->position < p->bytes->size() ? static_cast<size_t>(p->bytes->size() - p->position) : 0;
+        n = std::min(n, left);
+        std::copy_n(p->bytes->data() + p->position, n, static_cast<uint8_t*>(buffer));
+        p->position += n;
+        p->largestRead = std::max(p->largestRead, n);
+        return n;
+    };
+    s.seek = [](void* c, uint64_t position) {
+        SliceSource* p = static_cast<SliceSource*>(c);
+        if (position > p->bytes->size())
+            return false;
+        p->position = position;
+        return true;
+    };
+    s.tell = [](void* c) { return static_cast<SliceSource*>(c)->position; };
+    s.size = slices->bytes->size();
+    s.context = slices;
+    return s;
+}
+
+Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Runs the command-line vmpack with these arguments (fixed, test-made
+// names only) and returns its exit status.
+int RunVmpack(const std::vector<std::string>& args)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> argv = {const_cast<char*>(VMPACK_EXE)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VMPACK_EXE, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct TempFolder {
+    std::string path;
+    TempFolder()
+    {
+        char pattern[] = "/tmp/vmpacklib-test-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+TEST(InMemory, BuildsReadsVerifiesAndExtractsAsTheCommandLineDoes)
+{
+    const BuildRequest request = SampleRequest();
+    Bytes installer;
+    std::vector<BuiltRecord> built;
+    Failure failure;
+    uint64_t lastDone = 0, lastTotal = 0;
+    BuildCallbacks callbacks;
+    callbacks.progress = [&](uint64_t done, uint64_t total, const std::string&) {
+        EXPECT_GE(done, lastDone);
+        lastDone = done;
+        lastTotal = total;
+    };
+    ASSERT_TRUE(BuildPackage(request, &installer, &built, &failure, callbacks)) << failure.message;
+    ASSERT_EQ(built.size(), 5u);
+    EXPECT_EQ(built[0].source, "saver.scr");
+    EXPECT_NE(built[0].unpackedSize, 0u);  // text compresses
+    EXPECT_EQ(built[1].unpackedSize, 0u);  // noise stays raw
+    EXPECT_EQ(lastDone, lastTotal);
+    EXPECT_EQ(lastTotal, request.saver.bytes.size() + 3000 + 20000 + 3 + 5000);
+
+    // The command line, from the same inputs as files, writes the same bytes.
+    TempFolder dir;
+    const NamedBytes* files[] = {&request.stub, &request.saver, &request.data, &request.uninstaller,
+                                 &request.licence, &request.media[0].file, &request.media[1].file};
+    for (const NamedBytes* f : files)
+        WriteFile(dir.path + "/" + f->name, f->bytes);
+    auto at = [&](const std::string& name) { return dir.path + "/" + name; };
+    ASSERT_EQ(RunVmpack({"build", "-q", "--stub", at("stub.exe"), "-o", at("setup.exe"), "--name", "Aurora",
+                         "--licence", at("licence.txt"), "--saver", at("saver.scr"), "--data", at("data.bin"),
+                         "--uninstaller", at("uninst.exe"), "--media", at("clip.mpg") + ",.MPG,juk_", "--media",
+                         at("tune.wav") + ",.WAV,file", "--media-base", "18"}),
+              0);
+    EXPECT_EQ(ReadFile(at("setup.exe")), installer);
+
+    // Read back in slices, never the whole file at once.
+    SliceSource slices = {&installer, 0, 0};
+    PackageView view;
+    ASSERT_TRUE(OpenPackage(MakeSliceSource(&slices), "setup.exe", &view, &failure)) << failure.message;
+    EXPECT_EQ(view.licence, std::string(700, 'L'));
+    PackageListing listing;
+    ASSERT_TRUE(ListPackage(view, "setup.exe", &listing, &failure)) << failure.message;
+    EXPECT_EQ(listing.name, "Aurora");
+    EXPECT_EQ(listing.mediaBase, 18);
+    EXPECT_FALSE(listing.isSigned);
+    const char* names[] = {"Aurora.scr", "Aurora.dat", "UNINSTAL.EXE", "JUK_0018.MPG", "FILE0019.WAV"};
+    ASSERT_EQ(listing.records.size(), 5u);
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(listing.records[i].name, names[i]);
+        EXPECT_EQ(listing.records[i].windowsFolder, i == 0);
+    }
+    EXPECT_TRUE(listing.playlist.empty());  // not a slideshow's data file
+
+    uint64_t verified = 0;
+    std::vector<std::string> checked;
+    EXPECT_EQ(VerifyRecords(view, [&](uint64_t done, const std::string&) { verified = done; },
+                            [&](const RecordCheck& c) { checked.push_back(c.name + " " + c.detail); }),
+              0u);
+    EXPECT_GT(verified, 0u);
+    ASSERT_EQ(checked.size(), 5u);
+    EXPECT_EQ(checked[1], "Aurora.dat raw, 3000 bytes");
+    EXPECT_LT(slices.largestRead, installer.size() / 2);
+
+    const Bytes* inputs[] = {&request.saver.bytes, &request.data.bytes, &request.uninstaller.bytes,
+                             &request.media[0].file.bytes, &request.media[1].file.bytes};
+    for (uint32_t i = 0; i < 5; ++i) {
+        Bytes restored;
+        ASSERT_TRUE(ExtractRecord(view, "setup.exe", i, &restored, &failure)) << failure.message;
+        EXPECT_EQ(restored, *inputs[i]) << names[i];
+    }
+
+    // A flipped byte in the saver's stream: verify counts it, extraction
+    // names it as vmpack does.
+    Bytes flipped = installer;
+    flipped[view.records[0].dataOffset + view.records[0].storedSize / 2] ^= 0x5A;
+    MemorySource memory;
+    PackageView damaged;
+    ASSERT_TRUE(OpenPackage(MakeMemorySource(&memory, flipped.data(), flipped.size()), "f.exe", &damaged, &failure));
+    EXPECT_EQ(VerifyRecords(damaged, nullptr, nullptr), 1u);
+    Bytes restored;
+    EXPECT_FALSE(ExtractRecord(damaged, "f.exe", 0, &restored, &failure));
+    EXPECT_EQ(failure.kind, FAULT_DAMAGED);
+    EXPECT_EQ(failure.message.rfind("f.exe: record 0 (Aurora.scr) ", 0), 0u) << failure.message;
+    EXPECT_TRUE(restored.empty());
+    EXPECT_FALSE(ListPackage(damaged, "f.exe", &listing, &failure));
+}
+
+// Failures carry vmpack's messages and kinds, naming inputs as given.
+TEST(InMemory, RefusalsNameTheInputAsGiven)
+{
+    struct Case {
+        const char* what;
+        void (*change)(BuildRequest*);
+        FaultKind kind;
+        const char* message;
+    } cases[] = {
+        {"stub that is no installer", [](BuildRequest* r) { r->stub.bytes.assign(600, 0); }, FAULT_DAMAGED,
+         "stub.exe: not an installer stub: "},
+        {"stub that was not gathered", [](BuildRequest* r) { r->stub.unreadable = "stub.exe: gone"; }, FAULT_FILE,
+         "stub.exe: gone"},
+        {"empty name", [](BuildRequest* r) { r->name = ""; }, FAULT_REQUEST,
+         "--name \"\": the screen-saver name is empty"},
+        {"empty media file", [](BuildRequest* r) { r->media[0].file.bytes.clear(); }, FAULT_REQUEST,
+         "clip.mpg: an empty file cannot be packaged"},
+        // The name is checked before the saver's bytes are needed.
+        {"name first, then unreadable saver",
+         [](BuildRequest* r) {
+             r->name = "a\\b";
+             r->saver.unreadable = "saver.scr: gone";
+         },
+         FAULT_REQUEST, "--name \"a\\b\": the screen-saver name holds '\\'"},
+    };
+    for (const Case& c : cases) {
+        BuildRequest request = SampleRequest();
+        c.change(&request);
+        Bytes installer = {9};
+        std::vector<BuiltRecord> built;
+        Failure failure;
+        EXPECT_FALSE(BuildPackage(request, &installer, &built, &failure)) << c.what;
+        EXPECT_EQ(failure.kind, c.kind) << c.what;
+        EXPECT_EQ(failure.message.rfind(c.message, 0), 0u) << c.what << ": " << failure.message;
+        EXPECT_EQ(installer, Bytes{9}) << c.what;  // untouched
+    }
+    Bytes stub = SampleRequest().stub.bytes;
+    MemorySource memory;
+    PackageView view;
+    Failure failure;
+    EXPECT_FALSE(OpenPackage(MakeMemorySource(&memory, stub.data(), stub.size()), "bare.exe", &view, &failure));
+    EXPECT_EQ(failure.kind, FAULT_NO_PACKAGE);
+    EXPECT_EQ(failure.message, "bare.exe: holds no package: an installer stub as it was built, before vmpack build");
+}
+
+// A signer the test plays: programs get a mark at their end; the installer
+// gets a certificate table after the package, named in its security
+// directory, as a real signing tool leaves it.
+bool FakeSign(SignedProgram which, const NamedBytes& program, Bytes* signedBytes, Failure*)
+{
+    *signedBytes = program.bytes;
+    if (which != SIGN_INSTALLER) {
+        signedBytes->push_back('S');
+        return true;
+    }
+    uint32_t offset = static_cast<uint32_t>(signedBytes->size());
+    signedBytes->resize(offset + 16, 0x5C);
+    uint32_t entry = LoadLe32(signedBytes->data() + DOS_LFANEW_OFFSET) + PE_SIGNATURE_SIZE + COFF_HEADER_SIZE +
+                     96 + 8 * 4;
+    for (int i = 0; i < 4; ++i) {
+        (*signedBytes)[entry + i] = static_cast<uint8_t>(offset >> (8 * i));
+        (*signedBytes)[entry + 4 + i] = static_cast<uint8_t>(16 >> (8 * i));
+    }
+    return true;
+}
+
+TEST(InMemory, SigningHookSignsTheProgramsAndTheInstaller)
+{
+    BuildRequest request = SampleRequest();
+    Bytes installer;
+    std::vector<BuiltRecord> built;
+    Failure failure;
+    BuildCallbacks callbacks;
+    callbacks.sign = FakeSign;
+    ASSERT_TRUE(BuildPackage(request, &installer, &built, &failure, callbacks)) << failure.message;
+    EXPECT_EQ(built[0].source, "saver.scr");
+    MemorySource memory;
+    PackageView view;
+    ASSERT_TRUE(OpenPackage(MakeMemorySource(&memory, installer.data(), installer.size()), "s.exe", &view, &failure));
+    EXPECT_EQ(view.signatureState, SIGNATURE_PRESENT);
+    Bytes saver;
+    ASSERT_TRUE(ExtractRecord(view, "s.exe", 0, &saver, &failure));
+    Bytes expected = request.saver.bytes;
+    expected.push_back('S');
+    EXPECT_EQ(saver, expected);
+
+    // A signer that leaves the installer unsigned leaves no installer.
+    callbacks.sign = [](SignedProgram, const NamedBytes& program, Bytes* signedBytes, Failure*) {
+        *signedBytes = program.bytes;
+        return true;
+    };
+    installer.clear();
+    EXPECT_FALSE(BuildPackage(request, &installer, &built, &failure, callbacks));
+    EXPECT_EQ(failure.kind, FAULT_DAMAGED);
+    EXPECT_EQ(failure.message, "setup.exe: the signing command left an installer that is not signed or no longer "
+                               "reads as built");
+    EXPECT_TRUE(installer.empty());
+}
+
+TEST(InMemory, SlideshowFromPicturesAndSoundsInMemory)
+{
+    SlideshowSource pictures = {"pictures", "", {Named("b.bmp", TinyBmp()), Named("a.bmp", TinyBmp())}};
+    SlideshowSource sounds = {"sounds", "", {Named("chime.wav", Bytes(400, 'c'))}};
+    SlideshowSettings settings;
+    settings.seconds = 4;
+    BuildRequest request = SampleRequest();
+    request.media.clear();
+    request.mediaNumberBase = 1;
+    Failure failure;
+    std::string data;
+    ASSERT_TRUE(PlanSlideshow({pictures}, {sounds}, settings, request.mediaNumberBase, &request.media, &data, &failure))
+        << failure.message;
+    request.data = {"(slideshow playlist written by vmpack)", Bytes(data.begin(), data.end()), ""};
+    Bytes installer;
+    std::vector<BuiltRecord> built;
+    ASSERT_TRUE(BuildPackage(request, &installer, &built, &failure)) << failure.message;
+    MemorySource memory;
+    PackageView view;
+    PackageListing listing;
+    ASSERT_TRUE(OpenPackage(MakeMemorySource(&memory, installer.data(), installer.size()), "s.exe", &view, &failure));
+    ASSERT_TRUE(ListPackage(view, "s.exe", &listing, &failure));
+    std::vector<std::string> expected = {
+        "playlist:       2 pictures, 1 sounds; 4 seconds a picture, fade yes, sound yes, random no",
+        "  picture  FILE0001.BMP", "  picture  FILE0002.BMP", "  sound    JUK_0003.WAV"};
+    EXPECT_EQ(listing.playlist, expected);
+
+    // The same checks and messages as vmpack build --pictures.
+    SlideshowSource notPicture = {"p", "", {Named("notes.txt", Bytes(5, 'x'))}};
+    SlideshowSource empty = {"empty", "", {}};
+    SlideshowSource unlisted = {"gone", "gone: No such file or directory", {}};
+    struct Case {
+        SlideshowSource source;
+        FaultKind kind;
+        std::string message;
+    } cases[] = {
+        {notPicture, FAULT_REQUEST, "notes.txt: not a picture the slideshow shows"},
+        {empty, FAULT_REQUEST, "empty: the folder holds no picture file"},
+        {unlisted, FAULT_FILE, "gone: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::vector<MediaBytes> media;
+        EXPECT_FALSE(PlanSlideshow({c.source}, {}, settings, 1, &media, &data, &failure)) << c.message;
+        EXPECT_EQ(failure.kind, c.kind) << c.message;
+        EXPECT_EQ(failure.message.rfind(c.message, 0), 0u) << failure.message;
+    }
+}
+
+}  // namespace

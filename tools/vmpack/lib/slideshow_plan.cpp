@@ -1,0 +1,104 @@
+#include "slideshow_plan.h"
+
+#include <cstring>
+
+#include "build_package.h"
+#include "format/naming.h"
+#include "picture_check.h"
+
+namespace {
+
+bool CheckOnePicture(const NamedBytes& file, Failure* failure)
+{
+    if (PictureFormatOfName(file.name) == PICTURE_UNKNOWN)
+        return Fail(failure, FAULT_REQUEST,
+                    file.name + ": not a picture the slideshow shows: its name must end in .bmp, .dib, .jpg, "
+                                ".jpeg, .jpe, .png or .gif");
+    if (!file.unreadable.empty())
+        return Fail(failure, FAULT_FILE, file.unreadable);
+    PictureCheck check = CheckPicture(file.bytes.data(), file.bytes.size());
+    if (!check.problem.empty())
+        return Fail(failure, FAULT_REQUEST,
+                    file.name + ": cannot be decoded as a " +
+                        PictureFormatName(check.format == PICTURE_UNKNOWN ? PictureFormatOfName(file.name)
+                                                                          : check.format) +
+                        " picture: " + check.problem);
+    return true;
+}
+
+// Every file of the sources, each checked when it is a picture.
+bool CollectFiles(std::vector<SlideshowSource>* sources, bool pictures, std::vector<NamedBytes>* files,
+                  Failure* failure)
+{
+    for (SlideshowSource& source : *sources) {
+        if (!source.unlisted.empty())
+            return Fail(failure, FAULT_FILE, source.unlisted);
+        if (source.files.empty())
+            return Fail(failure, FAULT_REQUEST,
+                        source.name + ": the folder holds no " + (pictures ? "picture" : "sound") +
+                            " file (names that start with \".\" are skipped)");
+        for (const NamedBytes& file : source.files)
+            if (pictures && !CheckOnePicture(file, failure))
+                return false;
+        for (NamedBytes& file : source.files)
+            files->push_back(std::move(file));
+    }
+    return true;
+}
+
+// The suffix a file gets: its extension in upper case, ASCII only, so the
+// data file names each file exactly as the installer does.
+bool SuffixOf(const std::string& path, std::string* suffix, Failure* failure)
+{
+    *suffix = DefaultMediaSuffix(path);
+    for (unsigned char c : *suffix)
+        if (c < 0x20 || c >= 0x7F)
+            return Fail(failure, FAULT_REQUEST, path + ": its extension holds a character other than ASCII");
+    return true;
+}
+
+}  // namespace
+
+bool PlanSlideshow(std::vector<SlideshowSource> pictureSources, std::vector<SlideshowSource> soundSources,
+                   const SlideshowSettings& settings, uint16_t mediaNumberBase, std::vector<MediaBytes>* media,
+                   std::string* data, Failure* failure)
+{
+    std::vector<NamedBytes> files[2];
+    if (!CollectFiles(&pictureSources, true, &files[0], failure) ||
+        !CollectFiles(&soundSources, false, &files[1], failure))
+        return false;
+    uint64_t last = static_cast<uint64_t>(mediaNumberBase) + files[0].size() + files[1].size() - 1;
+    if (last > SLIDESHOW_LAST_MEDIA_NUMBER)
+        return Fail(failure, FAULT_REQUEST,
+                    "build: " + std::to_string(files[0].size()) + " pictures and " + std::to_string(files[1].size()) +
+                        " sounds numbered from " + std::to_string(mediaNumberBase) + " would reach " +
+                        std::to_string(last) + "; media numbers end at " +
+                        std::to_string(SLIDESHOW_LAST_MEDIA_NUMBER) + " (fewer files, or a lower --media-base)");
+
+    std::vector<std::string> names[2];
+    uint32_t index = RECORD_FIRST_MEDIA;
+    media->clear();
+    for (int group = 0; group < 2; ++group) {
+        for (NamedBytes& file : files[group]) {
+            MediaBytes m;
+            m.kindMarker = group == 0 ? PICTURE_KIND_MARKER : SOUND_KIND_MARKER;
+            m.origin = (group == 0 ? "--pictures " : "--sounds ") + file.name;
+            if (!SuffixOf(file.name, &m.suffix, failure))
+                return false;
+            PackageRecord record = {};
+            std::memset(record.nameSuffix, ' ', SUFFIX_FIELD_SIZE);
+            if (m.suffix.size() > SUFFIX_FIELD_SIZE)
+                return Fail(failure, FAULT_REQUEST, m.origin + ": its extension is longer than 15 characters");
+            std::memcpy(record.nameSuffix, m.suffix.data(), m.suffix.size());
+            record.kindMarker = m.kindMarker;
+            char name[PATH_BUFFER_SIZE];
+            if (!MediaFileName(index++, &record, mediaNumberBase, name, sizeof name) || !IsPlaylistName(name))
+                return Fail(failure, FAULT_REQUEST, m.origin + ": its extension makes no usable file name");
+            names[group].push_back(name);
+            m.file = std::move(file);
+            media->push_back(std::move(m));
+        }
+    }
+    *data = WritePlaylist(settings, names[0], names[1]);
+    return true;
+}

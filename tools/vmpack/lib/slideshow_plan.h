@@ -1,0 +1,37 @@
+// A slideshow build's media and data file, from the pictures and sounds
+// themselves: every picture and sound as a media record
+//   pictures  marker 'P', installed as FILE<number><.EXT>; the installer
+//             shows them through the imaging component, so it does not ask
+//             MCI whether it can play them
+//   sounds    marker '_' (juk_), installed as JUK_<number><.EXT>
+// pictures first, then sounds, in the order given, and the data file that
+// names them in that order.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "build_request.h"
+#include "format/playlist.h"
+
+enum : uint32_t {
+    // Media numbers stay at four digits, so every media file keeps a
+    // short (8.3) name of its own.
+    SLIDESHOW_LAST_MEDIA_NUMBER = 9999,
+};
+
+// One --pictures or --sounds argument: a folder's files (or one file), in
+// showing order.
+struct SlideshowSource {
+    std::string name;                // as the author gave it
+    std::string unlisted;            // not empty: why it could not be listed (a FAULT_FILE message)
+    std::vector<NamedBytes> files;   // sounds need only their names here
+};
+
+// Refuses (status 1) an empty source, a file that is not a picture it can
+// decode, and more files than the media numbering allows; an unlisted
+// source or an unreadable picture is FAULT_FILE. Fills *media (bytes moved
+// from the sources) and *data, the data file.
+bool PlanSlideshow(std::vector<SlideshowSource> pictures, std::vector<SlideshowSource> sounds,
+                   const SlideshowSettings& settings, uint16_t mediaNumberBase, std::vector<MediaBytes>* media,
+                   std::string* data, Failure* failure);
