@@ -116,6 +116,23 @@ void CheckCraftedInstallers(const CommandRunner& run)
                  (*b)[saver.dataOffset + i] = static_cast<uint8_t>(random());
          }},
         {"suffix that escapes the data folder", [&](Bytes* b) { std::memcpy(&(*b)[table + 3 * 28 + 12], "\\..\\..\\x.scr", 12); }},
+        // The media record over the uninstaller's stored bytes: every reader
+        // would decode them again for each record that shares them.
+        {"two records over the same stored bytes",
+         [&](Bytes* b) { std::memcpy(&(*b)[table + 3 * 28], &(*b)[table + 2 * 28], 12); }},
+        {"a record inside another's stored bytes",
+         [&](Bytes* b) {
+             patch32(b, table + 3 * 28, saver.dataOffset + 1);
+             patch32(b, table + 3 * 28 + 4, 1);
+             patch32(b, table + 3 * 28 + 8, 0);
+         }},
+        // Named JUK_0001 with the media suffix .dat: the media file and the
+        // data file would be written one over the other (Windows ignores case).
+        {"two files under one name",
+         [&](Bytes* b) {
+             std::memcpy(&(*b)[m + 2], "juk_0001\0", 9);
+             std::memcpy(&(*b)[table + 3 * 28 + 12], ".DAT\0", 5);
+         }},
     };
     for (const Case& c : cases) {
         Bytes bad = good;

@@ -102,15 +102,21 @@ std::vector<std::pair<std::string, std::string>> Files(const std::string& dir)
     return files;
 }
 
-// Scratch folders left where the program under test makes them.
+// Scratch folders left where the program under test makes them (Wine's
+// temporary folder is the user's profile, or its Temp folder, by prefix).
 size_t LeftScratchFolders(const VmpackProgram& program, const std::string& tmp)
 {
-    std::string where = program.windows ? std::string(VMPACK_WINE_PREFIX) + "/drive_c/users/*/*/*/Temp/vmpack-sign-*"
-                                        : tmp + "/vmpack-sign-*";
-    glob_t found = {};
-    glob(where.c_str(), 0, nullptr, &found);
-    size_t n = found.gl_pathc;
-    globfree(&found);
+    std::vector<std::string> places = {tmp + "/vmpack-sign-*"};
+    if (program.windows)
+        for (const char* under : {"users/*", "users/*/Temp", "users/*/AppData/Local/Temp", "windows/temp"})
+            places.push_back(std::string(VMPACK_WINE_PREFIX) + "/drive_c/" + under + "/vmpack-sign-*");
+    size_t n = 0;
+    for (const std::string& where : places) {
+        glob_t found = {};
+        if (glob(where.c_str(), 0, nullptr, &found) == 0)
+            n += found.gl_pathc;
+        globfree(&found);
+    }
     return n;
 }
 
