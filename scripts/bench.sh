@@ -3,7 +3,9 @@
 # baseline per set, each encoder level against the greedy parse), then the
 # install figures (the installer under Wine: the large record alone, with
 # media of one missing type, with media that all play, against vmpack
-# extract and a plain copy).
+# extract and a plain copy), then the studio's figures (the page in
+# chromium against the native vmpack: a build, an inspection, its main
+# thread and its memory).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -12,7 +14,10 @@ cmake --build build/bench -j"$(nproc)" --target codec_bench vmpack
 # The installer the install figures run: the same build as scripts/build.sh.
 cmake --no-warn-unused-cli -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
       -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
-cmake --build build/win -j"$(nproc)" --target vminst
+cmake --build build/win -j"$(nproc)" --target vminst slideshow_saver uninstal
+bash scripts/build_web.sh
 build/bench/bench/codec_bench
 echo
 bash tests/wine/vm/run.sh python3 bench/install_bench.py build/win/vminst.exe build/bench/tools/vmpack
+echo
+node bench/studio_bench.mjs --site build/web --vmpack build/bench/tools/vmpack --stub build/win/vminst.exe

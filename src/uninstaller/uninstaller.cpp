@@ -13,6 +13,7 @@
 #include "common/command_line.h"
 #include "format/naming.h"
 #include "format/uninstall_rules.h"
+#include "win32/system_dlls.h"
 
 namespace {
 
@@ -218,6 +219,7 @@ int Uninstall(const char* self)
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int)
 {
+    RestrictDllSearchToSystemFolder();
     g_silent = IsSilentSwitch(commandLine);
     char self[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, self, sizeof self);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "win32/system_dlls.h"
+
 enum { CSIDL_COMMON_APPDATA_VALUE = 35 };
 
 typedef HRESULT(WINAPI* GetFolderPathFn)(HWND, int, HANDLE, DWORD, LPSTR);
@@ -9,7 +11,7 @@ typedef HRESULT(WINAPI* GetFolderPathFn)(HWND, int, HANDLE, DWORD, LPSTR);
 void CommonAppDataFolder(char* folder)
 {
     folder[0] = '\0';
-    HMODULE library = LoadLibraryA("SHFOLDER.DLL");
+    HMODULE library = LoadSystemDll("SHFOLDER.DLL");
     if (library == nullptr)
         return;
     GetFolderPathFn getFolderPath =

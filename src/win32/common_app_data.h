@@ -1,5 +1,5 @@
-// The machine's common application-data folder, from SHFOLDER.DLL looked up
-// at run time (older systems lack it).
+// The machine's common application-data folder, from SHFOLDER.DLL in the
+// system folder, looked up at run time (older systems lack it).
 #pragma once
 
 // Fills folder (MAX_PATH bytes); empty when the library, the entry point or

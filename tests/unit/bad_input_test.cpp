@@ -3,22 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "builder.h"
 #include "commands.h"
+#include "crafted_installers.h"
 #include "codec/verify_records.h"
 #include "open_file.h"
 #include "package_view.h"
 #include "stub_image.h"
 #include "vmpack_program.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -35,8 +37,7 @@ void Write(const std::string& path, const Bytes& bytes)
 // and one media file.
 Bytes SoundInstaller(PackageView* view)
 {
-    char pattern[] = "/tmp/vmpack-bad-XXXXXX";
-    g_dir = mkdtemp(pattern);
+    g_dir = MakeTempFolder("vmpack-bad");
     StubLayout layout;
     layout.fileSize = 0x600;
     Write(g_dir + "/stub.exe", MakeStubImage(layout));
@@ -87,58 +88,12 @@ using CommandRunner = std::function<Outcome(int command, const std::string& path
 void CheckCraftedInstallers(const CommandRunner& run)
 {
     PackageView view;
-    const Bytes good = SoundInstaller(&view);
-    const uint32_t m = view.location.manifestOffset;
-    const uint32_t table = m + 264;
-    const PackageRecord saver = view.records[0];
-    auto patch32 = [](Bytes* b, size_t at, uint32_t v) { StoreLe32At(b, at, v); };
-    struct Case {
-        const char* what;
-        std::function<void(Bytes*)> damage;
-    } cases[] = {
-        {"not a PE", [](Bytes* b) { (*b)[0] = 'Z'; }},
-        {"truncated headers", [](Bytes* b) { b->resize(0x120); }},
-        {"no .rsrc", [](Bytes* b) { std::memcpy(&(*b)[0x80 + 248 + 40], ".rdata\0", 7); }},
-        {"resource offsets out of the file", [&](Bytes* b) { patch32(b, 0x400 + 20, 0xFFFFFFF0u); }},
-        {"first-entry walk into a loop", [&](Bytes* b) { patch32(b, 0x400 + 20, 0x80000000u); }},
-        {"licence length past end of file", [&](Bytes* b) { (*b)[m] = 0xFF; (*b)[m + 1] = 0xFF; b->resize(m + 3000); }},
-        {"name without NUL", [&](Bytes* b) { std::memset(&(*b)[m + 2], 'N', 260); }},
-        {"name with a backslash", [&](Bytes* b) { std::memcpy(&(*b)[m + 2], "..\\x", 5); }},
-        {"name ..", [&](Bytes* b) { std::memcpy(&(*b)[m + 2], "..\0", 3); }},
-        {"device name CON", [&](Bytes* b) { std::memcpy(&(*b)[m + 2], "CON\0", 4); }},
-        {"table without end marker", [&](Bytes* b) { b->resize(table + 2 * 28); }},
-        {"record data past end of file", [&](Bytes* b) { b->resize(b->size() - 1); }},
-        {"unpackedSize 2^31", [&](Bytes* b) { patch32(b, table + 8, 0x80000000u); }},
-        {"compressed stream of random bytes",
-         [&](Bytes* b) {
-             std::mt19937 random(5);
-             for (uint32_t i = 0; i < saver.storedSize; ++i)
-                 (*b)[saver.dataOffset + i] = static_cast<uint8_t>(random());
-         }},
-        {"suffix that escapes the data folder", [&](Bytes* b) { std::memcpy(&(*b)[table + 3 * 28 + 12], "\\..\\..\\x.scr", 12); }},
-        // The media record over the uninstaller's stored bytes: every reader
-        // would decode them again for each record that shares them.
-        {"two records over the same stored bytes",
-         [&](Bytes* b) { std::memcpy(&(*b)[table + 3 * 28], &(*b)[table + 2 * 28], 12); }},
-        {"a record inside another's stored bytes",
-         [&](Bytes* b) {
-             patch32(b, table + 3 * 28, saver.dataOffset + 1);
-             patch32(b, table + 3 * 28 + 4, 1);
-             patch32(b, table + 3 * 28 + 8, 0);
-         }},
-        // Named JUK_0001 with the media suffix .dat: the media file and the
-        // data file would be written one over the other (Windows ignores case).
-        {"two files under one name",
-         [&](Bytes* b) {
-             std::memcpy(&(*b)[m + 2], "juk_0001\0", 9);
-             std::memcpy(&(*b)[table + 3 * 28 + 12], ".DAT\0", 5);
-         }},
-    };
-    for (const Case& c : cases) {
-        Bytes bad = good;
-        c.damage(&bad);
+    SoundInstaller(&view);  // makes the test's folder
+    const std::vector<CraftedInstaller> crafted = CraftedInstallers();
+    ASSERT_GE(crafted.size(), 15u);
+    for (const CraftedInstaller& c : crafted) {
         std::string path = g_dir + "/bad.exe";
-        Write(path, bad);
+        Write(path, c.bytes);
         std::string out = g_dir + "/out";
         for (int command = 0; command < 3; ++command) {
             Outcome outcome = run(command, path, out);
@@ -150,30 +105,18 @@ void CheckCraftedInstallers(const CommandRunner& run)
             EXPECT_NE(err.find(path), std::string::npos) << c.what << " / " << name << ": " << err;
         }
         EXPECT_TRUE(FolderIsEmptyOrMissing(out)) << c.what;
-        EXPECT_TRUE(FolderIsEmptyOrMissing(g_dir + "/x.scr")) << c.what;
+        // The escaping suffix leads from out to the folder above it.
+        struct stat escaped;
+        EXPECT_NE(lstat((g_dir + "/x.scr").c_str(), &escaped), 0) << c.what;
     }
 }
 
 }  // namespace
 
-TEST(BadInput, EveryCommandRefusesEveryCraftedInstaller)
+// vmpack.exe under wine64 takes "/tmp/..." on the drive it starts in, the
+// one that maps the Linux root.
+TEST_P(EachVmpack, RefusesEveryCraftedInstaller)
 {
-    CheckCraftedInstallers([](int command, const std::string& path, const std::string& out) {
-        testing::internal::CaptureStderr();
-        testing::internal::CaptureStdout();
-        int status = command == 0 ? RunList(path, false) : command == 1 ? RunVerify(path)
-                                                                       : RunExtract(path, out, {}, false);
-        std::string err = testing::internal::GetCapturedStderr();
-        testing::internal::GetCapturedStdout();
-        return Outcome{status, "", err};
-    });
-}
-
-// The same table, run by vmpack.exe under wine64 (which takes "/tmp/..."
-// on the drive it starts in, the one that maps the Linux root).
-TEST(Wine64, EveryCommandRefusesEveryCraftedInstaller)
-{
-    REQUIRE_WINDOWS_VMPACK(program);
     CheckCraftedInstallers([&](int command, const std::string& path, const std::string& out) {
         std::vector<std::string> args = {kCommands[command], path};
         if (command == 2)

@@ -16,14 +16,9 @@
 #include "open_file.h"
 #include "package_view.h"
 #include "stub_image.h"
+#include "temp_folder.h"
 
 namespace {
-
-std::string TempDir()
-{
-    char pattern[] = "/tmp/vmpack-test-XXXXXX";
-    return mkdtemp(pattern);
-}
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -46,7 +41,7 @@ struct Built {
 Built BuildSample(const std::string& stubPath = "")
 {
     Built b;
-    b.dir = TempDir();
+    b.dir = MakeTempFolder("vmpack-test");
     std::string stub = stubPath;
     if (stub.empty()) {
         stub = b.dir + "/stub.exe";
@@ -152,16 +147,29 @@ TEST(Builder, RefusesInputsThatMakeADamagedPackage)
     options.stubPath = b.dir + "/stub.exe";
     options.outputPath = b.dir + "/bad.exe";
     options.screenSaverPath = options.dataPath = options.uninstallerPath = b.dir + "/saver.scr";
-    std::vector<BuiltRecord> built;
-    Failure failure;
-    for (const char* name : {"", "a\\b", "..", "c:d"}) {
-        options.name = name;
-        EXPECT_FALSE(BuildInstaller(options, &built, &failure)) << name;
+    struct Case {
+        const char* name;
+        const char* suffix;  // of one media file; nullptr: none
+        const char* message;
+    } cases[] = {
+        {"", nullptr, "--name \"\": the screen-saver name is empty"},
+        {"a\\b", nullptr, "--name \"a\\b\": the screen-saver name holds '\\', which Windows does not allow"},
+        {"..", nullptr, "--name \"..\": the screen-saver name ends in a dot"},
+        {"c:d", nullptr, "--name \"c:d\": the screen-saver name holds ':', which Windows does not allow"},
+        {"Fine", "..\\..\\x", "clip: the name suffix \"..\\..\\x\" would leave the data folder"},
+    };
+    for (const Case& c : cases) {
+        options.name = c.name;
+        options.media.clear();
+        if (c.suffix != nullptr)
+            options.media = {{b.dir + "/clip.mpg", c.suffix, '_', "clip"}};
+        std::vector<BuiltRecord> built;
+        Failure failure;
+        EXPECT_FALSE(BuildInstaller(options, &built, &failure)) << c.name;
+        EXPECT_EQ(failure.kind, FAULT_REQUEST) << c.name;
+        EXPECT_EQ(failure.message.rfind(c.message, 0), 0u) << c.name << ": " << failure.message;
+        EXPECT_NE(access(options.outputPath.c_str(), F_OK), 0) << c.name;
     }
-    options.name = "Fine";
-    options.media = {{b.dir + "/clip.mpg", "..\\..\\x", '_', ""}};
-    EXPECT_FALSE(BuildInstaller(options, &built, &failure));
-    EXPECT_NE(access(options.outputPath.c_str(), F_OK), 0);
 }
 
 // The real stub: "LASTRES" / 1000 / 1033 first at each level, its data the

@@ -28,6 +28,7 @@
 #include "package_view.h"
 #include "stub_image.h"
 #include "vmpack_program.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -97,8 +98,7 @@ std::vector<std::string> Changed(const std::map<std::string, std::string>& befor
 // A fresh folder with a stub, inputs, a sound installer and a bare stub.
 std::string MakeSandbox()
 {
-    char pattern[] = "/tmp/vmpack-command-XXXXXX";
-    std::string top = mkdtemp(pattern);
+    std::string top = MakeTempFolder("vmpack-command");
     std::string dir = top + "/work";
     mkdir(dir.c_str(), 0777);
     StubLayout layout;
@@ -349,9 +349,9 @@ void CheckRefusedCommands(const VmpackProgram& program)
     }
 }
 
-TEST(BadInput, EveryRefusedCommandSaysWhyAndWritesNothingOutsideItsFolder)
+TEST_P(EachVmpack, EveryRefusedCommandSaysWhyAndWritesNothingOutsideItsFolder)
 {
-    CheckRefusedCommands(LinuxVmpack());
+    CheckRefusedCommands(program);
 }
 
 // A pipe named like a picture is refused at once: opening it to read would
@@ -409,21 +409,9 @@ void CheckLongestNamesExtract(const VmpackProgram& program)
     EXPECT_EQ(Read(dir + "/out/" + name + ".scr").size(), Read(dir + "/saver.scr").size());
 }
 
-TEST(BadInput, LongestNamesExtract)
+TEST_P(EachVmpack, LongestNamesExtract)
 {
-    CheckLongestNamesExtract(LinuxVmpack());
-}
-
-TEST(Wine64, LongestNamesExtract)
-{
-    REQUIRE_WINDOWS_VMPACK(program);
     CheckLongestNamesExtract(program);
-}
-
-TEST(Wine64, EveryRefusedCommandSaysWhyAndWritesNothingOutsideItsFolder)
-{
-    REQUIRE_WINDOWS_VMPACK(program);
-    CheckRefusedCommands(program);
 }
 
 void CheckForceAndNewFolders(const VmpackProgram& program)
@@ -445,14 +433,8 @@ void CheckForceAndNewFolders(const VmpackProgram& program)
     EXPECT_EQ(access((dir + "/new/sub/Setup.exe").c_str(), F_OK), 0);
 }
 
-TEST(BadInput, ForceReplacesALinkItselfAndExtractCreatesFolders)
+TEST_P(EachVmpack, ForceReplacesALinkItselfAndExtractCreatesFolders)
 {
-    CheckForceAndNewFolders(LinuxVmpack());
-}
-
-TEST(Wine64, ForceReplacesALinkItselfAndExtractCreatesFolders)
-{
-    REQUIRE_WINDOWS_VMPACK(program);
     CheckForceAndNewFolders(program);
 }
 
@@ -502,14 +484,8 @@ void CheckQuietVersionAndTheIniFile(const VmpackProgram& program)
     }
 }
 
-TEST(CommandLine, QuietVersionAndTheIniFile)
+TEST_P(EachVmpack, QuietVersionAndTheIniFile)
 {
-    CheckQuietVersionAndTheIniFile(LinuxVmpack());
-}
-
-TEST(Wine64, QuietVersionAndTheIniFile)
-{
-    REQUIRE_WINDOWS_VMPACK(program);
     CheckQuietVersionAndTheIniFile(program);
 }
 

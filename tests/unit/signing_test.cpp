@@ -232,14 +232,8 @@ void CheckSigning(const VmpackProgram& program)
     }
 }
 
-TEST(Signing, NoNameBecomesACommandAndNoUnsignedFileIsLeft)
+TEST_P(EachVmpack, SigningLetsNoNameBecomeACommandAndLeavesNoUnsignedFile)
 {
-    CheckSigning(LinuxVmpack());
-}
-
-TEST(Wine64, SigningNoNameBecomesACommandAndNoUnsignedFileIsLeft)
-{
-    REQUIRE_WINDOWS_VMPACK(program);
     CheckSigning(program);
 }
 

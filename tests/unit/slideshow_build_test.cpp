@@ -18,6 +18,7 @@
 #include "playlist_listing.h"
 #include "slideshow_input.h"
 #include "stub_image.h"
+#include "temp_folder.h"
 #include "test_pictures.h"
 
 namespace {
@@ -28,12 +29,6 @@ Bytes Cut(Bytes b, size_t keep)
 {
     b.resize(keep);
     return b;
-}
-
-std::string TempDir()
-{
-    char pattern[] = "/tmp/vmpack-slides-XXXXXX";
-    return mkdtemp(pattern);
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes)
@@ -130,7 +125,7 @@ struct SlideFolder {
 
     SlideFolder()
     {
-        dir = TempDir();
+        dir = MakeTempFolder("vmpack-slides");
         StubLayout layout;
         layout.fileSize = 0x600;
         mkdir((dir + "/win").c_str(), 0755);

@@ -127,3 +127,20 @@ Outcome RunVmpackIn(const VmpackProgram& program, const std::string& folder, con
     }
     return outcome;
 }
+
+void EachVmpack::SetUp()
+{
+    if (std::string(GetParam()) == "Linux") {
+        program = LinuxVmpack();
+        return;
+    }
+    std::string why;
+    if (!WindowsVmpack(&program, &why)) {
+        if (why.empty())
+            GTEST_SKIP() << "vmpack.exe was not built";
+        FAIL() << why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, EachVmpack, testing::Values("Linux", "Windows"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

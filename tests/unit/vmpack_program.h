@@ -1,6 +1,8 @@
 // The vmpack program the command tests run: the Linux build, or the 64-bit
 // Windows build (vmpack.exe) under wine64, started from the same table.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -40,3 +42,11 @@ Outcome RunVmpackIn(const VmpackProgram& program, const std::string& folder, con
             FAIL() << why_;                                             \
         }                                                               \
     } while (0)
+
+// A test run once by each build of vmpack: "Linux", then "Windows"
+// (vmpack.exe under wine64, skipped where it was not built).
+class EachVmpack : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override;
+    VmpackProgram program;
+};

@@ -21,6 +21,7 @@
 #include "stub_image.h"
 #include "vmpack_program.h"
 #include "wildcard_match.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ using Bytes = std::vector<uint8_t>;
 // The shared helpers, by the names these tests use.
 const auto& Write = WriteAll;
 const auto& Read = ReadAll;
-
-std::string TempDir()
-{
-    char pattern[] = "/tmp/vmpack-windows-XXXXXX";
-    return mkdtemp(pattern);
-}
 
 // mkdir -p for the test's own folders.
 void MakeFolders(const std::string& path)
@@ -97,7 +92,7 @@ std::string LongRelativeFolder()
 void CheckRoundTrip(const VmpackProgram& program)
 {
     for (const std::string& relative : {std::string("Café Ünïcødé"), LongRelativeFolder()}) {
-        std::string root = TempDir();
+        std::string root = MakeTempFolder("vmpack-windows");
         std::string folder = root + "/" + relative;
         MakeFolders(folder);
         ASSERT_GT(relative.size(), relative.size() > 100 ? 260u : 0u);
@@ -130,14 +125,8 @@ std::string WildcardCase(const std::string& pattern, const std::string& name)
 
 }  // namespace
 
-TEST(RoundTrip, LinuxBuildWithAccentsAndLongPaths)
+TEST_P(EachVmpack, RoundTripWithAccentsAndLongPaths)
 {
-    CheckRoundTrip(LinuxVmpack());
-}
-
-TEST(Wine64, RoundTripWithAccentsAndLongPaths)
-{
-    REQUIRE_WINDOWS_VMPACK(program);
     CheckRoundTrip(program);
 }
 
@@ -145,7 +134,7 @@ TEST(Wine64, RoundTripWithAccentsAndLongPaths)
 TEST(Wine64, InstallerIsByteIdenticalToTheLinuxBuilds)
 {
     REQUIRE_WINDOWS_VMPACK(program);
-    std::string root = TempDir();
+    std::string root = MakeTempFolder("vmpack-windows");
     WriteInputs(root);
     for (const char* level : {"fast", "normal", "best"}) {
         std::vector<std::string> args = BuildArgs("", "linux.exe");
@@ -169,7 +158,7 @@ TEST(Wine64, TheZipBuildsInstallersWhereverItIsUnpacked)
     REQUIRE_WINDOWS_VMPACK(program);
     std::string zip = VMPACK_WINDOWS_ZIP;
     ASSERT_EQ(access(zip.c_str(), R_OK), 0) << zip << " was not made";
-    std::string root = TempDir() + "/Téléchargements";
+    std::string root = MakeTempFolder("vmpack-windows") + "/Téléchargements";
     MakeFolders(root + "/mon économiseur");
     std::string unpack = "cd '" + root + "' && '" CMAKE_COMMAND "' -E tar xf '" + zip + "'";
     ASSERT_EQ(std::system(unpack.c_str()), 0);

@@ -13,6 +13,7 @@
 #include "package_view.h"
 #include "stub_image.h"
 #include "text_1252.h"
+#include "temp_folder.h"
 
 TEST(WindowsText, ConvertsTextAsTheInstallerShowsIt)
 {
@@ -96,8 +97,7 @@ struct Inputs {
 Inputs MakeInputs()
 {
     Inputs in;
-    char pattern[] = "/tmp/vmpack-text-XXXXXX";
-    in.dir = mkdtemp(pattern);
+    in.dir = MakeTempFolder("vmpack-text");
     StubLayout layout;
     layout.fileSize = 0x600;
     std::vector<uint8_t> stub = MakeStubImage(layout);

@@ -7,6 +7,7 @@
 #include "common/bounded_text.h"
 #include "installer/engine/install_state.h"
 #include "win32/common_app_data.h"
+#include "win32/protect_folder.h"
 #include "format/naming.h"
 
 bool BuildScreenSaverPath(char* path, size_t size)
@@ -19,7 +20,26 @@ bool BuildScreenSaverPath(char* path, size_t size)
     return AppendBackslashIfMissing(path, size) && AppendText(path, size, g_state.screenSaverFileName);
 }
 
-// The levels of the chain: each is appended and, when creating, made.
+// A level of the chain made by the installer gets the data folder's
+// security; a system folder it finds keeps its own.
+static void CreateSystemLevel(const char* folder)
+{
+    if (CreateDirectoryA(folder, nullptr))
+        ProtectFolder(folder);
+}
+
+// One of the installer's own levels gets the data folder's security whether
+// it was made now or found: a user who made "Vistamere" first could
+// otherwise rename the protected data folder inside it away and put a folder
+// of their own in its place.
+static void CreateOwnLevel(const char* folder)
+{
+    CreateDirectoryA(folder, nullptr);
+    ProtectFolder(folder);
+}
+
+// The levels of the chain: each is appended and, when creating, made and
+// protected before anything is written into it.
 static bool WalkDataFolder(bool create)
 {
     char* folder = g_state.dataFolder;
@@ -31,11 +51,11 @@ static bool WalkDataFolder(bool create)
             if (!AppendBackslashIfMissing(folder, size) || !AppendText(folder, size, "All Users"))
                 return false;
             if (create)
-                CreateDirectoryA(folder, nullptr);
+                CreateSystemLevel(folder);
             if (!AppendText(folder, size, "\\Application Data"))
                 return false;
             if (create)
-                CreateDirectoryA(folder, nullptr);
+                CreateSystemLevel(folder);
         } else {
             folder[0] = '\0';
         }
@@ -48,7 +68,7 @@ static bool WalkDataFolder(bool create)
         if (!AppendText(folder, size, "\\") || !AppendText(folder, size, level))
             return false;
         if (create)
-            CreateDirectoryA(folder, nullptr);
+            CreateOwnLevel(folder);
     }
     return AppendText(folder, size, "\\");
 }

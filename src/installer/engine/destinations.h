@@ -11,8 +11,10 @@ bool BuildScreenSaverPath(char* path, size_t size);
 // without creating anything. False when it would not fit in MAX_PATH.
 bool ComputeDataFolder();
 
-// Creates the data folder chain level by level; failures are not reported
-// here (the file creations that follow report them).
+// Creates the data folder chain level by level, giving the levels that are
+// the installer's own (and any it makes) the data folder's security;
+// failures are not reported here (the file creations that follow report
+// them).
 void CreateDataFolder();
 
 // The two together, as the run uses them.

@@ -26,7 +26,8 @@ struct InstallState {
     bool uninstallerInstalled;                     // record 2 written whole
 };
 
-enum ExitStatus {
+// The installer process's own exit status (the toolkit has its own).
+enum InstallerExitStatus {
     EXIT_INSTALLED = 0,        // also a declined prompt or an abort
     EXIT_FILES_FAILED = 1,     // some files could not be installed
     EXIT_DAMAGED_PACKAGE = 2,  // the package is damaged; nothing was written

@@ -1,10 +1,10 @@
 #include "installer/engine/media_support.h"
 
 #include <windows.h>
-#include <mmsystem.h>
 
 #include "installer/engine/install_state.h"
 #include "common/missing_media.h"
+#include "win32/winmm_calls.h"
 
 void ProbeMediaSupport(const char* mediaPath)
 {
@@ -16,12 +16,12 @@ void ProbeMediaSupport(const char* mediaPath)
     open.lpstrDeviceType = deviceType;
     open.lpstrElementName = element;
     // First the device the extension maps to, then the MPEG video device.
-    MCIERROR result = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
+    MCIERROR result = SystemMciSendCommand(0, MCI_OPEN, MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
     if (result != 0)
-        result = mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
+        result = SystemMciSendCommand(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
     if (result == 0) {
         MCI_GENERIC_PARMS close = {};
-        mciSendCommandA(open.wDeviceID, MCI_CLOSE, 0, reinterpret_cast<DWORD_PTR>(&close));
+        SystemMciSendCommand(open.wDeviceID, MCI_CLOSE, 0, reinterpret_cast<DWORD_PTR>(&close));
         return;
     }
     AddMissingMedia(g_state.missingMedia, sizeof g_state.missingMedia, mediaPath);

@@ -5,11 +5,13 @@
 #include "common/command_line.h"
 #include "installer/engine/install_state.h"
 #include "installer/shell/host_window.h"
+#include "win32/system_dlls.h"
 
 enum { ICON_INSTALLER = 101 };
 
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow)
 {
+    RestrictDllSearchToSystemFolder();
     if (IsSilentSwitch(lpCmdLine))
         g_state.runMode = RUN_SILENT;
 

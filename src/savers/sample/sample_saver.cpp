@@ -12,6 +12,7 @@
 #include "common/bounded_text.h"
 #include "savers/common/saver_data_folder.h"
 #include "savers/common/saver_input.h"
+#include "win32/system_dlls.h"
 
 namespace {
 
@@ -143,6 +144,7 @@ LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
+    RestrictDllSearchToSystemFolder();
     // Screen savers are started with /s, /c[:window] or /p <window>. The
     // installer starts a new saver with no arguments to show it: run it.
     const char* mark = std::strpbrk(commandLine, "/-");

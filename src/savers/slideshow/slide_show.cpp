@@ -10,6 +10,7 @@
 #include "common/fit_rect.h"
 #include "savers/slideshow/picture_loader.h"
 #include "savers/slideshow/sound_player.h"
+#include "win32/alpha_blend.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ void FadeStep(HWND window)
     } else {
         BitBlt(g_show.shown.dc, 0, 0, g_show.width, g_show.height, g_show.from.dc, 0, 0, SRCCOPY);
         BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(255 * g_show.fadeStep / FADE_STEPS), 0};
-        AlphaBlend(g_show.shown.dc, 0, 0, g_show.width, g_show.height, g_show.to.dc, 0, 0, g_show.width,
+        SystemAlphaBlend(g_show.shown.dc, 0, 0, g_show.width, g_show.height, g_show.to.dc, 0, 0, g_show.width,
                    g_show.height, blend);
     }
     InvalidateRect(window, nullptr, FALSE);

@@ -16,6 +16,7 @@
 #include "savers/slideshow/settings_dialog.h"
 #include "savers/slideshow/settings_store.h"
 #include "savers/slideshow/slide_show.h"
+#include "win32/system_dlls.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ HWND WindowArgument(const char* text)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
+    RestrictDllSearchToSystemFolder();
     const char* mark = std::strpbrk(commandLine, "/-");
     char mode = mark != nullptr ? static_cast<char>(mark[1] | 0x20) : 's';
     char bareName[MAX_PATH];

@@ -1,8 +1,8 @@
 #include "savers/slideshow/sound_player.h"
 
-#include <mmsystem.h>
-
 #include <cstdio>
+
+#include "win32/winmm_calls.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ const char kAlias[] = "vmslideshowsound";
 
 bool Command(const char* text)
 {
-    return mciSendStringA(text, nullptr, 0, g_window) == 0;
+    return SystemMciSendString(text, nullptr, 0, g_window) == 0;
 }
 
 void CloseCurrent()

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "codec/decoder.h"
-#include "name_pattern.h"
 #include "format/naming.h"
 #include "output_files.h"
 #include "open_file.h"
@@ -15,6 +14,7 @@
 #include "progress.h"
 #include "signing.h"
 #include "text_1252.h"
+#include "wildcard_match.h"
 
 int Report(const Failure& failure)
 {

@@ -37,13 +37,25 @@ std::vector<std::string> PlaylistOf(const PackageView& view, const std::vector<L
 
 }  // namespace
 
+std::string DamagedRecordMessage(const PackageView& view, const std::string& shownAs, uint32_t index,
+                                 const std::string& detail)
+{
+    return shownAs + ": damaged installer: record " + std::to_string(index) + " (" + RecordFileNameOf(view, index) +
+           ") " + detail;
+}
+
 bool ListPackage(const PackageView& view, const std::string& shownAs, PackageListing* listing, Failure* failure)
 {
     std::string detail;
     int damaged = FirstDamagedRecord(view, &detail);
     if (damaged >= 0)
-        return Fail(failure, FAULT_DAMAGED, shownAs + ": damaged installer: record " + std::to_string(damaged) +
-                                                " (" + RecordFileNameOf(view, damaged) + ") " + detail);
+        return Fail(failure, FAULT_DAMAGED, DamagedRecordMessage(view, shownAs, damaged, detail));
+    DescribePackage(view, listing);
+    return true;
+}
+
+void DescribePackage(const PackageView& view, PackageListing* listing)
+{
     listing->name = Windows1252ToUtf8(view.name);
     listing->licenceLength = view.header.licenceLength;
     listing->mediaBase = view.header.mediaNumberBase;
@@ -58,5 +70,4 @@ bool ListPackage(const PackageView& view, const std::string& shownAs, PackageLis
                                     RecordFileNameOf(view, i), i == 0});
     }
     listing->playlist = PlaylistOf(view, listing->records);
-    return true;
 }

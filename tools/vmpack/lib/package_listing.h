@@ -35,3 +35,13 @@ struct PackageListing {
 // Lists an opened package after restoring every record: a damaged record
 // fails (FAULT_DAMAGED) with a message that names the installer as shownAs.
 bool ListPackage(const PackageView& view, const std::string& shownAs, PackageListing* listing, Failure* failure);
+
+// The same listing without restoring every record first, for a caller that
+// verifies them itself, one by one with progress (the studio). Only the
+// data file is restored, for the playlist.
+void DescribePackage(const PackageView& view, PackageListing* listing);
+
+// "<shownAs>: damaged installer: record <i> (<name>) <detail>", the line a
+// listing fails with for a record that does not restore soundly.
+std::string DamagedRecordMessage(const PackageView& view, const std::string& shownAs, uint32_t index,
+                                 const std::string& detail);

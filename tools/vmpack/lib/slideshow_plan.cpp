@@ -59,6 +59,26 @@ bool SuffixOf(const std::string& path, std::string* suffix, Failure* failure)
 
 }  // namespace
 
+bool NameSlideshowMedia(const std::string& fileName, bool picture, uint32_t index, uint16_t mediaNumberBase,
+                        MediaBytes* media, std::string* installedName, Failure* failure)
+{
+    media->kindMarker = picture ? PICTURE_KIND_MARKER : SOUND_KIND_MARKER;
+    media->origin = (picture ? "--pictures " : "--sounds ") + fileName;
+    if (!SuffixOf(fileName, &media->suffix, failure))
+        return false;
+    PackageRecord record = {};
+    std::memset(record.nameSuffix, ' ', SUFFIX_FIELD_SIZE);
+    if (media->suffix.size() > SUFFIX_FIELD_SIZE)
+        return Fail(failure, FAULT_REQUEST, media->origin + ": its extension is longer than 15 characters");
+    std::memcpy(record.nameSuffix, media->suffix.data(), media->suffix.size());
+    record.kindMarker = media->kindMarker;
+    char name[PATH_BUFFER_SIZE];
+    if (!MediaFileName(index, &record, mediaNumberBase, name, sizeof name) || !IsPlaylistName(name))
+        return Fail(failure, FAULT_REQUEST, media->origin + ": its extension makes no usable file name");
+    *installedName = name;
+    return true;
+}
+
 bool PlanSlideshow(std::vector<SlideshowSource> pictureSources, std::vector<SlideshowSource> soundSources,
                    const SlideshowSettings& settings, uint16_t mediaNumberBase, std::vector<MediaBytes>* media,
                    std::string* data, Failure* failure)
@@ -81,19 +101,9 @@ bool PlanSlideshow(std::vector<SlideshowSource> pictureSources, std::vector<Slid
     for (int group = 0; group < 2; ++group) {
         for (NamedBytes& file : files[group]) {
             MediaBytes m;
-            m.kindMarker = group == 0 ? PICTURE_KIND_MARKER : SOUND_KIND_MARKER;
-            m.origin = (group == 0 ? "--pictures " : "--sounds ") + file.name;
-            if (!SuffixOf(file.name, &m.suffix, failure))
+            std::string name;
+            if (!NameSlideshowMedia(file.name, group == 0, index++, mediaNumberBase, &m, &name, failure))
                 return false;
-            PackageRecord record = {};
-            std::memset(record.nameSuffix, ' ', SUFFIX_FIELD_SIZE);
-            if (m.suffix.size() > SUFFIX_FIELD_SIZE)
-                return Fail(failure, FAULT_REQUEST, m.origin + ": its extension is longer than 15 characters");
-            std::memcpy(record.nameSuffix, m.suffix.data(), m.suffix.size());
-            record.kindMarker = m.kindMarker;
-            char name[PATH_BUFFER_SIZE];
-            if (!MediaFileName(index++, &record, mediaNumberBase, name, sizeof name) || !IsPlaylistName(name))
-                return Fail(failure, FAULT_REQUEST, m.origin + ": its extension makes no usable file name");
             names[group].push_back(name);
             m.file = std::move(file);
             media->push_back(std::move(m));

@@ -35,3 +35,11 @@ struct SlideshowSource {
 bool PlanSlideshow(std::vector<SlideshowSource> pictures, std::vector<SlideshowSource> sounds,
                    const SlideshowSettings& settings, uint16_t mediaNumberBase, std::vector<MediaBytes>* media,
                    std::string* data, Failure* failure);
+
+// The media record a slideshow file becomes at record index: its suffix,
+// kind marker and origin in *media, and its installed name
+// (FILE0004.JPG, JUK_0009.WAV). Refuses an extension no installed name can
+// carry. PlanSlideshow names every file through it; the studio shows the
+// names before it builds.
+bool NameSlideshowMedia(const std::string& fileName, bool picture, uint32_t index, uint16_t mediaNumberBase,
+                        MediaBytes* media, std::string* installedName, Failure* failure);

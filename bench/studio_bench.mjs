@@ -1,0 +1,205 @@
+// The studio against the native toolkit, side by side in one run:
+//   build   the same ~50 MB of mixed pictures (BMP and JPEG): the page
+//           (WebAssembly, in its worker, from the click on Build to the
+//           download) against vmpack build (a release build);
+//   inspect a ~200 MB installer: the page's open + verify of every record
+//           against vmpack verify;
+//   the page's longest main-thread task during that work (long-task
+//           entries, and the longest a zero-delay timer waited);
+//   peak memory: the browser's processes (resident, summed) above what
+//           they held before the installer was dropped, against its size.
+//
+// Usage: node bench/studio_bench.mjs --site build/web --vmpack build/bench/tools/vmpack
+//        --stub build/win/vminst.exe [--build-mb 50] [--inspect-mb 200]
+import {execFileSync, spawnSync} from 'node:child_process';
+import {mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join, resolve} from 'node:path';
+import {serveSite, launchBrowser, downloadOf, ROOT} from '../tests/web/harness.mjs';
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(`--${name}`);
+  return at >= 0 ? process.argv[at + 1] : fallback;
+}
+const SITE = resolve(option('site', join(ROOT, 'build/web')));
+const VMPACK = resolve(option('vmpack', join(ROOT, 'build/bench/tools/vmpack')));
+const STUB = resolve(option('stub', join(ROOT, 'build/win/vminst.exe')));
+const BUILD_MB = Number(option('build-mb', 50));
+const INSPECT_MB = Number(option('inspect-mb', 200));
+const MB = 1024 * 1024;
+
+const work = mkdtempSync(join(tmpdir(), 'studio-bench-'));
+
+// A seeded generator, so every run measures the same pictures.
+function random(seed) {
+  let s = seed >>> 0;
+  return () => { s = (s * 1664525 + 1013904223) >>> 0; return s / 4294967296; };
+}
+
+// A 24-bit BMP: smooth colour fields with some grain (it compresses, as
+// photos kept as BMP do, to about half).
+function writeBmp(path, width, height, seed) {
+  const next = random(seed);
+  const row = (width * 3 + 3) & ~3;
+  const data = Buffer.alloc(54 + row * height);
+  data.write('BM', 0, 'latin1');
+  data.writeUInt32LE(data.length, 2);
+  data.writeUInt32LE(54, 10);
+  data.writeUInt32LE(40, 14);
+  data.writeInt32LE(width, 18);
+  data.writeInt32LE(height, 22);
+  data.writeUInt16LE(1, 26);
+  data.writeUInt16LE(24, 28);
+  data.writeUInt32LE(row * height, 34);
+  const fx = 2 + next() * 6;
+  const fy = 2 + next() * 6;
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const at = 54 + y * row + x * 3;
+      const grain = (next() * 8) | 0;
+      data[at] = (128 + 100 * Math.sin(x / width * fx) + grain) & 255;
+      data[at + 1] = (128 + 100 * Math.cos(y / height * fy) + grain) & 255;
+      data[at + 2] = ((x ^ y) >> 3) & 255;
+    }
+  }
+  writeFileSync(path, data);
+}
+
+// Pictures of about megabytes in all, BMP and JPEG by turns.
+function makePictures(folder, megabytes, seed) {
+  mkdirSync(folder, {recursive: true});
+  let total = 0;
+  for (let n = 0; total < megabytes * MB; n++) {
+    const name = join(folder, `p${String(n).padStart(3, '0')}`);
+    if (n % 2 === 0) {
+      writeBmp(`${name}.bmp`, 1600, 1200, seed + n);
+      total += statSync(`${name}.bmp`).size;
+    } else {
+      writeBmp(`${name}.src.bmp`, 2400, 1800, seed + n);
+      execFileSync('convert', [`${name}.src.bmp`, '-attenuate', '0.4', '+noise', 'Gaussian', '-quality', '95', `${name}.jpg`]);
+      rmSync(`${name}.src.bmp`);
+      total += statSync(`${name}.jpg`).size;
+    }
+  }
+  return total;
+}
+
+function timed(action) {
+  const start = process.hrtime.bigint();
+  const result = action();
+  return {seconds: Number(process.hrtime.bigint() - start) / 1e9, result};
+}
+
+// Resident memory of the browser and all its processes, in bytes.
+function browserResident(rootPid) {
+  const children = (pid) => {
+    const out = spawnSync('pgrep', ['-P', String(pid)], {encoding: 'utf8'}).stdout.trim();
+    return out ? out.split('\n').map(Number) : [];
+  };
+  let total = 0;
+  const stack = [rootPid];
+  while (stack.length) {
+    const pid = stack.pop();
+    try {
+      const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+      const match = /VmRSS:\s+(\d+) kB/.exec(status);
+      if (match) total += Number(match[1]) * 1024;
+    } catch { /* ended */ }
+    stack.push(...children(pid));
+  }
+  return total;
+}
+
+// Watches the page's main thread: long-task entries and the longest wait
+// of a zero-delay timer.
+const WATCH_MAIN_THREAD = () => {
+  window.__mainThread = {longest: 0, longestGap: 0};
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries())
+      window.__mainThread.longest = Math.max(window.__mainThread.longest, entry.duration);
+  }).observe({type: 'longtask', buffered: true});
+  let last = performance.now();
+  const tick = () => {
+    const now = performance.now();
+    window.__mainThread.longestGap = Math.max(window.__mainThread.longestGap, now - last);
+    last = now;
+    setTimeout(tick, 0);
+  };
+  setTimeout(tick, 0);
+};
+
+const fixed = (n, digits = 2) => n.toFixed(digits);
+
+async function main() {
+  console.log(`studio benchmark: pictures ${BUILD_MB} MB for the build, a ${INSPECT_MB} MB installer to inspect`);
+  const buildFolder = join(work, 'build-pictures');
+  const buildBytes = makePictures(buildFolder, BUILD_MB, 1);
+  const files = readdirSync(buildFolder).sort().map((n) => join(buildFolder, n));
+  console.log(`  pictures: ${files.length} files, ${fixed(buildBytes / MB, 1)} MB (BMP and JPEG)`);
+
+  const native = timed(() => execFileSync(VMPACK, ['build', '-q', '--stub', STUB, '-o', join(work, 'native.exe'),
+    '--name', 'Bench', '--pictures', buildFolder]));
+
+  const server = await serveSite(SITE);
+  const browser = await launchBrowser();
+  try {
+    const page = await browser.context.newPage();
+    await page.addInitScript(WATCH_MAIN_THREAD);
+    await page.goto(server.url);
+    await page.waitForSelector('body[data-ready="yes"]');
+    await page.fill('#saver-name', 'Bench');
+    await page.setInputFiles('#add-files', files);
+    await page.waitForFunction((n) => document.querySelectorAll('#media-list li').length === n, files.length, {timeout: 600000});
+    await page.evaluate(() => { window.__mainThread.longest = 0; window.__mainThread.longestGap = 0; });
+    const start = process.hrtime.bigint();
+    const download = await downloadOf(page, () => page.click('#build'));
+    const pageBuild = Number(process.hrtime.bigint() - start) / 1e9;
+    const buildThread = await page.evaluate(() => window.__mainThread);
+    const same = Buffer.compare(readFileSync(download.path), readFileSync(join(work, 'native.exe'))) === 0;
+    console.log(`build   vmpack ${fixed(native.seconds)} s   page ${fixed(pageBuild)} s   ratio ${fixed(pageBuild / native.seconds)}x (goal <= 1.5x)   same bytes: ${same ? 'yes' : 'NO'}`);
+    console.log(`        main thread during the build: longest task ${fixed(buildThread.longest, 0)} ms (long-task entries; 0 = none of 50 ms or more), longest timer wait ${fixed(buildThread.longestGap, 0)} ms`);
+    rmSync(buildFolder, {recursive: true, force: true});
+
+    // The installer to inspect: pictures packed at the fast level (how it
+    // was made is not measured).
+    const bigFolder = join(work, 'big-pictures');
+    makePictures(bigFolder, INSPECT_MB * 1.4, 100);
+    const installer = join(work, 'big.exe');
+    execFileSync(VMPACK, ['build', '-q', '--stub', STUB, '-o', installer, '--name', 'Big', '--pictures', bigFolder, '--level', 'fast']);
+    rmSync(bigFolder, {recursive: true, force: true});
+    const size = statSync(installer).size;
+    const verify = timed(() => execFileSync(VMPACK, ['verify', '-q', installer]));
+
+    // A fresh page (and worker) for the inspection, so its memory is its own.
+    await page.close();
+    const inspectPage = await browser.context.newPage();
+    await inspectPage.addInitScript(WATCH_MAIN_THREAD);
+    await inspectPage.goto(server.url);
+    await inspectPage.waitForSelector('body[data-ready="yes"]');
+    const rootPid = Number(spawnSync('pgrep', ['-o', '-f', browser.profile], {encoding: 'utf8'}).stdout.trim());
+    await inspectPage.click('#tab-inspect');
+    await inspectPage.waitForTimeout(500);
+    const before = browserResident(rootPid);
+    let peak = before;
+    const sampler = setInterval(() => { peak = Math.max(peak, browserResident(rootPid)); }, 50);
+    await inspectPage.evaluate(() => { window.__mainThread.longest = 0; window.__mainThread.longestGap = 0; delete document.body.dataset.inspect; });
+    const inspectStart = process.hrtime.bigint();
+    await inspectPage.setInputFiles('#inspect-file', installer);
+    await inspectPage.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.inspect), null, {timeout: 600000});
+    const pageInspect = Number(process.hrtime.bigint() - inspectStart) / 1e9;
+    clearInterval(sampler);
+    peak = Math.max(peak, browserResident(rootPid));
+    const state = await inspectPage.evaluate(() => document.body.dataset.inspect);
+    const inspectThread = await inspectPage.evaluate(() => window.__mainThread);
+    const wasm = await inspectPage.workers()[0].evaluate(() => self.coreMemoryBytes());
+    console.log(`inspect installer ${fixed(size / MB, 1)} MB: vmpack verify ${fixed(verify.seconds)} s   page open+verify ${fixed(pageInspect)} s   ratio ${fixed(pageInspect / verify.seconds)}x (goal <= 1.5x)   result: ${state}`);
+    console.log(`        main thread during inspect: longest task ${fixed(inspectThread.longest, 0)} ms (goal < 50), longest timer wait ${fixed(inspectThread.longestGap, 0)} ms`);
+    console.log(`        browser memory: ${fixed(before / MB, 0)} MB before, peak ${fixed(peak / MB, 0)} MB: ${fixed((peak - before) / MB, 0)} MB more for a ${fixed(size / MB, 0)} MB installer (${fixed((peak - before) / size)}x its size)${wasm ? `; core memory ${fixed(wasm / MB, 0)} MB` : ''}`);
+  } finally {
+    await browser.close();
+    server.stop();
+    rmSync(work, {recursive: true, force: true});
+  }
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });

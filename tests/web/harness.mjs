@@ -1,0 +1,65 @@
+// What the studio's browser tests and its benchmark share: the site served
+// on 127.0.0.1 by the same server scripts/studio.sh runs, Debian's
+// chromium driven headless through playwright-core (its own browser
+// download is not used), and a record of every request the page makes.
+import {spawn} from 'node:child_process';
+import {mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join, dirname} from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {chromium} from 'playwright-core';
+
+export const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const CHROMIUM = process.env.VM_CHROMIUM || '/usr/bin/chromium';
+
+const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  '--disable-features=Translate,OptimizationHints,MediaRouter', '--autoplay-policy=no-user-gesture-required'];
+
+// Serves folder; resolves to {origin, stop()}.
+export function serveSite(folder) {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', [join(ROOT, 'tools/vmpack/web/serve_site.py'), folder, '0'],
+      {stdio: ['ignore', 'pipe', 'inherit']});
+    server.on('error', reject);
+    let text = '';
+    server.stdout.on('data', (chunk) => {
+      text += chunk;
+      const line = text.split('\n')[0];
+      if (text.includes('\n')) resolve({origin: new URL(line).origin, url: line, stop: () => server.kill()});
+    });
+    server.on('exit', (code) => reject(new Error(`the site server ended (${code})`)));
+  });
+}
+
+// A fresh browser profile each time; every request is recorded.
+export async function launchBrowser({viewport = {width: 1280, height: 720}} = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'studio-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM, headless: true, args: [...CHROMIUM_FLAGS, '--headless'],
+    viewport, deviceScaleFactor: 1, acceptDownloads: true,
+  });
+  const requests = [];
+  context.on('request', (request) => requests.push(request.url()));
+  return {
+    context, requests, profile,
+    async close() {
+      await context.close();
+      rmSync(profile, {recursive: true, force: true});
+    },
+  };
+}
+
+export async function openStudio(context, url) {
+  const page = context.pages()[0] || await context.newPage();
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="yes"]');
+  return page;
+}
+
+// The bytes of a download the action starts.
+export async function downloadOf(page, action) {
+  const [download] = await Promise.all([page.waitForEvent('download', {timeout: 600000}), action()]);
+  const path = await download.path();
+  return {name: download.suggestedFilename(), path};
+}

@@ -1,0 +1,347 @@
+// The studio in a real browser (Debian's chromium, headless): Make builds
+// the installer vmpack builds, byte for byte; a saved project builds the
+// same bytes with vmpack build --from; Inspect gives vmpack's messages for
+// crafted installers and bit-exact files; installer text stays text; the
+// keyboard alone makes an installer; the preview fits the first picture;
+// and no request leaves the page's origin.
+//
+// Usage: node studio_test.mjs --site build/web --vmpack VMPACK --stub vminst.exe
+//        --crafted CRAFTED_INSTALLERS --artifacts DIR [--only NAME]
+import assert from 'node:assert/strict';
+import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {execFileSync} from 'node:child_process';
+import {tmpdir} from 'node:os';
+import {join, resolve} from 'node:path';
+import {serveSite, launchBrowser, openStudio, downloadOf, ROOT} from './harness.mjs';
+import {makeMedia, vmpack, RED, BLUE} from './fixtures.mjs';
+import {readZip} from '../../tools/vmpack/web/site/zip.js';
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(`--${name}`);
+  return at >= 0 ? process.argv[at + 1] : fallback;
+}
+const SITE = resolve(option('site', join(ROOT, 'build/web')));
+const VMPACK = resolve(option('vmpack', join(ROOT, 'build/native/tools/vmpack')));
+const STUB = resolve(option('stub', join(ROOT, 'build/win/vminst.exe')));
+const CRAFTED = resolve(option('crafted', join(ROOT, 'build/native/tests/crafted_installers')));
+const ARTIFACTS = resolve(option('artifacts', join(ROOT, 'build/web-artifacts')));
+const ONLY = option('only', '');
+
+const work = mkdtempSync(join(tmpdir(), 'studio-test-'));
+const media = makeMedia(join(work, 'media'));
+mkdirSync(ARTIFACTS, {recursive: true});
+
+const NAME = 'Northern Lights';
+const LICENCE = 'Free to share with friends.\nÉté: no warranty.\n';
+const licencePath = join(work, 'licence.txt');
+writeFileSync(licencePath, LICENCE);
+
+const sorted = (folder) => readdirSync(folder).filter((n) => !n.startsWith('.')).sort().map((n) => join(folder, n));
+const PICTURES = sorted(media.pictures);
+const SOUNDS = sorted(media.sounds);
+
+function nativeBuild(output, extra) {
+  const run = vmpack(VMPACK, ['build', '-q', '--stub', STUB, '-o', output, '--name', NAME, ...extra]);
+  assert.equal(run.status, 0, run.stderr);
+  return readFileSync(output);
+}
+
+function sameBytes(actual, expected, what) {
+  assert.equal(actual.length, expected.length, `${what}: ${actual.length} bytes, vmpack wrote ${expected.length}`);
+  assert.ok(Buffer.compare(actual, expected) === 0, `${what}: the bytes differ from vmpack's`);
+}
+
+async function addMedia(page, files) {
+  await page.setInputFiles('#add-files', files);
+}
+
+async function listedCount(page, count) {
+  await page.waitForFunction((n) => document.querySelectorAll('#media-list li').length === n &&
+    !document.querySelector('#media-list .installed').textContent.startsWith('…'), count);
+}
+
+async function fillMake(page) {
+  await page.fill('#saver-name', NAME);
+  await page.fill('#licence', LICENCE);
+  await addMedia(page, [...PICTURES, ...SOUNDS]);
+  await listedCount(page, PICTURES.length + SOUNDS.length);
+}
+
+async function buildInPage(page) {
+  const download = await downloadOf(page, () => page.click('#build'));
+  assert.equal(download.name, `${NAME}Setup.exe`);
+  return readFileSync(download.path);
+}
+
+// Opens a file in Inspect and waits until the page has finished with it.
+async function inspectFile(page, path) {
+  await page.click('#tab-inspect');
+  await page.evaluate(() => { delete document.body.dataset.inspect; });
+  await page.setInputFiles('#inspect-file', path);
+  await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.inspect), null, {timeout: 60000});
+  return page.evaluate(() => ({
+    state: document.body.dataset.inspect,
+    error: document.getElementById('inspect-error').textContent,
+    kind: document.getElementById('inspect-error').dataset.kind || '',
+  }));
+}
+
+let browser;
+let origin;
+let builtInPage = null;  // the installer Make downloaded, for the later tests
+
+const tests = {
+  async make_builds_what_vmpack_builds(page) {
+    await fillMake(page);
+    // The page shows the installed names vmpack gives.
+    const installed = await page.$$eval('#media-list .installed', (rows) => rows.map((r) => r.textContent.split(' · ')[0]));
+    assert.deepEqual(installed, ['FILE0001.PNG', 'FILE0002.PNG', 'FILE0003.BMP', 'FILE0004.GIF', 'FILE0005.JPG', 'JUK_0006.WAV']);
+    // A picture that does not decode is refused with vmpack's own message,
+    // and the others stay.
+    await addMedia(page, [media.broken]);
+    const native = vmpack(VMPACK, ['build', '--stub', STUB, '-o', join(work, 'never.exe'), '--name', NAME, '--pictures', 'broken.jpg'],
+      join(work, 'media', 'refused'));
+    assert.equal(native.status, 1);
+    await page.waitForFunction(() => document.querySelectorAll('#refused li').length === 1);
+    const shown = await page.$eval('#refused li', (li) => li.firstChild.textContent);
+    assert.equal(`vmpack: ${shown}\n`, native.stderr);
+    assert.equal(await page.$$eval('#media-list li', (rows) => rows.length), 6);
+    await page.screenshot({path: join(ARTIFACTS, 'make.png')});
+    builtInPage = await buildInPage(page);
+    const expected = nativeBuild(join(work, 'native.exe'), ['--licence', licencePath, '--pictures', media.pictures, '--sounds', media.sounds]);
+    sameBytes(builtInPage, expected, 'the page\'s installer');
+    writeFileSync(join(work, 'page.exe'), builtInPage);
+  },
+
+  async saved_project_builds_the_same_bytes(page) {
+    await fillMake(page);
+    await page.fill('#seconds', '9');
+    await page.uncheck('#fade');
+    await page.keyboard.press('Tab');
+    const zip = await downloadOf(page, () => page.click('#save-project'));
+    assert.equal(zip.name, `${NAME} project.zip`);
+    const folder = join(work, 'project');
+    mkdirSync(folder, {recursive: true});
+    for (const {name, bytes} of await readZip(new Blob([readFileSync(zip.path)]))) {
+      mkdirSync(join(folder, name, '..'), {recursive: true});
+      writeFileSync(join(folder, name), bytes);
+    }
+    const fromProject = vmpack(VMPACK, ['build', '-q', '--from', 'slideshow.ini', '--stub', STUB], folder);
+    assert.equal(fromProject.status, 0, fromProject.stderr);
+    const built = readFileSync(join(folder, `${NAME}Setup.exe`));
+    const expected = nativeBuild(join(work, 'native9.exe'), ['--licence', licencePath, '--pictures', media.pictures,
+      '--sounds', media.sounds, '--seconds', '9', '--fade', 'no']);
+    sameBytes(built, expected, 'vmpack build --from of the saved project');
+    // The page opens the project again and builds the same bytes.
+    await page.reload();
+    await page.waitForSelector('body[data-ready="yes"]');
+    await page.setInputFiles('#open-project', zip.path);
+    await listedCount(page, PICTURES.length + SOUNDS.length);
+    assert.equal(await page.inputValue('#saver-name'), NAME);
+    assert.equal(await page.inputValue('#seconds'), '9');
+    assert.equal(await page.isChecked('#fade'), false);
+    sameBytes(await buildInPage(page), expected, 'the reopened project');
+  },
+
+  async preview_fits_the_first_picture(page) {
+    await fillMake(page);
+    await page.click('#preview');
+    await page.waitForFunction(() => document.getElementById('preview-layer').dataset.shown === '1');
+    // 400x200 in 1280x720: 1280x640 at the top of 40, black above and below.
+    const samples = await page.evaluate(() => {
+      const canvas = document.getElementById('preview-canvas');
+      const g = canvas.getContext('2d');
+      const at = (x, y) => [...g.getImageData(x, y, 1, 1).data.slice(0, 3)];
+      return {size: [canvas.width, canvas.height], top: at(640, 20), bottom: at(640, 700), left: at(320, 360),
+        right: at(960, 360), edgeIn: at(5, 45), edgeOut: at(5, 35)};
+    });
+    assert.deepEqual(samples.size, [1280, 720]);
+    const near = (a, b, what) => assert.ok(a.every((v, i) => Math.abs(v - b[i]) <= 3), `${what}: ${a} is not ${b}`);
+    near(samples.top, [0, 0, 0], 'above the picture');
+    near(samples.bottom, [0, 0, 0], 'below the picture');
+    near(samples.edgeOut, [0, 0, 0], 'just above the picture');
+    near(samples.left, RED, 'the left half');
+    near(samples.edgeIn, RED, 'the picture\'s top left');
+    near(samples.right, BLUE, 'the right half');
+    await page.screenshot({path: join(ARTIFACTS, 'preview.png')});
+    await page.keyboard.press('x');
+    await page.waitForFunction(() => document.getElementById('preview-layer').hidden);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'preview');
+  },
+
+  async inspect_gives_vmpacks_messages_for_crafted_installers(page) {
+    const folder = join(work, 'crafted');
+    mkdirSync(folder, {recursive: true});
+    execFileSync(CRAFTED, [folder]);
+    // Also: the bare stub, a file that is no program, and a cut download.
+    copyFileSync(STUB, join(folder, 'bare stub.exe'));
+    writeFileSync(join(folder, 'letter.txt'), 'Dear friend, this is no installer.\n');
+    const page_built = builtInPage || nativeBuild(join(work, 'native.exe'), ['--pictures', media.pictures]);
+    writeFileSync(join(folder, 'cut.exe'), page_built.subarray(0, page_built.length - 100));
+    const files = readdirSync(folder).sort();
+    assert.ok(files.length >= 15, `only ${files.length} crafted files`);
+    for (const file of files) {
+      const native = vmpack(VMPACK, ['list', '-q', file], folder);
+      assert.equal(native.status, 2, `${file}: vmpack list gave ${native.status}: ${native.stderr}`);
+      const expected = native.stderr.replace(/^vmpack: /, '').replace(/\n$/, '');
+      const shown = await inspectFile(page, join(folder, file));
+      assert.equal(shown.state, 'failed', `${file}: the page did not refuse it`);
+      assert.equal(shown.error, expected, `${file}: the page's message differs from vmpack's`);
+      assert.equal(shown.kind, expected.includes(': holds no package:') ? 'no package' : 'damaged', `${file}: kind`);
+    }
+  },
+
+  async inspect_extracts_bit_exact_files(page) {
+    const installer = join(work, 'page.exe');
+    if (!builtInPage) writeFileSync(installer, nativeBuild(join(work, 'native.exe'),
+      ['--licence', licencePath, '--pictures', media.pictures, '--sounds', media.sounds]));
+    const shown = await inspectFile(page, installer);
+    assert.equal(shown.state, 'done', shown.error);
+    const list = JSON.parse(vmpack(VMPACK, ['list', '--json', installer]).stdout);
+    const rows = await page.$$eval('#records tbody tr', (trs) => trs.map((tr) => [...tr.cells].slice(0, 8).map((c) => c.textContent)));
+    assert.deepEqual(rows.map((r) => r[1]), list.records.map((r) => r.name));
+    assert.ok(rows.every((r) => r[7].startsWith('ok')), 'every record verified');
+    assert.equal(await page.$eval('#summary', (dl) => dl.querySelector('dd').textContent), NAME);
+    const playlist = vmpack(VMPACK, ['list', installer]).stdout.split('\n');
+    const pagePlaylist = (await page.$eval('#playlist', (pre) => pre.textContent)).split('\n');
+    assert.ok(pagePlaylist.length > 3 && pagePlaylist.every((line) => playlist.includes(line)), 'the playlist as vmpack lists it');
+    await page.waitForFunction(() => document.querySelectorAll('#records img.thumb').length === 5);
+    await page.screenshot({path: join(ARTIFACTS, 'inspect.png'), fullPage: true});
+    const out = join(work, 'extracted');
+    assert.equal(vmpack(VMPACK, ['extract', '-q', installer, '-o', out]).status, 0);
+    const zip = await downloadOf(page, () => page.click('#download-all'));
+    const entries = await readZip(new Blob([readFileSync(zip.path)]));
+    assert.deepEqual(entries.map((e) => e.name), list.records.map((r) => r.name));
+    for (const {name, bytes} of entries) sameBytes(Buffer.from(bytes), readFileSync(join(out, name)), name);
+    const one = await downloadOf(page, () => page.click('#records tbody tr:nth-child(4) button[aria-label^="Download"]'));
+    assert.equal(one.name, list.records[3].name);
+    sameBytes(readFileSync(one.path), readFileSync(join(out, one.name)), one.name);
+  },
+
+  async licence_markup_shows_as_text(page) {
+    const markup = '<img src=x onerror=alert(1)><script>alert(2)</script>';
+    const licence = join(work, 'markup.txt');
+    writeFileSync(licence, markup + '\n');
+    const installer = join(work, 'markup.exe');
+    nativeBuild(installer, ['--licence', licence, '--pictures', PICTURES[0]]);
+    let dialogs = 0;
+    page.on('dialog', (dialog) => { dialogs++; dialog.dismiss(); });
+    const shown = await inspectFile(page, installer);
+    assert.equal(shown.state, 'done', shown.error);
+    assert.equal(await page.$eval('#licence-text', (pre) => pre.textContent), markup + '\r\n');
+    assert.equal(await page.$$eval('#licence-text *', (nodes) => nodes.length), 0);
+    assert.equal(await page.$$eval('img[src="x"], body script:not([src])', (nodes) => nodes.length), 0);
+    await page.waitForTimeout(300);
+    assert.equal(dialogs, 0);
+  },
+
+  async keyboard_alone_makes_an_installer(page) {
+    // Every control has a label a screen reader reads.
+    const unlabelled = await page.evaluate(() => [...document.querySelectorAll('input, textarea, button, select')]
+      .filter((e) => !(e.labels && e.labels.length) && !e.getAttribute('aria-label') && !e.textContent.trim())
+      .map((e) => e.id || e.outerHTML));
+    assert.deepEqual(unlabelled, []);
+    const focused = () => page.evaluate(() => {
+      const e = document.activeElement;
+      return e.id || (e.dataset.tool ? `${e.closest('li').dataset.id}:${e.dataset.tool}` : e.tagName.toLowerCase());
+    });
+    async function tabTo(id) {
+      for (let i = 0; i < 80; i++) {
+        if (await focused() === id) return;
+        await page.keyboard.press('Tab');
+      }
+      throw new Error(`Tab never reached ${id}`);
+    }
+    // Focus is visible on every stop that matters.
+    const outline = () => page.evaluate(() => {
+      const e = document.activeElement;
+      const target = e.classList.contains('chooser') ? e.previousElementSibling : e;
+      return getComputedStyle(target).outlineStyle;
+    });
+    await tabTo('saver-name');
+    assert.notEqual(await outline(), 'none');
+    await page.keyboard.type(NAME);
+    await tabTo('add-files');
+    assert.notEqual(await outline(), 'none', 'the file chooser\'s button shows its focus');
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
+    await chooser.setFiles([PICTURES[0], PICTURES[1], PICTURES[2], SOUNDS[0]]);
+    await listedCount(page, 4);
+    await tabTo('seconds');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type('7');
+    await tabTo('fade');
+    await page.keyboard.press('Space');
+    // Move the second picture first: focus its row, Alt+Up.
+    const second = await page.$eval('#media-list li:nth-child(2)', (li) => li.dataset.id);
+    for (let i = 0; i < 80 && await page.evaluate((id) => document.activeElement.dataset.id !== id, second); i++)
+      await page.keyboard.press('Tab');
+    assert.notEqual(await outline(), 'none');
+    await page.keyboard.press('Alt+ArrowUp');
+    await page.waitForFunction((id) => document.querySelector('#media-list li').dataset.id === id, second);
+    await tabTo('build');
+    assert.notEqual(await outline(), 'none');
+    const download = await downloadOf(page, () => page.keyboard.press('Enter'));
+    const built = readFileSync(download.path);
+    const names = [PICTURES[0], PICTURES[1], PICTURES[2]].map((p) => p.split('/').pop()).sort();
+    const order = [names[1], names[0], names[2]].map((n) => join(media.pictures, n));
+    const expected = nativeBuild(join(work, 'keyboard.exe'), [...order.flatMap((p) => ['--pictures', p]),
+      '--sounds', SOUNDS[0], '--seconds', '7', '--fade', 'no']);
+    sameBytes(built, expected, 'the installer made by keyboard');
+  },
+
+  async usable_in_a_narrow_window(page) {
+    await page.setViewportSize({width: 400, height: 800});
+    await fillMake(page);
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    assert.ok(overflow <= 0, `the page is ${overflow} pixels wider than a 400-pixel window`);
+    await page.screenshot({path: join(ARTIFACTS, 'make-narrow.png'), fullPage: true});
+    await page.setViewportSize({width: 1280, height: 720});
+  },
+};
+
+async function main() {
+  const server = await serveSite(SITE);
+  origin = server.origin;
+  browser = await launchBrowser();
+  let failed = 0;
+  try {
+    for (const [name, test] of Object.entries(tests)) {
+      if (ONLY && !name.includes(ONLY)) continue;
+      const page = await browser.context.newPage();
+      const errors = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      // A request the Content-Security-Policy stopped was still asked for.
+      page.on('console', (message) => {
+        if (/Content Security Policy/i.test(message.text())) errors.push(message.text());
+      });
+      try {
+        await page.goto(server.url);
+        await page.waitForSelector('body[data-ready="yes"]');
+        await test(page);
+        assert.deepEqual(errors, [], 'errors in the page');
+        console.log(`ok    ${name}`);
+      } catch (error) {
+        failed++;
+        console.log(`FAIL  ${name}: ${error.stack || error}`);
+        await page.screenshot({path: join(ARTIFACTS, `failed-${name}.png`)}).catch(() => {});
+      }
+      await page.close();
+    }
+    // Nothing was asked of any other origin, by the page or its worker.
+    const foreign = browser.requests.filter((url) => !url.startsWith(origin + '/') && !url.startsWith('blob:' + origin + '/'));
+    if (foreign.length) {
+      failed++;
+      console.log(`FAIL  no_request_leaves_the_origin: ${foreign.join(', ')}`);
+    } else {
+      console.log(`ok    no_request_leaves_the_origin (${browser.requests.length} requests, all to ${origin})`);
+    }
+  } finally {
+    await browser.close();
+    server.stop();
+    rmSync(work, {recursive: true, force: true});
+  }
+  console.log(failed ? `${failed} studio test(s) failed` : 'every studio test passed');
+  process.exit(failed ? 1 : 0);
+}
+
+main();

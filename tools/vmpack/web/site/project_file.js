@@ -1,0 +1,122 @@
+// The project as one zip: a build file that `vmpack build --from` reads
+// (a [package] section with the name, the output and the licence, and a
+// [slideshow] section naming every picture and sound in showing order,
+// with the settings), beside the media files themselves.
+
+export const BUILD_FILE_NAME = 'slideshow.ini';
+
+// A name that is safe as a file in the zip and as a value in the build
+// file: letters, digits and a few marks; anything else becomes "_".
+function safeFileName(name) {
+  const base = name.split('/').pop();
+  let safe = base.replace(/[^A-Za-z0-9 ._()+-]/g, '_').replace(/^[ .]+/, '').slice(-80);
+  if (safe === '') safe = 'file';
+  return safe;
+}
+
+function uniqueName(folder, name, used) {
+  let candidate = `${folder}/${name}`;
+  const dot = name.lastIndexOf('.');
+  const stem = dot > 0 ? name.slice(0, dot) : name;
+  const extension = dot > 0 ? name.slice(dot) : '';
+  for (let n = 2; used.has(candidate.toLowerCase()); n++) candidate = `${folder}/${stem} (${n})${extension}`;
+  used.add(candidate.toLowerCase());
+  return candidate;
+}
+
+const yesNo = (flag) => (flag ? 'yes' : 'no');
+
+// Returns the zip's entries: [{name, file} | {name, text}].
+export function projectEntries({name, licence, settings, pictures, sounds}) {
+  const used = new Set();
+  const entries = [];
+  const lines = [
+    '; A slideshow made with Vistamere Studio. Build it with',
+    ';   vmpack build --from ' + BUILD_FILE_NAME,
+    '[package]',
+    `name = ${name}`,
+    `output = ${name}Setup.exe`,
+  ];
+  if (licence) {
+    lines.push('licence = licence.txt');
+    entries.push(licence.file ? {name: 'licence.txt', file: licence.file} : {name: 'licence.txt', text: licence.text});
+    used.add('licence.txt');
+  }
+  lines.push('[slideshow]');
+  for (const [key, folder, list] of [['pictures', 'pictures', pictures], ['sounds', 'sounds', sounds]]) {
+    for (const item of list) {
+      const path = uniqueName(folder, safeFileName(item.name), used);
+      lines.push(`${key} = ${path}`);
+      entries.push({name: path, file: item.file});
+    }
+  }
+  lines.push(`seconds = ${settings.seconds}`, `fade = ${yesNo(settings.fade)}`, `sound = ${yesNo(settings.sound)}`,
+    `random = ${yesNo(settings.random)}`);
+  entries.unshift({name: BUILD_FILE_NAME, text: lines.join('\r\n') + '\r\n'});
+  return entries;
+}
+
+function parseBoolean(value) {
+  const v = value.toLowerCase();
+  if (['yes', 'true', 'on', '1'].includes(v)) return true;
+  if (['no', 'false', 'off', '0'].includes(v)) return false;
+  return null;
+}
+
+function byteOrder(a, b) {
+  const x = new TextEncoder().encode(a);
+  const y = new TextEncoder().encode(b);
+  for (let i = 0; i < Math.min(x.length, y.length); i++) if (x[i] !== y[i]) return x[i] - y[i];
+  return x.length - y.length;
+}
+
+// Reads a project zip's entries ([{name, blob}]) back. Returns {name,
+// licence, settings, pictures: [{name, blob}], sounds} or throws an Error
+// that says what is missing.
+export function readProject(entries) {
+  const byName = new Map(entries.map((entry) => [entry.name, entry]));
+  const buildFile = entries.find((entry) => entry.name.toLowerCase().endsWith('.ini') && !entry.name.includes('/'));
+  if (!buildFile) throw new Error(`the zip holds no build file (${BUILD_FILE_NAME})`);
+  return buildFile.blob.text().then((text) => {
+    const project = {name: '', licence: null, settings: {seconds: 5, fade: true, sound: true, random: false},
+      pictures: [], sounds: []};
+    let section = '';
+    const take = (key, value) => {
+      // A folder stands for its files, in byte order of their names.
+      const exact = byName.get(value);
+      if (exact) return [{name: value.split('/').pop(), blob: exact.blob}];
+      const prefix = value.replace(/\/$/, '') + '/';
+      const inFolder = entries.filter((e) => e.name.startsWith(prefix) && !e.name.slice(prefix.length).includes('/')
+        && !e.name.slice(prefix.length).startsWith('.'));
+      if (inFolder.length === 0) throw new Error(`${buildFile.name}: ${key} = ${value}: the zip holds no such file or folder`);
+      return inFolder.sort((a, b) => byteOrder(a.name, b.name)).map((e) => ({name: e.name.split('/').pop(), blob: e.blob}));
+    };
+    for (const raw of text.replace(/^\uFEFF/, '').split(/\r?\n/)) {
+      const line = raw.trim();
+      if (line === '' || line.startsWith(';') || line.startsWith('#')) continue;
+      const header = /^\[(.*)\]$/.exec(line);
+      if (header) { section = header[1].trim().toLowerCase(); continue; }
+      const at = line.indexOf('=');
+      if (at < 0) continue;
+      const key = line.slice(0, at).trim().toLowerCase();
+      const value = line.slice(at + 1).trim().replace(/^"(.*)"$/, '$1');
+      if (section === 'package' && key === 'name') project.name = value;
+      else if (section === 'package' && (key === 'licence' || key === 'license')) {
+        const entry = byName.get(value);
+        if (!entry) throw new Error(`${buildFile.name}: licence = ${value}: the zip holds no such file`);
+        project.licence = {name: value.split('/').pop(), blob: entry.blob};
+      } else if (section === 'slideshow' && key === 'pictures') project.pictures.push(...take(key, value));
+      else if (section === 'slideshow' && key === 'sounds') project.sounds.push(...take(key, value));
+      else if (section === 'slideshow' && key === 'seconds') {
+        const seconds = Number(value);
+        if (Number.isInteger(seconds) && seconds >= 1 && seconds <= 3600) project.settings.seconds = seconds;
+      } else if (section === 'slideshow' && ['fade', 'sound', 'random'].includes(key)) {
+        const flag = parseBoolean(value);
+        if (flag !== null) project.settings[key] = flag;
+      }
+    }
+    return project;
+  });
+}
+
+export {byteOrder};

@@ -1,0 +1,352 @@
+// The studio's view of the toolkit core: what the page's worker calls.
+// Every check, message, build and reading is the library's own; this file
+// only moves bytes and results between JavaScript values and its structs.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "build_package.h"
+#include "common/fit_rect.h"
+#include "format/naming.h"
+#include "format/playlist.h"
+#include "js_byte_source.h"
+#include "package_listing.h"
+#include "package_records.h"
+#include "package_view.h"
+#include "slideshow_plan.h"
+#include "text_1252.h"
+
+using emscripten::val;
+
+namespace {
+
+std::vector<uint8_t> BytesOf(const val& array)
+{
+    return emscripten::convertJSArrayToNumberVector<uint8_t>(array);
+}
+
+// A copy the page may keep after the core's memory grows or is reused.
+val Uint8ArrayOf(const uint8_t* bytes, size_t size)
+{
+    return val::global("Uint8Array").new_(emscripten::typed_memory_view(size, bytes));
+}
+
+val Strings(const std::vector<std::string>& lines)
+{
+    val array = val::array();
+    for (const std::string& line : lines)
+        array.call<void>("push", line);
+    return array;
+}
+
+const char* KindName(FaultKind kind)
+{
+    switch (kind) {
+    case FAULT_REQUEST:
+        return "request";
+    case FAULT_NO_MATCH:
+        return "no match";
+    case FAULT_FILE:
+        return "file";
+    case FAULT_DAMAGED:
+        return "damaged";
+    case FAULT_NO_PACKAGE:
+        return "no package";
+    }
+    return "request";
+}
+
+val FailureOf(const Failure& failure)
+{
+    val result = val::object();
+    result.set("ok", false);
+    result.set("kind", std::string(KindName(failure.kind)));
+    result.set("status", ExitStatusOf(failure.kind));
+    result.set("message", failure.message);
+    return result;
+}
+
+SlideshowSettings SettingsOf(const val& settings)
+{
+    SlideshowSettings s;
+    s.seconds = settings["seconds"].as<uint32_t>();
+    s.fade = settings["fade"].as<bool>();
+    s.sound = settings["sound"].as<bool>();
+    s.randomOrder = settings["random"].as<bool>();
+    return s;
+}
+
+// Each dropped file is a source of its own, in the order the author set.
+std::vector<SlideshowSource> SourcesOf(const val& files, bool withBytes)
+{
+    std::vector<SlideshowSource> sources;
+    const unsigned count = files["length"].as<unsigned>();
+    for (unsigned i = 0; i < count; ++i) {
+        val file = files[i];
+        SlideshowSource source;
+        source.name = file["name"].as<std::string>();
+        NamedBytes bytes;
+        bytes.name = source.name;
+        if (withBytes)
+            bytes.bytes = BytesOf(file["bytes"]);
+        source.files.push_back(std::move(bytes));
+        sources.push_back(std::move(source));
+    }
+    return sources;
+}
+
+// One dropped file, checked as the build checks a picture or a sound, so
+// a refusal shows beside it with vmpack's own message.
+val CheckMediaFile(std::string name, val bytes, bool picture)
+{
+    std::vector<SlideshowSource> sources(1);
+    sources[0].name = name;
+    sources[0].files.push_back({name, BytesOf(bytes), ""});
+    std::vector<SlideshowSource> none;
+    std::vector<MediaBytes> media;
+    std::string data;
+    Failure failure;
+    bool planned = picture ? PlanSlideshow(std::move(sources), std::move(none), SlideshowSettings(), 1, &media, &data,
+                                           &failure)
+                           : PlanSlideshow(std::move(none), std::move(sources), SlideshowSettings(), 1, &media, &data,
+                                           &failure);
+    if (!planned)
+        return FailureOf(failure);
+    val result = val::object();
+    result.set("ok", true);
+    return result;
+}
+
+// The installed names, the data file's size and the sizes an author sees
+// before building. The estimate takes the programs at about half their
+// size and BMP and sound files at the share such files usually keep;
+// JPEG, PNG and GIF are compressed already.
+val SlideshowPlanOf(val plan)
+{
+    const uint16_t base = 1;
+    std::vector<std::string> names[2];
+    uint64_t installed = plan["saverSize"].as<double>() + plan["uninstallerSize"].as<double>();
+    double estimate = plan["stubSize"].as<double>() + 0.52 * installed + 4096;
+    val sizes = plan["sizes"];
+    uint32_t index = RECORD_FIRST_MEDIA;
+    unsigned position = 0;
+    for (int group = 0; group < 2; ++group) {
+        val files = plan[group == 0 ? "pictures" : "sounds"];
+        const unsigned count = files["length"].as<unsigned>();
+        for (unsigned i = 0; i < count; ++i, ++position) {
+            MediaBytes media;
+            std::string name;
+            Failure refused;
+            if (!NameSlideshowMedia(files[i].as<std::string>(), group == 0, index++, base, &media, &name, &refused))
+                name.clear();  // the build says why
+            names[group].push_back(name);
+            double size = sizes[position].as<double>();
+            installed += static_cast<uint64_t>(size);
+            bool keepsLittle = media.suffix == ".BMP" || media.suffix == ".DIB" || media.suffix == ".WAV";
+            estimate += (keepsLittle ? 0.55 : 1.0) * size + RECORD_SIZE;
+        }
+    }
+    std::string data = WritePlaylist(SettingsOf(plan["settings"]), names[0], names[1]);
+    installed += data.size();
+    val result = val::object();
+    result.set("pictures", Strings(names[0]));
+    result.set("sounds", Strings(names[1]));
+    result.set("installedSize", static_cast<double>(installed));
+    result.set("estimate", estimate);
+    return result;
+}
+
+NamedBytes NamedBytesOf(const val& request, const char* nameKey, const char* bytesKey)
+{
+    NamedBytes named;
+    named.name = request[nameKey].as<std::string>();
+    named.bytes = BytesOf(request[bytesKey]);
+    return named;
+}
+
+// A slideshow installer, built as `vmpack build --pictures ... --sounds ...`
+// builds it from the same files, order and settings.
+val BuildSlideshow(val request)
+{
+    Failure failure;
+    BuildRequest build;
+    build.stub = NamedBytesOf(request, "stubName", "stub");
+    build.saver = NamedBytesOf(request, "saverName", "saver");
+    build.uninstaller = NamedBytesOf(request, "uninstallerName", "uninstaller");
+    build.name = request["name"].as<std::string>();
+    build.nameOrigin = "Screen-saver name";
+    build.outputName = build.name + "Setup.exe";
+    if (!request["licenceName"].isNull() && !request["licenceName"].isUndefined()) {
+        build.licence.name = request["licenceName"].as<std::string>();
+        build.licence.bytes = BytesOf(request["licence"]);
+    }
+    std::string data;
+    if (!PlanSlideshow(SourcesOf(request["pictures"], true), SourcesOf(request["sounds"], true),
+                       SettingsOf(request["settings"]), build.mediaNumberBase, &build.media, &data, &failure))
+        return FailureOf(failure);
+    build.data = {"(slideshow playlist written by vmpack)", std::vector<uint8_t>(data.begin(), data.end()), ""};
+
+    val progress = request["progress"];
+    BuildCallbacks callbacks;
+    callbacks.progress = [&progress](uint64_t done, uint64_t total, const std::string& label) {
+        progress(static_cast<double>(done), static_cast<double>(total), label);
+    };
+    std::vector<uint8_t> installer;
+    std::vector<BuiltRecord> built;
+    if (!BuildPackage(build, &installer, &built, &failure, callbacks))
+        return FailureOf(failure);
+    val records = val::array();
+    for (const BuiltRecord& r : built) {
+        val record = val::object();
+        record.set("source", r.source);
+        record.set("stored", r.storedSize);
+        record.set("unpacked", r.unpackedSize);
+        records.call<void>("push", record);
+    }
+    val result = val::object();
+    result.set("ok", true);
+    result.set("installer", Uint8ArrayOf(installer.data(), installer.size()));
+    result.set("records", records);
+    return result;
+}
+
+// The installer the worker has open: its slices, the view over them, and
+// the name messages give it.
+struct OpenedInstaller {
+    JsSliceSource slices;
+    PackageView view;
+    std::string shownAs;
+};
+std::unique_ptr<OpenedInstaller> g_opened;
+
+void CloseInstaller()
+{
+    g_opened.reset();
+}
+
+val ListingOf(const PackageListing& listing, const PackageView& view)
+{
+    val result = val::object();
+    result.set("name", listing.name);
+    result.set("licence", Windows1252ToUtf8(view.licence));
+    result.set("licenceLength", listing.licenceLength);
+    result.set("mediaBase", listing.mediaBase);
+    result.set("manifestOffset", listing.manifestOffset);
+    result.set("installedSize", listing.installedSize);
+    result.set("signed", listing.isSigned);
+    if (listing.isSigned) {
+        val signature = val::object();
+        signature.set("offset", listing.signature.offset);
+        signature.set("size", listing.signature.size);
+        result.set("signature", signature);
+    }
+    val records = val::array();
+    for (const ListedRecord& r : listing.records) {
+        val record = val::object();
+        record.set("index", r.index);
+        record.set("offset", r.offset);
+        record.set("stored", r.stored);
+        record.set("size", r.size);
+        record.set("compressed", r.compressed);
+        record.set("name", r.name);
+        record.set("folder", std::string(r.windowsFolder ? "windows" : "data"));
+        record.set("kind", std::string(1, static_cast<char>(view.records[r.index].kindMarker)));
+        records.call<void>("push", record);
+    }
+    result.set("records", records);
+    result.set("playlist", Strings(listing.playlist));
+    return result;
+}
+
+val OpenInstaller(val reader, std::string shownAs)
+{
+    CloseInstaller();
+    std::unique_ptr<OpenedInstaller> opened(new OpenedInstaller);
+    opened->shownAs = shownAs;
+    ByteSource source = MakeJsSliceSource(&opened->slices, reader);
+    Failure failure;
+    PackageListing listing;
+    if (!OpenPackage(source, shownAs, &opened->view, &failure))
+        return FailureOf(failure);
+    DescribePackage(opened->view, &listing);
+    val result = val::object();
+    result.set("ok", true);
+    result.set("listing", ListingOf(listing, opened->view));
+    g_opened = std::move(opened);
+    return result;
+}
+
+unsigned OpenedRecordCount()
+{
+    return g_opened ? static_cast<unsigned>(g_opened->view.records.size()) : 0;
+}
+
+// Restores every record to nowhere; each outcome goes to checked as it
+// comes. Returns the number of damaged records.
+unsigned VerifyInstaller(val progress, val checked)
+{
+    if (!g_opened)
+        return 0;
+    const PackageView& view = g_opened->view;
+    double total = view.summary.totalSize;
+    return VerifyRecords(
+        view,
+        [&](uint64_t done, const std::string& name) { progress(static_cast<double>(done), total, name); },
+        [&](const RecordCheck& check) {
+            val outcome = val::object();
+            outcome.set("index", check.index);
+            outcome.set("name", check.name);
+            outcome.set("sound", check.sound);
+            outcome.set("detail", check.detail);
+            if (!check.sound)
+                outcome.set("message", DamagedRecordMessage(view, g_opened->shownAs, check.index, check.detail));
+            checked(outcome);
+        });
+}
+
+val ExtractOne(unsigned index, val progress)
+{
+    if (!g_opened || index >= g_opened->view.records.size())
+        return FailureOf({FAULT_REQUEST, "no such record"});
+    const PackageView& view = g_opened->view;
+    double total = InstalledSize(&view.records[index]);
+    std::vector<uint8_t> bytes;
+    Failure failure;
+    if (!ExtractRecord(view, g_opened->shownAs, index, &bytes, &failure,
+                       [&](uint64_t done) { progress(static_cast<double>(done), total); }))
+        return FailureOf(failure);
+    val result = val::object();
+    result.set("ok", true);
+    result.set("name", RecordFileNameOf(view, index));
+    result.set("bytes", Uint8ArrayOf(bytes.data(), bytes.size()));
+    return result;
+}
+
+val FitPictureTo(int width, int height, int areaWidth, int areaHeight)
+{
+    Box box = FitPicture(width, height, {0, 0, areaWidth, areaHeight});
+    val result = val::object();
+    result.set("left", box.left);
+    result.set("top", box.top);
+    result.set("width", box.width);
+    result.set("height", box.height);
+    return result;
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(studio_core)
+{
+    emscripten::function("checkMediaFile", &CheckMediaFile);
+    emscripten::function("slideshowPlan", &SlideshowPlanOf);
+    emscripten::function("buildSlideshow", &BuildSlideshow);
+    emscripten::function("openInstaller", &OpenInstaller);
+    emscripten::function("closeInstaller", &CloseInstaller);
+    emscripten::function("openedRecordCount", &OpenedRecordCount);
+    emscripten::function("verifyInstaller", &VerifyInstaller);
+    emscripten::function("extractRecord", &ExtractOne);
+    emscripten::function("fitPicture", &FitPictureTo);
+}
