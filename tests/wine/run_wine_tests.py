@@ -257,6 +257,26 @@ def shell_folder_fallback(ctx):
 
 
 @test
+def data_folder_made_before_the_install(ctx):
+    """A user made the data folder first and left UNINSTAL.EXE in it as a
+    second name (hard link) of a file elsewhere: the installer removes that
+    name before writing, so the file elsewhere is untouched and the
+    uninstaller is a file of its own."""
+    setup = ctx.packages.installer("precreated")
+    prefix = ctx.prefix("precreated")
+    places = Places(ctx.host, prefix)
+    os.makedirs(places.folder)
+    victim = ctx.host.windows_path(prefix, "victim.txt")
+    with open(victim, "wb") as f:
+        f.write(b"a file the installer must not write")
+    os.link(victim, places.uninstaller)
+    ctx.expect(ctx.host.run(prefix, setup, ["/S"]) == 0, "exits with 0")
+    ctx.expect(read(victim) == b"a file the installer must not write", "the file behind the hard link is untouched")
+    ctx.expect(os.path.exists(places.uninstaller) and sha(places.uninstaller) == sha(ctx.packages.uninstaller)
+               and os.stat(places.uninstaller).st_nlink == 1, "UNINSTAL.EXE is the uninstaller, a file of its own")
+
+
+@test
 def missing_media_report(ctx):
     """A type the machine cannot play is reported, even in silent mode, and
     the screen saver is then not activated."""

@@ -31,11 +31,15 @@ static void CreateSystemLevel(const char* folder)
 // One of the installer's own levels gets the data folder's security whether
 // it was made now or found: a user who made "Vistamere" first could
 // otherwise rename the protected data folder inside it away and put a folder
-// of their own in its place.
-static void CreateOwnLevel(const char* folder)
+// of their own in its place. What the data folder itself already holds is
+// made safe to write over.
+static void CreateOwnLevel(const char* folder, bool dataFolder)
 {
     CreateDirectoryA(folder, nullptr);
-    ProtectFolder(folder);
+    if (dataFolder)
+        ProtectFolderAndEntries(folder);
+    else
+        ProtectFolder(folder);
 }
 
 // The levels of the chain: each is appended and, when creating, made and
@@ -68,7 +72,7 @@ static bool WalkDataFolder(bool create)
         if (!AppendText(folder, size, "\\") || !AppendText(folder, size, level))
             return false;
         if (create)
-            CreateOwnLevel(folder);
+            CreateOwnLevel(folder, level == bareName);
     }
     return AppendText(folder, size, "\\");
 }
