@@ -3,7 +3,8 @@
 #include "codec/decoder.h"
 #include "format/manifest.h"
 
-PackageStatus VerifyCompressedRecords(ByteSource* source, uint32_t manifestOffset, uint32_t* badRecord)
+PackageStatus VerifyCompressedRecords(DecodeContext* context, ByteSource* source, uint32_t manifestOffset,
+                                      uint32_t* badRecord)
 {
     *badRecord = 0;
     ManifestHeader header;
@@ -23,7 +24,7 @@ PackageStatus VerifyCompressedRecords(ByteSource* source, uint32_t manifestOffse
             continue;
         ByteSink nowhere = MakeNullSink();
         DecodeReport report =
-            DecodeRecord(source, record.dataOffset, &nowhere, record.unpackedSize, record.storedSize, nullptr);
+            DecodeRecord(context, source, record.dataOffset, &nowhere, record.unpackedSize, record.storedSize, nullptr);
         if (report.outcome != DECODE_COMPLETE || !DecodedExactly(report, record.unpackedSize, record.storedSize))
             return PACKAGE_BAD_STREAM;
     }

@@ -199,7 +199,8 @@ TEST(BadInput, PreCheckFindsTheFirstDamagedStream)
         MemorySource memory;
         ByteSource source = MakeMemorySource(&memory, bytes.data(), bytes.size());
         uint32_t bad = 99;
-        EXPECT_EQ(VerifyCompressedRecords(&source, m, &bad), c.expected) << c.what;
+        static DecodeContext context;
+        EXPECT_EQ(VerifyCompressedRecords(&context, &source, m, &bad), c.expected) << c.what;
         EXPECT_EQ(bad, c.badRecord) << c.what;
     }
 }
