@@ -119,4 +119,4 @@ export function readProject(entries) {
   });
 }
 
-export {byteOrder};
+
