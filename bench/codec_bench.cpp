@@ -157,6 +157,7 @@ int main()
     const int rounds = 5;
     std::printf("\nDecoder (MiB/s of output, fastest of %d rounds each), best-level streams\n", rounds);
     Bytes output(8 * MiB + 64);
+    static DecodeContext context;
     bool exact = true;
     for (size_t p = 0; p < parts.size(); ++p) {
         const Bytes& in = parts[p].data;
@@ -169,7 +170,7 @@ int main()
         for (int round = 0; round < rounds; ++round) {
             state.at = output.data();
             double t = Seconds([&] {
-                DecodeRecord(&source, 0, &sink, static_cast<uint32_t>(in.size()),
+                DecodeRecord(&context, &source, 0, &sink, static_cast<uint32_t>(in.size()),
                              static_cast<uint32_t>(stored.size()), nullptr);
             });
             ts = round == 0 || t < ts ? t : ts;

@@ -113,13 +113,13 @@ std::vector<uint8_t> LiteralDecode(const uint8_t* stored, uint32_t storedSize, u
     unsigned r = RING_START;
     while (out.size() < unpackedSize) {
         int c = DecodeSymbol(&s);
-        if (c < 256) {
+        if (c < LITERAL_COUNT) {
             out.push_back(static_cast<uint8_t>(c));
             s.ring[r++] = static_cast<uint8_t>(c);
             r &= RING_SIZE - 1;
         } else {
             unsigned src = (r - DecodePosition(&s) - 1) & (RING_SIZE - 1);
-            for (int k = 0; k < c - 253; ++k) {
+            for (int k = 0; k < c - LENGTH_SYMBOL_OFFSET; ++k) {
                 uint8_t b = s.ring[(src + k) & (RING_SIZE - 1)];
                 out.push_back(b);
                 s.ring[r++] = b;

@@ -15,17 +15,13 @@ import {execFileSync, spawnSync} from 'node:child_process';
 import {mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
-import {serveSite, launchBrowser, downloadOf, ROOT} from '../tests/web/harness.mjs';
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  return at >= 0 ? process.argv[at + 1] : fallback;
-}
+import {serveSite, launchBrowser, downloadOf, option, ROOT} from '../tests/web/harness.mjs';
 const SITE = resolve(option('site', join(ROOT, 'build/web')));
 const VMPACK = resolve(option('vmpack', join(ROOT, 'build/bench/tools/vmpack')));
 const STUB = resolve(option('stub', join(ROOT, 'build/win/vminst.exe')));
 const BUILD_MB = Number(option('build-mb', 50));
 const INSPECT_MB = Number(option('inspect-mb', 200));
+const ONLY = option('only', '');  // build or inspect: one half alone
 const MB = 1024 * 1024;
 
 const work = mkdtempSync(join(tmpdir(), 'studio-bench-'));
@@ -113,10 +109,12 @@ function browserResident(rootPid) {
 // Watches the page's main thread: long-task entries and the longest wait
 // of a zero-delay timer.
 const WATCH_MAIN_THREAD = () => {
-  window.__mainThread = {longest: 0, longestGap: 0};
+  window.__mainThread = {longest: 0, longestGap: 0, tasks: []};
   new PerformanceObserver((list) => {
-    for (const entry of list.getEntries())
+    for (const entry of list.getEntries()) {
       window.__mainThread.longest = Math.max(window.__mainThread.longest, entry.duration);
+      window.__mainThread.tasks.push([Math.round(entry.startTime), Math.round(entry.duration)]);
+    }
   }).observe({type: 'longtask', buffered: true});
   let last = performance.now();
   const tick = () => {
@@ -130,71 +128,83 @@ const WATCH_MAIN_THREAD = () => {
 
 const fixed = (n, digits = 2) => n.toFixed(digits);
 
-async function main() {
-  console.log(`studio benchmark: pictures ${BUILD_MB} MB for the build, a ${INSPECT_MB} MB installer to inspect`);
+// Resets the page's record of its main thread.
+const RESET_WATCH = () => { Object.assign(window.__mainThread, {longest: 0, longestGap: 0, tasks: []}); };
+
+async function freshPage(browser, server) {
+  const page = await browser.context.newPage();
+  await page.addInitScript(WATCH_MAIN_THREAD);
+  await page.goto(server.url);
+  await page.waitForSelector('body[data-ready="yes"]');
+  return page;
+}
+
+async function benchBuild(browser, server) {
   const buildFolder = join(work, 'build-pictures');
   const buildBytes = makePictures(buildFolder, BUILD_MB, 1);
   const files = readdirSync(buildFolder).sort().map((n) => join(buildFolder, n));
   console.log(`  pictures: ${files.length} files, ${fixed(buildBytes / MB, 1)} MB (BMP and JPEG)`);
-
   const native = timed(() => execFileSync(VMPACK, ['build', '-q', '--stub', STUB, '-o', join(work, 'native.exe'),
     '--name', 'Bench', '--pictures', buildFolder]));
+  const page = await freshPage(browser, server);
+  await page.fill('#saver-name', 'Bench');
+  await page.setInputFiles('#add-files', files);
+  await page.waitForFunction((n) => document.querySelectorAll('#media-list li').length === n, files.length, {timeout: 600000});
+  await page.waitForTimeout(1000);
+  await page.evaluate(RESET_WATCH);
+  const start = process.hrtime.bigint();
+  const download = await downloadOf(page, () => page.click('#build'));
+  const pageBuild = Number(process.hrtime.bigint() - start) / 1e9;
+  const thread = await page.evaluate(() => window.__mainThread);
+  const same = Buffer.compare(readFileSync(download.path), readFileSync(join(work, 'native.exe'))) === 0;
+  console.log(`build   vmpack ${fixed(native.seconds)} s   page ${fixed(pageBuild)} s   ratio ${fixed(pageBuild / native.seconds)}x (goal <= 1.5x)   same bytes: ${same ? 'yes' : 'NO'}`);
+  console.log(`        main thread during the build: longest task ${fixed(thread.longest, 0)} ms (long-task entries; 0 = none of 50 ms or more), longest timer wait ${fixed(thread.longestGap, 0)} ms`);
+  rmSync(buildFolder, {recursive: true, force: true});
+  await page.close();
+}
 
+async function benchInspect(browser, server) {
+  // The installer to inspect: pictures packed at the fast level (how it
+  // was made is not measured).
+  const bigFolder = join(work, 'big-pictures');
+  makePictures(bigFolder, INSPECT_MB * 1.4, 100);
+  const installer = join(work, 'big.exe');
+  execFileSync(VMPACK, ['build', '-q', '--stub', STUB, '-o', installer, '--name', 'Big', '--pictures', bigFolder, '--level', 'fast']);
+  rmSync(bigFolder, {recursive: true, force: true});
+  const size = statSync(installer).size;
+  const verify = timed(() => execFileSync(VMPACK, ['verify', '-q', installer]));
+
+  // A page (and worker) of its own, so the memory measured is the inspection's.
+  const page = await freshPage(browser, server);
+  const rootPid = Number(spawnSync('pgrep', ['-o', '-f', browser.profile], {encoding: 'utf8'}).stdout.trim());
+  await page.click('#tab-inspect');
+  await page.waitForTimeout(1000);
+  const before = browserResident(rootPid);
+  let peak = before;
+  const sampler = setInterval(() => { peak = Math.max(peak, browserResident(rootPid)); }, 50);
+  await page.evaluate(RESET_WATCH);
+  const start = process.hrtime.bigint();
+  await page.setInputFiles('#inspect-file', installer);
+  await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.inspect), null, {timeout: 600000, polling: 100});
+  const pageInspect = Number(process.hrtime.bigint() - start) / 1e9;
+  clearInterval(sampler);
+  peak = Math.max(peak, browserResident(rootPid));
+  const state = await page.evaluate(() => document.body.dataset.inspect);
+  const thread = await page.evaluate(() => window.__mainThread);
+  const core = await page.workers()[0].evaluate(() => self.coreMemoryBytes());
+  console.log(`inspect installer ${fixed(size / MB, 1)} MB: vmpack verify ${fixed(verify.seconds)} s   page open+verify ${fixed(pageInspect)} s   ratio ${fixed(pageInspect / verify.seconds)}x (goal <= 1.5x)   result: ${state}`);
+  console.log(`        main thread during inspect: longest task ${fixed(thread.longest, 0)} ms (goal < 50; long tasks ${JSON.stringify(thread.tasks)}), longest timer wait ${fixed(thread.longestGap, 0)} ms`);
+  console.log(`        browser memory: ${fixed(before / MB, 0)} MB before, peak ${fixed(peak / MB, 0)} MB: ${fixed((peak - before) / MB, 0)} MB more for a ${fixed(size / MB, 0)} MB installer (${fixed((peak - before) / size)}x its size); the core's memory ${fixed(core / MB, 0)} MB`);
+  await page.close();
+}
+
+async function main() {
+  console.log(`studio benchmark: pictures ${BUILD_MB} MB for the build, a ${INSPECT_MB} MB installer to inspect`);
   const server = await serveSite(SITE);
   const browser = await launchBrowser();
   try {
-    const page = await browser.context.newPage();
-    await page.addInitScript(WATCH_MAIN_THREAD);
-    await page.goto(server.url);
-    await page.waitForSelector('body[data-ready="yes"]');
-    await page.fill('#saver-name', 'Bench');
-    await page.setInputFiles('#add-files', files);
-    await page.waitForFunction((n) => document.querySelectorAll('#media-list li').length === n, files.length, {timeout: 600000});
-    await page.evaluate(() => { window.__mainThread.longest = 0; window.__mainThread.longestGap = 0; });
-    const start = process.hrtime.bigint();
-    const download = await downloadOf(page, () => page.click('#build'));
-    const pageBuild = Number(process.hrtime.bigint() - start) / 1e9;
-    const buildThread = await page.evaluate(() => window.__mainThread);
-    const same = Buffer.compare(readFileSync(download.path), readFileSync(join(work, 'native.exe'))) === 0;
-    console.log(`build   vmpack ${fixed(native.seconds)} s   page ${fixed(pageBuild)} s   ratio ${fixed(pageBuild / native.seconds)}x (goal <= 1.5x)   same bytes: ${same ? 'yes' : 'NO'}`);
-    console.log(`        main thread during the build: longest task ${fixed(buildThread.longest, 0)} ms (long-task entries; 0 = none of 50 ms or more), longest timer wait ${fixed(buildThread.longestGap, 0)} ms`);
-    rmSync(buildFolder, {recursive: true, force: true});
-
-    // The installer to inspect: pictures packed at the fast level (how it
-    // was made is not measured).
-    const bigFolder = join(work, 'big-pictures');
-    makePictures(bigFolder, INSPECT_MB * 1.4, 100);
-    const installer = join(work, 'big.exe');
-    execFileSync(VMPACK, ['build', '-q', '--stub', STUB, '-o', installer, '--name', 'Big', '--pictures', bigFolder, '--level', 'fast']);
-    rmSync(bigFolder, {recursive: true, force: true});
-    const size = statSync(installer).size;
-    const verify = timed(() => execFileSync(VMPACK, ['verify', '-q', installer]));
-
-    // A fresh page (and worker) for the inspection, so its memory is its own.
-    await page.close();
-    const inspectPage = await browser.context.newPage();
-    await inspectPage.addInitScript(WATCH_MAIN_THREAD);
-    await inspectPage.goto(server.url);
-    await inspectPage.waitForSelector('body[data-ready="yes"]');
-    const rootPid = Number(spawnSync('pgrep', ['-o', '-f', browser.profile], {encoding: 'utf8'}).stdout.trim());
-    await inspectPage.click('#tab-inspect');
-    await inspectPage.waitForTimeout(500);
-    const before = browserResident(rootPid);
-    let peak = before;
-    const sampler = setInterval(() => { peak = Math.max(peak, browserResident(rootPid)); }, 50);
-    await inspectPage.evaluate(() => { window.__mainThread.longest = 0; window.__mainThread.longestGap = 0; delete document.body.dataset.inspect; });
-    const inspectStart = process.hrtime.bigint();
-    await inspectPage.setInputFiles('#inspect-file', installer);
-    await inspectPage.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.inspect), null, {timeout: 600000});
-    const pageInspect = Number(process.hrtime.bigint() - inspectStart) / 1e9;
-    clearInterval(sampler);
-    peak = Math.max(peak, browserResident(rootPid));
-    const state = await inspectPage.evaluate(() => document.body.dataset.inspect);
-    const inspectThread = await inspectPage.evaluate(() => window.__mainThread);
-    const wasm = await inspectPage.workers()[0].evaluate(() => self.coreMemoryBytes());
-    console.log(`inspect installer ${fixed(size / MB, 1)} MB: vmpack verify ${fixed(verify.seconds)} s   page open+verify ${fixed(pageInspect)} s   ratio ${fixed(pageInspect / verify.seconds)}x (goal <= 1.5x)   result: ${state}`);
-    console.log(`        main thread during inspect: longest task ${fixed(inspectThread.longest, 0)} ms (goal < 50), longest timer wait ${fixed(inspectThread.longestGap, 0)} ms`);
-    console.log(`        browser memory: ${fixed(before / MB, 0)} MB before, peak ${fixed(peak / MB, 0)} MB: ${fixed((peak - before) / MB, 0)} MB more for a ${fixed(size / MB, 0)} MB installer (${fixed((peak - before) / size)}x its size)${wasm ? `; core memory ${fixed(wasm / MB, 0)} MB` : ''}`);
+    if (ONLY !== 'inspect') await benchBuild(browser, server);
+    if (ONLY !== 'build') await benchInspect(browser, server);
   } finally {
     await browser.close();
     server.stop();

@@ -11,7 +11,7 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -DVM_FUZZ=ON -DCMAKE_BUILD_TYPE=Re
 cmake --build build/fuzz -j"$(nproc)" >/dev/null
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-for target in resource_walk manifest decoder roundtrip naming; do
+for target in resource_walk manifest decoder roundtrip naming picture_check playlist; do
     mkdir -p "$scratch/$target"
     log="$scratch/$target.log"
     maxlen=65536

@@ -25,17 +25,21 @@ struct OutputWriter {
     bool failed;         // a chunk write was refused; nothing more is written
 };
 
-// Next stored byte. remaining counts the bytes of the packaged file not yet
-// taken, this one included. ReadPtr(nullptr, 0) resets the reader.
-uint16_t ReadPtr(ByteSource* input, uint32_t remaining);
+// Each stream's state is the caller's (the decoder keeps both in its
+// context), so nothing here is process-wide and nothing allocates.
 
-// Appends one byte of a file of declared size total. WritePtr(nullptr, 0, 0)
-// resets the writer. A refused chunk write marks the writer failed instead
-// of ending the process; the caller decides what to tell the user.
-void WritePtr(ByteSink* output, uint8_t byte, uint32_t total);
+// Next stored byte. remaining counts the bytes of the packaged file not yet
+// taken, this one included. ReadPtr(reader, nullptr, 0) resets the reader.
+uint16_t ReadPtr(InputReader* reader, ByteSource* input, uint32_t remaining);
+
+// Appends one byte of a file of declared size total. WritePtr(writer,
+// nullptr, 0, 0) resets the writer. A refused chunk write marks the writer
+// failed instead of ending the process; the caller decides what to tell
+// the user.
+void WritePtr(OutputWriter* writer, ByteSink* output, uint8_t byte, uint32_t total);
 
 // True once a chunk write since the last reset was refused.
-bool WriterFailed();
+bool WriterFailed(const OutputWriter* writer);
 
 // Bulk access for a caller that takes several stored bytes at once: the
 // bytes of the last refill not yet handed out (none after a reset or once
@@ -44,13 +48,13 @@ struct ReadWindow {
     const uint8_t* next;
     uint32_t count;
 };
-ReadWindow PeekRead();
-void TakeRead(uint32_t n);
+ReadWindow PeekRead(const InputReader* reader);
+void TakeRead(InputReader* reader, uint32_t n);
 
 // Bulk access for a caller that produces several bytes at once: where the
 // next bytes go, with *room set to how many fit before the chunk being
 // collected is complete. CommitWrite hands over n <= room bytes placed
 // there and writes the chunk once it is complete, exactly as n WritePtr
 // calls would.
-uint8_t* WriteSpace(uint32_t total, uint32_t* room);
-void CommitWrite(ByteSink* output, uint32_t n);
+uint8_t* WriteSpace(OutputWriter* writer, uint32_t total, uint32_t* room);
+void CommitWrite(OutputWriter* writer, ByteSink* output, uint32_t n);

@@ -10,7 +10,10 @@ enum {
     RING_SIZE = 4096,
     MAX_MATCH = 30,
     MIN_MATCH = 3,
-    SYMBOL_COUNT = 256 + MAX_MATCH - MIN_MATCH + 1,  // 284
+    LITERAL_COUNT = 256,                             // symbols 0..255 are literal bytes
+    // A copy of length n is symbol LENGTH_SYMBOL_OFFSET + n (256 for 3).
+    LENGTH_SYMBOL_OFFSET = LITERAL_COUNT - MIN_MATCH,  // 253
+    SYMBOL_COUNT = LITERAL_COUNT + MAX_MATCH - MIN_MATCH + 1,  // 284
     NODE_COUNT = 2 * SYMBOL_COUNT - 1,               // 567
     ROOT = NODE_COUNT - 1,                           // 566
     FREQ_LIMIT = 0x8000,

@@ -3,12 +3,6 @@
 #include <cstring>
 
 #include "format/constants.h"
-#include "codec/byte_streams.h"
-#include "codec/code_tree.h"
-
-// One process-wide instance of everything: no allocation while decoding.
-static CodeTree g_tree;
-static uint8_t g_ring[RING_SIZE];
 
 // The bit reader holds up to 64 bits, most significant first, and is
 // refilled once per item. Under a root weight of at most 32,768 the code
@@ -26,6 +20,7 @@ struct BitReader {
     const uint8_t* start;  // the first of them not yet handed out by the reader
     uint32_t remaining;    // stored bytes not yet taken
     ByteSource* input;
+    InputReader* reader;
 };
 
 static inline uint64_t LoadBigEndian64(const uint8_t* p)
@@ -38,7 +33,7 @@ static inline uint64_t LoadBigEndian64(const uint8_t* p)
 
 static void SyncReader(BitReader* b)
 {
-    TakeRead(static_cast<uint32_t>(b->next - b->start));
+    TakeRead(b->reader, static_cast<uint32_t>(b->next - b->start));
     b->start = b->next;
 }
 
@@ -46,11 +41,11 @@ static void RefillByBytes(BitReader* b)
 {
     SyncReader(b);
     while (b->count <= 56 && b->remaining != 0) {
-        b->bits |= static_cast<uint64_t>(ReadPtr(b->input, b->remaining)) << (56 - b->count);
+        b->bits |= static_cast<uint64_t>(ReadPtr(b->reader, b->input, b->remaining)) << (56 - b->count);
         --b->remaining;
         b->count += 8;
     }
-    ReadWindow window = PeekRead();
+    ReadWindow window = PeekRead(b->reader);
     b->start = b->next = window.next;
     b->end = window.next + window.count;
 }
@@ -72,20 +67,20 @@ static inline void Refill(BitReader* b)
     b->count += taken * 8;
 }
 
-static inline int DecodeSymbol(BitReader* b)
+static inline int DecodeSymbol(CodeTree* tree, BitReader* b)
 {
     uint64_t bits = b->bits;
-    int c = g_tree.child[ROOT];
+    int c = tree->child[ROOT];
     int length = 0;
     while (c < NODE_COUNT) {
-        c = g_tree.child[c + static_cast<int>(bits >> 63)];
+        c = tree->child[c + static_cast<int>(bits >> 63)];
         bits <<= 1;
         ++length;
     }
     b->bits = bits;
     b->count -= length;
     int symbol = c - NODE_COUNT;
-    UpdateModel(&g_tree, symbol);
+    UpdateModel(tree, symbol);
     return symbol;
 }
 
@@ -135,24 +130,24 @@ static inline void CopyToBoth(uint8_t* to1, uint8_t* to2, const uint8_t* src, un
 // neither end wraps the ring (from nearly 4096 bytes back the source may
 // still lie just ahead of the destination, which the copy allows);
 // otherwise byte by byte in increasing order, as the format defines it.
-static inline void CopyFromRing(uint8_t* out, unsigned r, unsigned distance, unsigned n)
+static inline void CopyFromRing(uint8_t* ring, uint8_t* out, unsigned r, unsigned distance, unsigned n)
 {
     unsigned src = (r - distance) & (RING_SIZE - 1);
     if (distance >= n && src + n <= RING_SIZE && r + n <= RING_SIZE) {
-        CopyToBoth(out, g_ring + r, g_ring + src, n);
+        CopyToBoth(out, ring + r, ring + src, n);
         return;
     }
     // From one byte back, the copy repeats that byte.
     if (distance == 1 && r + n <= RING_SIZE) {
         uint8_t run[MAX_MATCH];
-        std::memset(run, g_ring[src], sizeof run);
-        CopyToBoth(out, g_ring + r, run, n);
+        std::memset(run, ring[src], sizeof run);
+        CopyToBoth(out, ring + r, run, n);
         return;
     }
     for (unsigned k = 0; k < n; ++k) {
-        uint8_t byte = g_ring[src];
+        uint8_t byte = ring[src];
         out[k] = byte;
-        g_ring[r] = byte;
+        ring[r] = byte;
         r = (r + 1) & (RING_SIZE - 1);
         src = (src + 1) & (RING_SIZE - 1);
     }
@@ -167,41 +162,44 @@ struct OutputWindow {
     uint32_t room;
     uint32_t total;
     ByteSink* sink;
+    OutputWriter* writer;
 };
 
 static void OpenOutput(OutputWindow* out)
 {
-    out->start = out->next = WriteSpace(out->total, &out->room);
+    out->start = out->next = WriteSpace(out->writer, out->total, &out->room);
 }
 
 static void HandOver(OutputWindow* out)
 {
-    CommitWrite(out->sink, static_cast<uint32_t>(out->next - out->start));
+    CommitWrite(out->writer, out->sink, static_cast<uint32_t>(out->next - out->start));
     OpenOutput(out);
 }
 
-DecodeReport DecodeStream(ByteSource* input, ByteSink* output, uint32_t unpackedSize,
+DecodeReport DecodeStream(DecodeContext* context, ByteSource* input, ByteSink* output, uint32_t unpackedSize,
                           uint32_t storedSize, PumpHook* pump)
 {
     DecodeReport report = {DECODE_COMPLETE, 0, 0, 0};
-    BitReader b = {0, 0, nullptr, nullptr, nullptr, storedSize, input};
+    BitReader b = {0, 0, nullptr, nullptr, nullptr, storedSize, input, &context->reader};
     int64_t threshold = 0;
     if (unpackedSize == 0 || unpackedSize > MAX_UNPACKED_SIZE)
         return report;
-    InitCodeTree(&g_tree);
-    std::memset(g_ring, ' ', RING_START);
+    CodeTree* tree = &context->tree;
+    uint8_t* ring = context->ring;
+    InitCodeTree(tree);
+    std::memset(ring, ' ', RING_START);
     unsigned r = RING_START;
     int64_t produced = 0;
-    OutputWindow out = {nullptr, nullptr, 0, unpackedSize, output};
+    OutputWindow out = {nullptr, nullptr, 0, unpackedSize, output, &context->writer};
     OpenOutput(&out);
     uint8_t spill[MAX_MATCH];
     while (produced < unpackedSize) {
         Refill(&b);
-        int s = DecodeSymbol(&b);
+        int s = DecodeSymbol(tree, &b);
         unsigned n = 1, distance = 0;
-        if (s >= 256) {
+        if (s >= LITERAL_COUNT) {
             distance = DecodeMatchPosition(&b) + 1;
-            n = static_cast<unsigned>(s - 253);
+            n = static_cast<unsigned>(s - LENGTH_SYMBOL_OFFSET);
         }
         // A sound stream decodes from exactly its stored bytes: an item
         // that needs a bit past them is damage, not data.
@@ -210,11 +208,11 @@ DecodeReport DecodeStream(ByteSource* input, ByteSink* output, uint32_t unpacked
             break;
         }
         uint8_t* to = n <= out.room ? out.next : spill;
-        if (s < 256) {
+        if (s < LITERAL_COUNT) {
             to[0] = static_cast<uint8_t>(s);
-            g_ring[r] = static_cast<uint8_t>(s);
+            ring[r] = static_cast<uint8_t>(s);
         } else {
-            CopyFromRing(to, r, distance, n);
+            CopyFromRing(ring, to, r, distance, n);
         }
         r = (r + n) & (RING_SIZE - 1);
         produced += n;
@@ -226,10 +224,10 @@ DecodeReport DecodeStream(ByteSource* input, ByteSink* output, uint32_t unpacked
         } else {
             HandOver(&out);
             for (unsigned k = 0; k < n; ++k)
-                WritePtr(output, spill[k], unpackedSize);
+                WritePtr(&context->writer, output, spill[k], unpackedSize);
             OpenOutput(&out);
         }
-        if (out.next == out.start && WriterFailed()) {
+        if (out.next == out.start && WriterFailed(&context->writer)) {
             report.outcome = DECODE_WRITE_FAILED;
             break;
         }
@@ -255,14 +253,14 @@ bool DecodedExactly(const DecodeReport& report, uint32_t unpackedSize, uint32_t 
     return report.outcome == DECODE_COMPLETE && report.produced == unpackedSize && report.bytesNeeded == storedSize;
 }
 
-DecodeReport DecodeRecord(ByteSource* input, uint32_t dataOffset, ByteSink* output,
+DecodeReport DecodeRecord(DecodeContext* context, ByteSource* input, uint32_t dataOffset, ByteSink* output,
                           uint32_t unpackedSize, uint32_t storedSize, PumpHook* pump)
 {
-    ReadPtr(nullptr, 0);
-    WritePtr(nullptr, 0, 0);
+    ReadPtr(&context->reader, nullptr, 0);
+    WritePtr(&context->writer, nullptr, 0, 0);
     if (!SeekTo(input, dataOffset)) {
         DecodeReport report = {DECODE_OPEN_FAILED, 0, 0, 0};
         return report;
     }
-    return DecodeStream(input, output, unpackedSize, storedSize, pump);
+    return DecodeStream(context, input, output, unpackedSize, storedSize, pump);
 }

@@ -4,8 +4,21 @@
 #pragma once
 #include <cstdint>
 
+#include "codec/byte_streams.h"
+#include "codec/code_tree.h"
 #include "common/pump.h"
 #include "format/byte_source.h"
+
+// Everything one decode works in: the code tree, the ring and both
+// buffered streams. The caller owns it (about 40 KiB; the installer keeps
+// one static instance, a library caller one per decode it runs at once),
+// and nothing is allocated while decoding.
+struct DecodeContext {
+    CodeTree tree;
+    uint8_t ring[RING_SIZE];
+    InputReader reader;
+    OutputWriter writer;
+};
 
 enum DecodeOutcome {
     DECODE_COMPLETE = 0,   // unpackedSize bytes were produced
@@ -24,7 +37,7 @@ struct DecodeReport {
 
 // Decodes from the input's current position into output. Resets neither
 // stream: the caller resets both before each record (ReadPtr / WritePtr).
-DecodeReport DecodeStream(ByteSource* input, ByteSink* output, uint32_t unpackedSize,
+DecodeReport DecodeStream(DecodeContext* context, ByteSource* input, ByteSink* output, uint32_t unpackedSize,
                           uint32_t storedSize, PumpHook* pump);
 
 // True when a finished decode produced exactly unpackedSize bytes from
@@ -32,5 +45,5 @@ DecodeReport DecodeStream(ByteSource* input, ByteSink* output, uint32_t unpacked
 bool DecodedExactly(const DecodeReport& report, uint32_t unpackedSize, uint32_t storedSize);
 
 // Resets both streams, positions the input at dataOffset and decodes.
-DecodeReport DecodeRecord(ByteSource* input, uint32_t dataOffset, ByteSink* output,
+DecodeReport DecodeRecord(DecodeContext* context, ByteSource* input, uint32_t dataOffset, ByteSink* output,
                           uint32_t unpackedSize, uint32_t storedSize, PumpHook* pump);

@@ -56,7 +56,7 @@ void EmitSymbol(Emitter* e, int symbol)
 
 void EmitCopy(Emitter* e, int length, int distance)
 {
-    EmitSymbol(e, 253 + length);
+    EmitSymbol(e, LENGTH_SYMBOL_OFFSET + length);
     int p = distance - 1;
     int upper = p >> 6;
     int n = kPositionTables.codeLength[upper];
@@ -280,7 +280,7 @@ Prices PricesFromParse(const Window& w, const std::vector<Step>& steps)
     size_t pos = w.start;
     double total = 0.5 * SYMBOL_COUNT;
     for (const Step& s : steps) {
-        int symbol = s.length == 1 ? w.text[pos] : 253 + s.length;
+        int symbol = s.length == 1 ? w.text[pos] : LENGTH_SYMBOL_OFFSET + s.length;
         count[symbol] += 1;
         total += 1;
         pos += s.length;
@@ -313,7 +313,7 @@ std::vector<Step> ParsePriced(const Window& w, const Prices& prices, int maxChai
         FindMatches(&f, w.start + i, [&](int length, int distance, int previousBest) {
             uint32_t positionPrice = prices.position[(distance - 1) >> 6];
             for (int len = std::max(previousBest + 1, static_cast<int>(MIN_MATCH)); len <= length; ++len) {
-                uint32_t c = here + prices.symbol[253 + len] + positionPrice;
+                uint32_t c = here + prices.symbol[LENGTH_SYMBOL_OFFSET + len] + positionPrice;
                 if (c < cost[i + len]) {
                     cost[i + len] = c;
                     via[i + len] = {static_cast<uint16_t>(len), static_cast<uint16_t>(distance)};

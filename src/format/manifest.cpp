@@ -1,5 +1,6 @@
 #include "format/manifest.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -176,5 +177,21 @@ PackageStatus CheckPackage(ByteSource* source, PackageSummary* summary)
         summary->recordCount = index + 1;
     }
     summary->badRecord = 0;
+    return PACKAGE_OK;
+}
+
+PackageStatus FindOverlappingRecords(StoredExtent* extents, size_t count, uint32_t* badRecord)
+{
+    std::sort(extents, extents + count, [](const StoredExtent& a, const StoredExtent& b) {
+        return a.start != b.start ? a.start < b.start : a.record < b.record;
+    });
+    uint64_t reached = 0;  // the end of every extent so far
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0 && extents[i].start < reached) {
+            *badRecord = extents[i].record;
+            return PACKAGE_OVERLAPPING_DATA;
+        }
+        reached = std::max(reached, extents[i].end);
+    }
     return PACKAGE_OK;
 }

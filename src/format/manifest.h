@@ -75,7 +75,7 @@ bool IsSafeNameSuffix(const PackageRecord* record);
 
 struct PackageSummary {
     uint32_t recordCount;    // records before the end marker
-    uint32_t totalSize;      // 32-bit sum of InstalledSize
+    uint64_t totalSize;      // sum of InstalledSize (up to 2^32 records of 2^31 bytes)
     uint32_t badRecord;      // index of the first faulty record, if any
 };
 
@@ -83,3 +83,17 @@ struct PackageSummary {
 // on before it writes a byte: a readable header, a usable name, a complete
 // table, data inside the file, sizes below 2^31 and safe media suffixes.
 PackageStatus CheckPackage(ByteSource* source, PackageSummary* summary);
+
+// Where one record's stored bytes lie: [start, end) in the file.
+struct StoredExtent {
+    uint32_t start;
+    uint64_t end;
+    uint32_t record;
+};
+
+// Sorts the extents by where they start and looks for two that share a
+// byte: no builder writes that, and a package built so would make every
+// reader decode the same bytes again and again. PACKAGE_OVERLAPPING_DATA
+// names the later-starting record of the first such pair in *badRecord.
+// Allocates nothing.
+PackageStatus FindOverlappingRecords(StoredExtent* extents, size_t count, uint32_t* badRecord);

@@ -15,6 +15,8 @@ const char* PackageStatusText(PackageStatus status)
     case PACKAGE_SIZE_TOO_LARGE: return "a packaged file declares a size of 2 GiB or more";
     case PACKAGE_BAD_SUFFIX: return "a media file name would leave the data folder";
     case PACKAGE_BAD_STREAM: return "the compressed data of a packaged file is damaged";
+    case PACKAGE_OVERLAPPING_DATA: return "two packaged files share stored bytes";
+    case PACKAGE_REPEATED_NAME: return "two packaged files install under one name";
     }
     return "unknown package status";
 }

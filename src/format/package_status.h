@@ -15,6 +15,8 @@ enum PackageStatus {
     PACKAGE_SIZE_TOO_LARGE,    // unpackedSize of 2^31 or more
     PACKAGE_BAD_SUFFIX,        // a media name would leave the data folder
     PACKAGE_BAD_STREAM,        // a compressed file does not decode to its size
+    PACKAGE_OVERLAPPING_DATA,  // two records share stored bytes
+    PACKAGE_REPEATED_NAME,     // two records install under one name (in any case)
 };
 
 // A short English sentence for the status, without a final full stop.

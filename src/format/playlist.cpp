@@ -88,6 +88,9 @@ Playlist ParsePlaylist(const char* text, size_t size)
 {
     if (size > PLAYLIST_MAX_FILE_SIZE)
         return Damaged(PLAYLIST_DAMAGED, 0, "the file is larger than 1 MiB");
+    // No bytes need not come with a buffer, and memchr must not see NULL.
+    if (text == nullptr || size == 0)
+        return Damaged(PLAYLIST_NOT_SLIDESHOW, 1, "the file is empty");
     if (std::memchr(text, '\0', size) != nullptr)
         return Damaged(PLAYLIST_DAMAGED, 0, "the file holds a NUL byte");
     Playlist playlist;

@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ByteSource source = MakeMemorySource(&memory, data + 2, stored);
     size_t written = 0;
     ByteSink sink = {CountingWrite, &written};
-    DecodeReport report = DecodeRecord(&source, 0, &sink, unpacked, stored, nullptr);
+    static DecodeContext context;
+    DecodeReport report = DecodeRecord(&context, &source, 0, &sink, unpacked, stored, nullptr);
     // A last copy may run up to 29 bytes past the declared size; those start
     // a new chunk cycle and are written only if they fill a chunk. A decode
     // cut short by its stored bytes has taken all of them and needed more.

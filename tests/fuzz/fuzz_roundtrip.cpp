@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ByteSource source = MakeMemorySource(&memory, packed.data(), packed.size());
     Collect out;
     ByteSink sink = {CollectWrite, &out};
-    DecodeReport report = DecodeRecord(&source, 0, &sink, static_cast<uint32_t>(length),
+    static DecodeContext context;
+    DecodeReport report = DecodeRecord(&context, &source, 0, &sink, static_cast<uint32_t>(length),
                                        static_cast<uint32_t>(packed.size()), nullptr);
     if (out.bytes.size() != length || std::memcmp(out.bytes.data(), file, length) != 0 ||
         !DecodedExactly(report, static_cast<uint32_t>(length), static_cast<uint32_t>(packed.size())))

@@ -8,7 +8,9 @@
 
 #include "codec/encoder.h"
 #include "format/naming.h"
+#include "format/playlist.h"
 #include "stub_image.h"
+#include "test_pictures.h"
 
 static void Write(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -36,12 +38,14 @@ int main(int argc, char** argv)
     uint32_t at = data;
     spec.records.push_back(MakeRecord(at, static_cast<uint32_t>(packed.size()), static_cast<uint32_t>(plain.size())));
     at += static_cast<uint32_t>(packed.size());
+    // Three raw records side by side: records never share stored bytes.
     spec.records.push_back(MakeRecord(at, 5, 0));
-    spec.records.push_back(MakeRecord(at, 5, 0));
-    spec.records.push_back(MakeRecord(at, 5, 0, ".WAV", '_'));
+    spec.records.push_back(MakeRecord(at + 5, 5, 0));
+    spec.records.push_back(MakeRecord(at + 10, 5, 0, ".WAV", '_'));
     AppendManifest(&image, spec);
     image.insert(image.end(), packed.begin(), packed.end());
-    image.insert(image.end(), {'h', 'e', 'l', 'l', 'o'});
+    for (const char* raw : {"hello", "data.", "chime"})
+        image.insert(image.end(), raw, raw + 5);
     Write(root + "/resource_walk/built.exe", image);
     Write(root + "/manifest/manifest.bin", std::vector<uint8_t>(image.begin() + manifestAt, image.end()));
 
@@ -62,5 +66,20 @@ int main(int argc, char** argv)
     std::vector<uint8_t> naming(raw, raw + RECORD_SIZE);
     naming.insert(naming.end(), {18, 0, 3, 40, 'S', 'u', 'n', 's', 'e', 't'});
     Write(root + "/naming/media.bin", naming);
+
+    // One picture of each format, as the picture check's tests make them.
+    Write(root + "/picture_check/picture.png", Png(400, 200));
+    Write(root + "/picture_check/picture.gif", Gif(64, 48));
+    Write(root + "/picture_check/picture.jpg", Jpeg(640, 480));
+    Write(root + "/picture_check/picture.bmp", Bmp(3, 2));
+    Write(root + "/picture_check/top-down.bmp", Bmp(5, -7, 8));
+
+    SlideshowSettings settings;
+    settings.seconds = 7;
+    settings.fade = false;
+    std::string playlist = WritePlaylist(settings, {"FILE0001.PNG", "FILE0002.JPG"}, {"JUK_0003.WAV"});
+    Write(root + "/playlist/show.dat", std::vector<uint8_t>(playlist.begin(), playlist.end()));
+    std::string quiet = WritePlaylist(SlideshowSettings(), {}, {});
+    Write(root + "/playlist/no-pictures.dat", std::vector<uint8_t>(quiet.begin(), quiet.end()));
     return 0;
 }

@@ -84,6 +84,7 @@ struct SliceSource {
     const Bytes* bytes;
     uint64_t position;
     size_t largestRead;
+    uint64_t totalRead = 0;
 };
 
 ByteSource MakeSliceSource(SliceSource* slices)
@@ -96,6 +97,7 @@ ByteSource MakeSliceSource(SliceSource* slices)
         std::copy_n(p->bytes->data() + p->position, n, static_cast<uint8_t*>(buffer));
         p->position += n;
         p->largestRead = std::max(p->largestRead, n);
+        p->totalRead += n;
         return n;
     };
     s.seek = [](void* c, uint64_t position) {
@@ -389,3 +391,40 @@ TEST(InMemory, SlideshowFromPicturesAndSoundsInMemory)
 }
 
 }  // namespace
+
+// A slideshow data record far larger than a playlist may be (the saver
+// reads at most 1 MiB): the listing keeps at most 1 MiB and one byte of it,
+// says the file is too large, and reads no more of its stored bytes than a
+// prefix (checking every record reads each once; nothing reads it whole
+// again).
+TEST(InMemory, ListingReadsAtMostAPlaylistsWorthOfTheDataFile)
+{
+    BuildRequest r = SampleRequest();
+    std::string data = "[slideshow]\r\n";
+    uint32_t x = 7;
+    while (data.size() < (6u << 20)) {
+        data += ';';
+        for (int i = 0; i < 60; ++i) {
+            x = x * 1103515245u + 12345u;
+            data += static_cast<char>('a' + (x >> 16) % 26);
+        }
+        data += "\r\n";
+    }
+    r.data = Named("show.dat", Bytes(data.begin(), data.end()));
+    r.level = ENCODE_FAST;
+    Bytes installer;
+    std::vector<BuiltRecord> built;
+    Failure failure;
+    ASSERT_TRUE(BuildPackage(r, &installer, &built, &failure)) << failure.message;
+    SliceSource slices = {&installer, 0, 0};
+    PackageView view;
+    ASSERT_TRUE(OpenPackage(MakeSliceSource(&slices), "setup.exe", &view, &failure)) << failure.message;
+    const uint64_t stored = view.records[RECORD_DATA_FILE].storedSize;
+    ASSERT_GT(stored, 2u << 20);
+    slices.totalRead = 0;
+    PackageListing listing;
+    ASSERT_TRUE(ListPackage(view, "setup.exe", &listing, &failure)) << failure.message;
+    ASSERT_EQ(listing.playlist.size(), 1u);
+    EXPECT_NE(listing.playlist[0].find("larger than 1 MiB"), std::string::npos) << listing.playlist[0];
+    EXPECT_LT(slices.totalRead, installer.size() + stored / 2);
+}

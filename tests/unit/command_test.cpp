@@ -24,6 +24,7 @@
 #include "help_text.h"
 #include "format/manifest.h"
 #include "open_file.h"
+#include "output_files.h"
 #include "package_view.h"
 #include "stub_image.h"
 #include "vmpack_program.h"
@@ -154,8 +155,8 @@ void CheckRefusedCommands(const VmpackProgram& program)
     // Signing tools that fail, write nothing, or copy without signing, in
     // each system's own command interpreter.
     const std::string failingSigner = program.windows ? "cmd /c exit 1 {file}" : "false {file}";
-    const std::string idleSigner = program.windows ? "rem {in} {out}" : "true {in} {out}";
-    const std::string copyingSigner = program.windows ? "copy {in} {out} >NUL" : "cp {in} {out}";
+    const std::string idleSigner = program.windows ? "cmd /c rem {in} {out}" : "true {in} {out}";
+    const std::string copyingSigner = program.windows ? "cmd /c copy {in} {out}" : "cp {in} {out}";
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -216,6 +217,40 @@ void CheckRefusedCommands(const VmpackProgram& program)
          [](const std::string& d) { Write(d + "/b.ini", "[package]\n[media]\nsuffix = .WAV\n[media]\nfile = x\n"); }},
         {"INI line too long for the parser", {"build", "--from", "b.ini"}, 1, "b.ini:2", "",
          [&](const std::string& d) { Write(d + "/b.ini", longLine); }},
+        // A repeat would quietly replace what the first line said.
+        {"INI key given twice", {"build", "--from", "b.ini"}, 1, "b.ini:3: \"name\" in [package] is given twice",
+         "", [](const std::string& d) { Write(d + "/b.ini", "[package]\nname = A\nname = B\n"); }},
+        {"INI licence and license", {"build", "--from", "b.ini"}, 1, "b.ini:3", "",
+         [](const std::string& d) { Write(d + "/b.ini", "[package]\nlicence = a.txt\nlicense = b.txt\n"); }},
+        {"INI [package] twice", {"build", "--from", "b.ini"}, 1, "b.ini:3: the section [package] is given twice",
+         "", [](const std::string& d) { Write(d + "/b.ini", "[package]\nname = A\n[package]\nstore = no\n"); }},
+        {"INI [slideshow] key twice", {"build", "--from", "b.ini"}, 1, "b.ini:3", "",
+         [](const std::string& d) { Write(d + "/b.ini", "[slideshow]\nseconds = 4\nseconds = 9\n"); }},
+        {"INI sign_timeout that is none", {"build", "--from", "b.ini"}, 1, "b.ini:2: sign_timeout", "",
+         [](const std::string& d) { Write(d + "/b.ini", "[package]\nsign_timeout = soon\n"); }},
+        // Inputs that are no regular file, or larger than any build reads,
+        // are refused before they are read (the large ones are sparse and
+        // lie outside the sandbox, which the test reads back whole).
+        {"list of a device", {"list", "/dev/zero"}, 2, "/dev/zero: is not a regular file", "", nullptr},
+        {"INI file that is a device", {"build", "--from", "/dev/zero"}, 2, "/dev/zero: is not a regular file", "",
+         nullptr},
+        {"licence that is a device", Build({"--licence", "/dev/zero", "-o", "x.exe"}), 2,
+         "/dev/zero: is not a regular file", "", nullptr},
+        {"a folder as the licence", Build({"--licence", "outside", "-o", "x.exe"}), 2, "outside: is a folder", "",
+         nullptr},
+        {"INI file of 200 MB", {"build", "--from", "../big.ini"}, 1, "../big.ini: is 209715200 bytes", "",
+         [](const std::string& d) {
+             Write(d + "/../big.ini", "");
+             EXPECT_EQ(truncate((d + "/../big.ini").c_str(), 200 << 20), 0);
+         }},
+        {"installer over 4 GiB", {"list", "../huge.exe"}, 2, "../huge.exe: is 4294967296 bytes", "",
+         [](const std::string& d) {
+             Write(d + "/../huge.exe", "");
+             EXPECT_EQ(truncate((d + "/../huge.exe").c_str(), 1ll << 32), 0);
+         }},
+        {"licence file over what 65535 bytes can hold", Build({"--licence", "../long.txt", "-o", "x.exe"}), 2,
+         "../long.txt: is 196609 bytes", "",
+         [](const std::string& d) { Write(d + "/../long.txt", std::string(3 * 65535 + 4, 'L')); }},
         // Slideshows: what cannot go with --pictures, and its refusals.
         {"--sounds without --pictures", Build({"--sounds", "chime.wav", "-o", "x.exe"}), 1, "--sounds", "", nullptr},
         {"--pictures with --saver", Build({"--pictures", "chime.wav", "-o", "x.exe"}), 1, "--saver", "", nullptr},
@@ -281,8 +316,8 @@ void CheckRefusedCommands(const VmpackProgram& program)
          "saver.scr: the signing command failed", "", nullptr},
         {"signer that writes no copy", Build({"-o", "s.exe", "--sign-command", idleSigner}), 2,
          "saver.scr: the signing command wrote no signed copy", "", nullptr},
-        {"signer that leaves the installer unsigned", Build({"-o", "s.exe", "--sign-command", copyingSigner}), 2,
-         "s.exe: the signing command left an installer that is not signed", "", nullptr},
+        {"signer that copies without signing", Build({"-o", "s.exe", "--sign-command", copyingSigner}), 2,
+         "saver.scr: the signing command left a file that is not a signed Windows program", "", nullptr},
         {"signature table past the end of the file", {"list", "badsig.exe"}, 2,
          "badsig.exe: damaged installer: its signature", "", [](const std::string& d) {
              std::string image = Read(d + "/good.exe");
@@ -317,6 +352,66 @@ void CheckRefusedCommands(const VmpackProgram& program)
 TEST_P(EachVmpack, EveryRefusedCommandSaysWhyAndWritesNothingOutsideItsFolder)
 {
     CheckRefusedCommands(program);
+}
+
+// A pipe named like a picture is refused at once: opening it to read would
+// wait for a writer that never comes.
+TEST(BadInput, APipeAsAPictureIsRefusedWithoutWaiting)
+{
+    std::string dir = MakeSandbox();
+    mkdir((dir + "/../pics").c_str(), 0755);
+    ASSERT_EQ(mkfifo((dir + "/../pics/p.png").c_str(), 0644), 0);
+    Write(dir + "/Slideshow.scr", "MZ");
+    Outcome run = RunVmpack(dir, {"build", "--stub", "stub.exe", "-o", "x.exe", "--name", "S", "--pictures",
+                                   "../pics/p.png"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("p.png: is not a regular file"), std::string::npos) << run.err;
+}
+
+// Without --force, a file that appears under the name while the record is
+// written is left alone: the rename itself refuses to replace it, so no
+// moment lies between a look and the rename. With it, it is replaced.
+TEST(BadInput, ExtractNeverReplacesAFileThatAppearsMeanwhile)
+{
+    std::string dir = MakeSandbox();
+    for (bool replace : {false, true}) {
+        OutputFolder folder;
+        bool missing = false;
+        Failure failure;
+        std::string out = dir + (replace ? "/forced" : "/out");
+        ASSERT_TRUE(OpenOutputFolder(out, true, &folder, &missing, &failure)) << failure.message;
+        bool ok = WriteFileInFolder(folder, "race.txt", [&](FILE* file, Failure*) {
+            Write(out + "/race.txt", "theirs");  // another program, after the look
+            return std::fputs("mine", file) >= 0;
+        }, replace, &failure);
+        CloseOutputFolder(&folder);
+        EXPECT_EQ(ok, replace) << failure.message;
+        EXPECT_EQ(Read(out + "/race.txt"), replace ? "mine" : "theirs");
+        if (!replace) {
+            EXPECT_NE(failure.message.find("race.txt: already exists"), std::string::npos) << failure.message;
+        }
+        std::map<std::string, std::string> left = Snapshot(out);
+        EXPECT_EQ(left.size(), 1u) << "the temporary file was left";
+    }
+}
+
+// Names of the longest length a build accepts extract under those names:
+// the temporary file beside each has a short name of its own.
+void CheckLongestNamesExtract(const VmpackProgram& program)
+{
+    std::string dir = MakeSandbox();
+    std::string name(MaxScreenSaverNameLength(), 'N');
+    Outcome built = RunVmpack(dir, Build({"--name", name, "-o", "long.exe", "--level", "fast"}), program);
+    ASSERT_EQ(built.status, 0) << built.err;
+    Outcome extracted = RunVmpack(dir, {"extract", "-q", "long.exe", "-o", "out"}, program);
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(Read(dir + "/out/" + name + ".dat"), std::string(300, 'd'));
+    EXPECT_EQ(Read(dir + "/out/" + name + ".scr").size(), Read(dir + "/saver.scr").size());
+}
+
+TEST_P(EachVmpack, LongestNamesExtract)
+{
+    CheckLongestNamesExtract(program);
 }
 
 void CheckForceAndNewFolders(const VmpackProgram& program)
@@ -424,7 +519,7 @@ TEST(Signing, TheAuthorsToolSignsTheProgramsAndTheInstaller)
     Outcome run = RunVmpack(dir, {"build", "-q", "--stub", VMINST_EXE, "-o", "signed.exe", "--name", "Aurora",
                                   "--saver", build + "Aurora.scr", "--data", "data.bin", "--uninstaller",
                                   build + "UNINSTAL.exe", "--sign-command",
-                                  "osslsigncode sign -certs cert.pem -key key.pem -in {in} -out {out} >/dev/null"});
+                                  "osslsigncode sign -certs cert.pem -key key.pem -in {in} -out {out}"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Read(build + "Aurora.scr"), saver);
     EXPECT_EQ(Read(build + "UNINSTAL.exe"), uninstaller);

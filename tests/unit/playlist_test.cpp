@@ -156,3 +156,12 @@ TEST(FitPicture, ScaledToFitCentredAspectKept)
         EXPECT_EQ(b.height, c.expected.height) << c.what;
     }
 }
+
+// No bytes need not come with a buffer: read as an empty file, without
+// handing NULL to the C library.
+TEST(Playlist, NoBytesAndNoBufferReadAsAnEmptyFile)
+{
+    Playlist p = ParsePlaylist(nullptr, 0);
+    EXPECT_EQ(p.status, PLAYLIST_NOT_SLIDESHOW);
+    EXPECT_EQ(p.line, 1u);
+}

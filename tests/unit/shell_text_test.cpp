@@ -1,8 +1,10 @@
-// The silent switch and the grouped numbers shown to the user.
+// The silent switch, the screen savers' arguments and the grouped numbers
+// shown to the user.
 #include <gtest/gtest.h>
 
 #include "common/command_line.h"
 #include "common/format_thousands.h"
+#include "common/saver_arguments.h"
 
 TEST(SilentSwitch, FollowsTheFirstMark)
 {
@@ -13,6 +15,24 @@ TEST(SilentSwitch, FollowsTheFirstMark)
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsSilentSwitch(c.text), c.silent) << '"' << c.text << '"';
+}
+
+// Both savers read their arguments here: a colon or blanks before the
+// window number, either mark, either case.
+TEST(SaverArguments, ModesAndWindowNumbers)
+{
+    struct Case { const char* text; SaverMode mode; uintptr_t window; } cases[] = {
+        {"", SAVER_FULL_SCREEN, 0}, {"/s", SAVER_FULL_SCREEN, 0}, {"-S", SAVER_FULL_SCREEN, 0},
+        {"/x", SAVER_FULL_SCREEN, 0}, {"/", SAVER_FULL_SCREEN, 0},
+        {"/p 1234", SAVER_PREVIEW, 1234}, {"/p:1234", SAVER_PREVIEW, 1234}, {"/P  77", SAVER_PREVIEW, 77},
+        {"-p\t5", SAVER_PREVIEW, 5}, {"/p", SAVER_PREVIEW, 0},
+        {"/c", SAVER_SETTINGS, 0}, {"/c:4660", SAVER_SETTINGS, 4660}, {"/C 9", SAVER_SETTINGS, 9},
+    };
+    for (const Case& c : cases) {
+        SaverArguments a = ParseSaverArguments(c.text);
+        EXPECT_EQ(a.mode, c.mode) << '"' << c.text << '"';
+        EXPECT_EQ(a.window, c.window) << '"' << c.text << '"';
+    }
 }
 
 TEST(FormatThousands, GroupsByThreeDigits)

@@ -19,106 +19,11 @@
 #include "slideshow_input.h"
 #include "stub_image.h"
 #include "temp_folder.h"
+#include "test_pictures.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void Be32(Bytes* b, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        b->push_back(static_cast<uint8_t>(v >> shift));
-}
-
-void Le16(Bytes* b, uint32_t v)
-{
-    b->push_back(static_cast<uint8_t>(v));
-    b->push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Le32(Bytes* b, uint32_t v)
-{
-    Le16(b, v & 0xFFFF);
-    Le16(b, v >> 16);
-}
-
-void PngChunk(Bytes* b, const char* type, const Bytes& data, bool goodCrc = true)
-{
-    Be32(b, static_cast<uint32_t>(data.size()));
-    Bytes typed(type, type + 4);
-    typed.insert(typed.end(), data.begin(), data.end());
-    b->insert(b->end(), typed.begin(), typed.end());
-    Be32(b, PngCrc(typed.data(), typed.size()) ^ (goodCrc ? 0 : 1));
-}
-
-Bytes Png(uint32_t width, uint32_t height, bool goodCrc = true, bool pixels = true)
-{
-    Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    Be32(&header, width);
-    Be32(&header, height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    PngChunk(&b, "IHDR", header);
-    if (pixels)
-        PngChunk(&b, "IDAT", {0x78, 0x9C, 1, 2, 3}, goodCrc);
-    PngChunk(&b, "IEND", {});
-    return b;
-}
-
-Bytes Gif(uint32_t width, uint32_t height, bool trailer = true, uint8_t codeSize = 2)
-{
-    Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
-    Le16(&b, width);
-    Le16(&b, height);
-    b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});  // two colours
-    b.insert(b.end(), {0x21, 0xF9, 4, 0, 0, 0, 0, 0});           // a control extension
-    b.push_back(0x2C);
-    Le16(&b, 0);
-    Le16(&b, 0);
-    Le16(&b, width);
-    Le16(&b, height);
-    b.insert(b.end(), {0, codeSize, 2, 0x4C, 0x01, 0});
-    if (trailer)
-        b.push_back(0x3B);
-    return b;
-}
-
-Bytes Jpeg(uint32_t width, uint32_t height, bool frame = true, bool end = true)
-{
-    Bytes b = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
-    if (frame) {
-        b.insert(b.end(), {0xFF, 0xC0, 0, 11, 8});
-        b.push_back(static_cast<uint8_t>(height >> 8));
-        b.push_back(static_cast<uint8_t>(height));
-        b.push_back(static_cast<uint8_t>(width >> 8));
-        b.push_back(static_cast<uint8_t>(width));
-        b.insert(b.end(), {1, 1, 0x11, 0});
-    }
-    b.insert(b.end(), {0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0x12, 0x34, 0xFF, 0x00, 0x56});
-    if (end)
-        b.insert(b.end(), {0xFF, 0xD9});
-    return b;
-}
-
-Bytes Bmp(int32_t width, int32_t height, uint16_t bits = 24, uint32_t compression = 0)
-{
-    uint32_t rows = static_cast<uint32_t>(height < 0 ? -height : height);
-    uint32_t rowBytes = (static_cast<uint32_t>(width > 0 ? width : 0) * bits + 31) / 32 * 4;
-    Bytes b = {'B', 'M'};
-    Le32(&b, 54 + rowBytes * rows);
-    Le32(&b, 0);
-    Le32(&b, 54);
-    Le32(&b, 40);
-    Le32(&b, static_cast<uint32_t>(width));
-    Le32(&b, static_cast<uint32_t>(height));
-    Le16(&b, 1);
-    Le16(&b, bits);
-    Le32(&b, compression);
-    for (int i = 0; i < 5; ++i)
-        Le32(&b, 0);
-    b.resize(b.size() + rowBytes * rows, 0x40);
-    return b;
-}
 
 Bytes Cut(Bytes b, size_t keep)
 {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -203,11 +204,34 @@ TEST(Wildcards, MatchAsFnmatchDoes)
     const std::string alphabet = "aAbZz*?[]!^-\\:.\xC3\xA9";
     for (int i = 0; i < 20000; ++i) {
         std::string p, n;
-        for (int k = random() % 8; k > 0; --k)
+        for (int k = random() % 12; k > 0; --k)
             p += alphabet[random() % alphabet.size()];
         for (int k = random() % 6; k > 0; --k)
             n += alphabet[random() % alphabet.size()];
         ASSERT_EQ(WildcardMatches(p.c_str(), n.c_str()), fnmatch(p.c_str(), n.c_str(), FNM_CASEFOLD) == 0)
             << WildcardCase(p, n);
+    }
+}
+
+// Many stars against a long name that almost matches: trying every split
+// at every star grows exponentially with the stars (a few at 230 bytes took
+// minutes); the matcher's steps stay within name length times pattern
+// length, and it still answers as fnmatch does.
+TEST(Wildcards, ManyStarsTakeLinearSteps)
+{
+    const std::string shortName(30, 'L'), longName(230, 'L');
+    struct Case { const char* pattern; bool matchesLong, matchesLongX; } cases[] = {
+        {"*L*L*L*L*L*LX", false, true}, {"*L*L*L*L*L*L*L*L", true, false},
+        {"*?*?*?*?*?*?*?X", false, true}, {"*[L]*[L]*[L]*[L]*[L]*[!L]", false, true},
+    };
+    for (const Case& c : cases) {
+        struct { std::string name; bool expected; } names[] = {
+            {shortName, fnmatch(c.pattern, shortName.c_str(), FNM_CASEFOLD) == 0},  // fnmatch itself backtracks
+            {longName, c.matchesLong}, {longName + "X", c.matchesLongX}};
+        for (const auto& n : names) {
+            uint64_t steps = 0;
+            EXPECT_EQ(WildcardMatches(c.pattern, n.name.c_str(), &steps), n.expected) << WildcardCase(c.pattern, n.name);
+            EXPECT_LE(steps, (n.name.size() + 1) * (std::strlen(c.pattern) + 1)) << WildcardCase(c.pattern, n.name);
+        }
     }
 }

@@ -50,11 +50,10 @@ export async function launchBrowser({viewport = {width: 1280, height: 720}} = {}
   };
 }
 
-export async function openStudio(context, url) {
-  const page = context.pages()[0] || await context.newPage();
-  await page.goto(url);
-  await page.waitForSelector('body[data-ready="yes"]');
-  return page;
+// The value after --name on the command line, or fallback.
+export function option(name, fallback) {
+  const at = process.argv.indexOf(`--${name}`);
+  return at >= 0 ? process.argv[at + 1] : fallback;
 }
 
 // The bytes of a download the action starts.

@@ -12,14 +12,9 @@ import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync,
 import {execFileSync} from 'node:child_process';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
-import {serveSite, launchBrowser, openStudio, downloadOf, ROOT} from './harness.mjs';
+import {serveSite, launchBrowser, downloadOf, option, ROOT} from './harness.mjs';
 import {makeMedia, vmpack, RED, BLUE} from './fixtures.mjs';
 import {readZip} from '../../tools/vmpack/web/site/zip.js';
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(`--${name}`);
-  return at >= 0 ? process.argv[at + 1] : fallback;
-}
 const SITE = resolve(option('site', join(ROOT, 'build/web')));
 const VMPACK = resolve(option('vmpack', join(ROOT, 'build/native/tools/vmpack')));
 const STUB = resolve(option('stub', join(ROOT, 'build/win/vminst.exe')));
@@ -236,6 +231,9 @@ const tests = {
   },
 
   async keyboard_alone_makes_an_installer(page) {
+    // Listening from the start lets the file chooser be caught when a key
+    // opens it (starting to listen is not immediate).
+    const chooserOpened = new Promise((resolve) => page.once('filechooser', resolve));
     // Every control has a label a screen reader reads.
     const unlabelled = await page.evaluate(() => [...document.querySelectorAll('input, textarea, button, select')]
       .filter((e) => !(e.labels && e.labels.length) && !e.getAttribute('aria-label') && !e.textContent.trim())
@@ -263,7 +261,8 @@ const tests = {
     await page.keyboard.type(NAME);
     await tabTo('add-files');
     assert.notEqual(await outline(), 'none', 'the file chooser\'s button shows its focus');
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
+    await page.keyboard.press('Enter');
+    const chooser = await chooserOpened;
     await chooser.setFiles([PICTURES[0], PICTURES[1], PICTURES[2], SOUNDS[0]]);
     await listedCount(page, 4);
     await tabTo('seconds');
@@ -287,6 +286,27 @@ const tests = {
     const expected = nativeBuild(join(work, 'keyboard.exe'), [...order.flatMap((p) => ['--pictures', p]),
       '--sounds', SOUNDS[0], '--seconds', '7', '--fade', 'no']);
     sameBytes(built, expected, 'the installer made by keyboard');
+  },
+
+  async folder_pick_and_dragging(page) {
+    // A folder gives its own files in byte order of their names (a hidden
+    // file and a subfolder's files left out), as vmpack takes a folder.
+    const folder = join(work, 'folder');
+    mkdirSync(join(folder, 'inner'), {recursive: true});
+    for (const picture of PICTURES) copyFileSync(picture, join(folder, picture.split('/').pop()));
+    copyFileSync(PICTURES[0], join(folder, '.hidden.png'));
+    copyFileSync(PICTURES[1], join(folder, 'inner', 'deeper.png'));
+    await page.setInputFiles('#add-folder', folder);
+    await listedCount(page, PICTURES.length);
+    const names = () => page.$$eval('#media-list .original', (rows) => rows.map((r) => r.textContent));
+    assert.deepEqual(await names(), PICTURES.map((p) => `folder/${p.split('/').pop()}`));
+    // Dragging the third row onto the first puts it first.
+    await page.dragAndDrop('#media-list li:nth-child(3)', '#media-list li:nth-child(1)');
+    await page.waitForFunction((third) => document.querySelector('#media-list .original').textContent === third,
+      `folder/${PICTURES[2].split('/').pop()}`);
+    await listedCount(page, PICTURES.length);
+    assert.equal(await page.$eval('#media-list .installed', (e) => e.textContent.split(' · ')[0]),
+      `FILE0001${PICTURES[2].slice(PICTURES[2].lastIndexOf('.')).toUpperCase()}`);
   },
 
   async usable_in_a_narrow_window(page) {

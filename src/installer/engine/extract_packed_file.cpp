@@ -3,14 +3,17 @@
 #include <cstdio>
 
 #include "installer/engine/pump_messages.h"
-#include "codec/byte_streams.h"
+
+// The installer's one decoder state, for the whole process: nothing is
+// allocated while decoding.
+DecodeContext g_decoder;
 
 int ExtractPackedFile(HINSTANCE module, DWORD dataOffset, DWORD unpackedSize, DWORD storedSize,
                       const char* destination, DecodeOutcome* outcome)
 {
     *outcome = DECODE_OPEN_FAILED;
-    ReadPtr(nullptr, 0);
-    WritePtr(nullptr, 0, 0);
+    ReadPtr(&g_decoder.reader, nullptr, 0);
+    WritePtr(&g_decoder.writer, nullptr, 0, 0);
     char path[MAX_PATH];
     DWORD length = GetModuleFileNameA(module, path, sizeof path);
     if (length == 0 || length >= sizeof path)
@@ -26,7 +29,7 @@ int ExtractPackedFile(HINSTANCE module, DWORD dataOffset, DWORD unpackedSize, DW
     ByteSource source = MakeFileSource(executable);
     ByteSink sink = MakeFileSink(output);
     PumpHook pump = InstallerPumpHook();
-    DecodeReport report = DecodeRecord(&source, dataOffset, &sink, unpackedSize, storedSize, &pump);
+    DecodeReport report = DecodeRecord(&g_decoder, &source, dataOffset, &sink, unpackedSize, storedSize, &pump);
     *outcome = report.outcome;
     if (report.outcome == DECODE_COMPLETE && !DecodedExactly(report, unpackedSize, storedSize))
         *outcome = DECODE_DAMAGED;

@@ -1,6 +1,7 @@
 #include "installer/engine/whole_package_check.h"
 
 #include "codec/verify_records.h"
+#include "installer/engine/extract_packed_file.h"
 #include "installer/engine/open_package.h"
 
 PackageStatus CheckWholePackage(PackageSummary* summary)
@@ -13,7 +14,7 @@ PackageStatus CheckWholePackage(PackageSummary* summary)
         return PACKAGE_CANNOT_OPEN;
     ByteSource source = MakeHandleSource(&file);
     uint64_t manifestOffset = source.tell(source.context);
-    status = VerifyCompressedRecords(&source, static_cast<uint32_t>(manifestOffset), &summary->badRecord);
+    status = VerifyCompressedRecords(&g_decoder, &source, static_cast<uint32_t>(manifestOffset), &summary->badRecord);
     _lclose(file);
     return status;
 }

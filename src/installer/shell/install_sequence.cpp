@@ -26,7 +26,9 @@ static bool RefuseDamagedPackage()
     PackageSummary summary;
     PackageStatus status = CheckWholePackage(&summary);
     if (status == PACKAGE_OK) {
-        g_state.totalPackageSize = summary.totalSize;
+        // Past 4 GiB the disk-space check asks for the most it can say.
+        g_state.totalPackageSize =
+            summary.totalSize > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(summary.totalSize);
         return false;
     }
     g_state.exitStatus = EXIT_DAMAGED_PACKAGE;

@@ -1,7 +1,7 @@
 // The sample screen saver the demo installer carries: slow aurora curtains
-// over a starry sky and a line of text from its data file. Honours "/s"
-// (run full screen), "/c" (settings) and "/p <window>" (preview), and ends
-// on a key, a click or a real mouse move.
+// over a starry sky and a line of text from its data file. Runs in the
+// saver frame: "/s" (full screen), "/c" (settings: it has none) and
+// "/p <window>" (preview), and ends on a key, a click or a real mouse move.
 #include <windows.h>
 
 #include <cmath>
@@ -11,7 +11,7 @@
 
 #include "common/bounded_text.h"
 #include "savers/common/saver_data_folder.h"
-#include "savers/common/saver_input.h"
+#include "savers/common/saver_frame.h"
 #include "win32/system_dlls.h"
 
 namespace {
@@ -23,8 +23,7 @@ struct Settings {
 };
 
 Settings g_settings;
-CursorWatch g_cursor = {{0, 0}, false};
-bool g_preview = false;
+SaverFrame g_frame;
 int g_tick = 0;
 POINT g_stars[400];
 
@@ -89,7 +88,7 @@ void Paint(HWND window, HDC target)
     RECT ground = {0, h * 85 / 100, w, h};
     FillRect(dc, &ground, hills);
     DeleteObject(hills);
-    if (!g_preview) {
+    if (!g_frame.preview) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(220, 240, 255));
         RECT text = {0, h * 88 / 100, w, h};
@@ -103,11 +102,12 @@ void Paint(HWND window, HDC target)
 
 LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT result;
+    if (HandleSaverInput(&g_frame, window, message, lParam, &result))
+        return result;
     switch (message) {
     case WM_CREATE:
         SetTimer(window, 1, 60, nullptr);
-        if (!g_preview)
-            ShowCursor(FALSE);
         return 0;
     case WM_TIMER:
         ++g_tick;
@@ -122,15 +122,6 @@ LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     }
     case WM_ERASEBKGND:
         return 1;
-    case WM_MOUSEMOVE:
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-        if (!g_preview && EndsScreenSaver(&g_cursor, message, lParam))
-            DestroyWindow(window);
-        return 0;
     case WM_DESTROY:
         KillTimer(window, 1);
         PostQuitMessage(0);
@@ -145,45 +136,23 @@ LRESULT CALLBACK SaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
     RestrictDllSearchToSystemFolder();
-    // Screen savers are started with /s, /c[:window] or /p <window>. The
-    // installer starts a new saver with no arguments to show it: run it.
-    const char* mark = std::strpbrk(commandLine, "/-");
-    char mode = mark != nullptr ? static_cast<char>(mark[1] | 0x20) : 's';
-    if (mode == 'c') {
+    SaverArguments arguments = ParseSaverArguments(commandLine);
+    if (arguments.mode == SAVER_SETTINGS) {
         MessageBoxA(nullptr, "This screen saver has no settings to change.", "Aurora Screen Saver",
                     MB_OK | MB_ICONINFORMATION);
         return 0;
     }
+    HWND parent = arguments.mode == SAVER_PREVIEW ? reinterpret_cast<HWND>(arguments.window) : nullptr;
+    if (arguments.mode == SAVER_PREVIEW && parent == nullptr)
+        return 0;
+    if (!PlaceSaverWindow(parent, &g_frame))
+        return 0;
     LoadSettings();
     srand(20261212);
     for (POINT& star : g_stars)
         star = {rand() % 1000, rand() % 800};
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = SaverProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = "VistamereSampleSaver";
-    RegisterClassA(&wc);
-    HWND window;
-    if (mode == 'p') {
-        g_preview = true;
-        HWND parent = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(std::strtoul(mark + 2, nullptr, 10)));
-        RECT r;
-        if (parent == nullptr || !GetClientRect(parent, &r))
-            return 0;
-        window = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, r.right, r.bottom, parent,
-                                 nullptr, instance, nullptr);
-    } else {
-        window = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "Aurora", WS_POPUP | WS_VISIBLE, 0, 0,
-                                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
-                                 instance, nullptr);
-    }
-    if (window == nullptr)
+    if (CreateSaverWindow(instance, g_frame, "VistamereSampleSaver", "Aurora", SaverProc, parent) == nullptr)
         return 1;
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    RunSaverMessageLoop();
     return 0;
 }

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "savers/common/saver_input.h"
 #include "common/fit_rect.h"
+#include "savers/common/saver_frame.h"
 #include "savers/slideshow/picture_loader.h"
 #include "savers/slideshow/sound_player.h"
 #include "win32/alpha_blend.h"
@@ -32,15 +32,12 @@ struct Canvas {
 
 struct ShowState {
     const ShowSetup* setup;
-    bool preview;
-    POINT origin;                    // the window's top-left in screen terms
-    int width, height;
+    SaverFrame frame;                // the window: where, how large, and the cursor that ends it
     std::vector<Box> screens;        // where pictures go, in window terms
     std::vector<size_t> order;       // indexes into the pictures
     size_t position;
     Canvas shown, from, to;          // on the window; the fade's two ends
     int fadeStep;
-    CursorWatch cursor;
     std::mt19937 random;
 };
 
@@ -67,8 +64,8 @@ void FreeCanvas(Canvas* canvas)
 
 BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT area, LPARAM)
 {
-    g_show.screens.push_back({static_cast<int32_t>(area->left - g_show.origin.x),
-                              static_cast<int32_t>(area->top - g_show.origin.y),
+    g_show.screens.push_back({static_cast<int32_t>(area->left - g_show.frame.origin.x),
+                              static_cast<int32_t>(area->top - g_show.frame.origin.y),
                               static_cast<int32_t>(area->right - area->left),
                               static_cast<int32_t>(area->bottom - area->top)});
     return TRUE;
@@ -77,9 +74,9 @@ BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT area, LPARAM)
 // One line of light text across the middle of a black canvas.
 void DrawLine(HDC dc, const std::string& text)
 {
-    RECT all = {0, 0, g_show.width, g_show.height};
+    RECT all = {0, 0, g_show.frame.width, g_show.frame.height};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    int size = g_show.preview ? 11 : std::max(14, g_show.screens.empty() ? 14 : g_show.screens[0].height / 40);
+    int size = g_show.frame.preview ? 11 : std::max(14, g_show.screens.empty() ? 14 : g_show.screens[0].height / 40);
     HFONT font = CreateFontA(-size, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
     HGDIOBJ oldFont = SelectObject(dc, font);
@@ -113,7 +110,7 @@ void ComposeSlide(HDC dc)
         DrawLine(dc, "Cannot read picture: " + path);
         return;
     }
-    RECT all = {0, 0, g_show.width, g_show.height};
+    RECT all = {0, 0, g_show.frame.width, g_show.frame.height};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     for (const Box& screen : g_show.screens) {
         Box place = FitPicture(picture.width, picture.height, screen);
@@ -139,7 +136,7 @@ void Advance(HWND window)
     if (++g_show.position >= g_show.order.size())
         NewOrder();
     if (g_show.setup->settings.fade) {
-        BitBlt(g_show.from.dc, 0, 0, g_show.width, g_show.height, g_show.shown.dc, 0, 0, SRCCOPY);
+        BitBlt(g_show.from.dc, 0, 0, g_show.frame.width, g_show.frame.height, g_show.shown.dc, 0, 0, SRCCOPY);
         ComposeSlide(g_show.to.dc);
         g_show.fadeStep = 0;
         SetTimer(window, TIMER_FADE, FADE_STEP_MS, nullptr);
@@ -153,12 +150,12 @@ void FadeStep(HWND window)
 {
     if (++g_show.fadeStep >= FADE_STEPS) {
         KillTimer(window, TIMER_FADE);
-        BitBlt(g_show.shown.dc, 0, 0, g_show.width, g_show.height, g_show.to.dc, 0, 0, SRCCOPY);
+        BitBlt(g_show.shown.dc, 0, 0, g_show.frame.width, g_show.frame.height, g_show.to.dc, 0, 0, SRCCOPY);
     } else {
-        BitBlt(g_show.shown.dc, 0, 0, g_show.width, g_show.height, g_show.from.dc, 0, 0, SRCCOPY);
+        BitBlt(g_show.shown.dc, 0, 0, g_show.frame.width, g_show.frame.height, g_show.from.dc, 0, 0, SRCCOPY);
         BLENDFUNCTION blend = {AC_SRC_OVER, 0, static_cast<BYTE>(255 * g_show.fadeStep / FADE_STEPS), 0};
-        SystemAlphaBlend(g_show.shown.dc, 0, 0, g_show.width, g_show.height, g_show.to.dc, 0, 0, g_show.width,
-                   g_show.height, blend);
+        SystemAlphaBlend(g_show.shown.dc, 0, 0, g_show.frame.width, g_show.frame.height, g_show.to.dc, 0, 0, g_show.frame.width,
+                   g_show.frame.height, blend);
     }
     InvalidateRect(window, nullptr, FALSE);
 }
@@ -167,10 +164,10 @@ void StartShow(HWND window)
 {
     const ShowSetup& setup = *g_show.setup;
     HDC reference = GetDC(window);
-    MakeCanvas(reference, g_show.width, g_show.height, &g_show.shown);
+    MakeCanvas(reference, g_show.frame.width, g_show.frame.height, &g_show.shown);
     if (setup.settings.fade) {
-        MakeCanvas(reference, g_show.width, g_show.height, &g_show.from);
-        MakeCanvas(reference, g_show.width, g_show.height, &g_show.to);
+        MakeCanvas(reference, g_show.frame.width, g_show.frame.height, &g_show.from);
+        MakeCanvas(reference, g_show.frame.width, g_show.frame.height, &g_show.to);
     }
     ReleaseDC(window, reference);
     if (setup.problem.empty())
@@ -179,7 +176,7 @@ void StartShow(HWND window)
     if (setup.problem.empty())
         SetTimer(window, TIMER_NEXT, setup.settings.seconds * 1000, nullptr);
     // The preview stays silent: it is a thumbnail in a settings page.
-    if (setup.problem.empty() && setup.settings.sound && !g_show.preview) {
+    if (setup.problem.empty() && setup.settings.sound && !g_show.frame.preview) {
         std::vector<std::string> paths;
         for (const std::string& name : setup.playlist.sounds)
             paths.push_back(setup.folder + name);
@@ -189,11 +186,12 @@ void StartShow(HWND window)
 
 LRESULT CALLBACK ShowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    LRESULT result;
+    if (HandleSaverInput(&g_show.frame, window, message, lParam, &result))
+        return result;
     switch (message) {
     case WM_CREATE:
         StartShow(window);
-        if (!g_show.preview)
-            ShowCursor(FALSE);
         return 0;
     case WM_TIMER:
         if (wParam == TIMER_NEXT)
@@ -211,32 +209,17 @@ LRESULT CALLBACK ShowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
-        BitBlt(dc, 0, 0, g_show.width, g_show.height, g_show.shown.dc, 0, 0, SRCCOPY);
+        BitBlt(dc, 0, 0, g_show.frame.width, g_show.frame.height, g_show.shown.dc, 0, 0, SRCCOPY);
         EndPaint(window, &ps);
         return 0;
     }
     case WM_PRINTCLIENT:
         // What is shown, for whoever asks for a copy (a settings page
         // that draws its preview itself, or a test).
-        BitBlt(reinterpret_cast<HDC>(wParam), 0, 0, g_show.width, g_show.height, g_show.shown.dc, 0, 0, SRCCOPY);
+        BitBlt(reinterpret_cast<HDC>(wParam), 0, 0, g_show.frame.width, g_show.frame.height, g_show.shown.dc, 0, 0, SRCCOPY);
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_SETCURSOR:
-        if (!g_show.preview) {
-            SetCursor(nullptr);
-            return TRUE;
-        }
-        break;
-    case WM_MOUSEMOVE:
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-        if (!g_show.preview && EndsScreenSaver(&g_show.cursor, message, lParam))
-            DestroyWindow(window);
-        return 0;
     case WM_DESTROY:
         KillTimer(window, TIMER_NEXT);
         KillTimer(window, TIMER_FADE);
@@ -254,54 +237,25 @@ int RunShow(HINSTANCE instance, const ShowSetup& setup, HWND parent)
 {
     g_show = ShowState();
     g_show.setup = &setup;
-    g_show.preview = parent != nullptr;
     g_show.random.seed(GetTickCount());
-    if (g_show.preview) {
-        RECT client;
-        if (!GetClientRect(parent, &client))
-            return 0;
-        g_show.width = client.right;
-        g_show.height = client.bottom;
-        g_show.screens.push_back({0, 0, g_show.width, g_show.height});
+    if (!PlaceSaverWindow(parent, &g_show.frame))
+        return 0;
+    if (g_show.frame.preview) {
+        g_show.screens.push_back({0, 0, g_show.frame.width, g_show.frame.height});
     } else {
-        // Every monitor: the window spans the virtual screen, and each
-        // monitor shows the picture fitted to itself.
-        g_show.origin = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN)};
-        g_show.width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
-        g_show.height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-        if (g_show.width <= 0 || g_show.height <= 0) {
-            g_show.origin = {0, 0};
-            g_show.width = GetSystemMetrics(SM_CXSCREEN);
-            g_show.height = GetSystemMetrics(SM_CYSCREEN);
-        }
+        // Every monitor shows the picture fitted to itself.
         EnumDisplayMonitors(nullptr, nullptr, AddMonitor, 0);
         if (g_show.screens.empty())
-            g_show.screens.push_back({0, 0, g_show.width, g_show.height});
+            g_show.screens.push_back({0, 0, g_show.frame.width, g_show.frame.height});
     }
     StartPictureLoading();
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = ShowProc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = "VistamereSlideshow";
-    RegisterClassA(&wc);
-    HWND window;
-    if (g_show.preview)
-        window = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, g_show.width, g_show.height,
-                                 parent, nullptr, instance, nullptr);
-    else
-        window = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, setup.title.c_str(), WS_POPUP | WS_VISIBLE, g_show.origin.x,
-                                 g_show.origin.y, g_show.width, g_show.height, nullptr, nullptr, instance, nullptr);
+    HWND window = CreateSaverWindow(instance, g_show.frame, "VistamereSlideshow", setup.title.c_str(), ShowProc,
+                                    parent);
     int status = 0;
-    if (window == nullptr) {
+    if (window == nullptr)
         status = 1;
-    } else {
-        MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
+    else
+        RunSaverMessageLoop();
     FreeCanvas(&g_show.shown);
     FreeCanvas(&g_show.from);
     FreeCanvas(&g_show.to);

@@ -1,17 +1,15 @@
 // The slideshow screen saver: shows the pictures its package installed
-// and plays its sounds, as listed in its data file <name>.dat. Honours
-// "/s" (full screen over every monitor), "/p <window>" (a live thumbnail
-// inside that window), "/c[:window]" (the settings dialog), and ends on a
-// key, a click or a real mouse move. Without an argument it runs full
-// screen, as the installer starts a new screen saver to show it.
+// and plays its sounds, as listed in its data file <name>.dat. Runs in the
+// saver frame (savers/common/saver_frame.h): "/s" full screen over every
+// monitor, "/p <window>" a live thumbnail inside that window, "/c[:window]"
+// the settings dialog; it ends on a key, a click or a real mouse move.
 #include <windows.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/bounded_text.h"
+#include "common/saver_arguments.h"
 #include "savers/common/saver_data_folder.h"
 #include "savers/slideshow/settings_dialog.h"
 #include "savers/slideshow/settings_store.h"
@@ -69,34 +67,22 @@ ShowSetup LoadSetup(const char* bareName)
     return setup;
 }
 
-// The window number that follows "/p" or "/c", after blanks or a colon.
-HWND WindowArgument(const char* text)
-{
-    while (*text == ' ' || *text == ':')
-        ++text;
-    return reinterpret_cast<HWND>(static_cast<ULONG_PTR>(std::strtoul(text, nullptr, 10)));
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
     RestrictDllSearchToSystemFolder();
-    const char* mark = std::strpbrk(commandLine, "/-");
-    char mode = mark != nullptr ? static_cast<char>(mark[1] | 0x20) : 's';
+    SaverArguments arguments = ParseSaverArguments(commandLine);
+    HWND window = reinterpret_cast<HWND>(arguments.window);
     char bareName[MAX_PATH];
     if (!OwnBareName(bareName, sizeof bareName))
         CopyText(bareName, sizeof bareName, "Slideshow");
     ShowSetup setup = LoadSetup(bareName);
-    if (mode == 'c') {
-        RunSettingsDialog(instance, WindowArgument(mark + 2), bareName, setup.playlist.settings);
+    if (arguments.mode == SAVER_SETTINGS) {
+        RunSettingsDialog(instance, window, bareName, setup.playlist.settings);
         return 0;
     }
-    if (mode == 'p') {
-        HWND parent = WindowArgument(mark + 2);
-        if (parent == nullptr || !IsWindow(parent))
-            return 0;
-        return RunShow(instance, setup, parent);
-    }
-    return RunShow(instance, setup, nullptr);
+    if (arguments.mode == SAVER_PREVIEW && window == nullptr)
+        return 0;
+    return RunShow(instance, setup, arguments.mode == SAVER_PREVIEW ? window : nullptr);
 }

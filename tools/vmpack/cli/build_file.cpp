@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 #include "open_file.h"
@@ -18,6 +19,9 @@ namespace {
 
 // The longest line an INI file may hold, line end not counted.
 const size_t kMaxIniLine = 198;
+
+// The largest INI file read: 9999 [media] sections of three full lines fit.
+const uint64_t kMaxIniFile = 8u << 20;
 
 bool ParseKind(const std::string& kind, uint8_t* marker)
 {
@@ -55,6 +59,7 @@ struct Loading {
     MediaSection media;
     std::string error;
     int errorLine = 0;
+    std::map<std::string, int> seen;  // "[section] key" and "[section]" -> the line that gave it
 };
 
 bool Refuse(Loading* l, const std::string& message)
@@ -62,6 +67,20 @@ bool Refuse(Loading* l, const std::string& message)
     l->error = message;
     l->errorLine = l->line;
     return false;
+}
+
+// Refuses a second [package] or [slideshow] section and a key given twice
+// in one (licence and license are one key), naming both lines: a repeat
+// would otherwise quietly replace what the first one said.
+bool RefuseRepeat(Loading* l, const std::string& what, const std::string& where)
+{
+    auto first = l->seen.find(where);
+    if (first == l->seen.end()) {
+        l->seen[where] = l->line;
+        return false;
+    }
+    Refuse(l, what + " is given twice (first at line " + std::to_string(first->second) + ")");
+    return true;
 }
 
 std::string Resolve(const Loading& l, const std::string& value)
@@ -113,6 +132,9 @@ bool OnSlideshowValue(Loading* l, const std::string& key, const std::string& val
     BuildOptions& o = *l->options;
     bool* flag = key == "fade" ? &o.slideshow.fade : key == "sound" ? &o.slideshow.sound
                : key == "random" ? &o.slideshow.randomOrder : nullptr;
+    bool repeatable = key == "pictures" || key == "sounds";
+    if (!repeatable && RefuseRepeat(l, "\"" + key + "\" in [slideshow]", "[slideshow] " + key))
+        return false;
     if (key == "pictures") {
         o.picturePaths.push_back(Resolve(*l, value));
     } else if (key == "sounds") {
@@ -144,6 +166,8 @@ bool OnValue(Loading* l, const std::string& n, const std::string& value)
         return Refuse(l, l->section.empty()
                              ? "\"" + n + "\" comes before the first section ([package], [media] or [slideshow])"
                              : "unknown section [" + l->section + "] (package, media or slideshow)");
+    if (RefuseRepeat(l, "\"" + n + "\" in [package]", "[package] " + (n == "license" ? "licence" : n)))
+        return false;
     if (n == "stub") o.stubPath = Resolve(*l, value);
     else if (n == "output") o.outputPath = Resolve(*l, value);
     else if (n == "name") {
@@ -169,6 +193,9 @@ bool OnValue(Loading* l, const std::string& n, const std::string& value)
             return Refuse(l, "encoding must be utf-8 or windows-1252, not \"" + value + "\"");
     } else if (n == "sign_command") {
         o.signCommand = value;
+    } else if (n == "sign_timeout") {
+        if (!ParseSignTimeout(value, &o.signTimeout))
+            return Refuse(l, "sign_timeout must be a number of seconds from 1 to 86400, not \"" + value + "\"");
     } else if (n == "store") {
         if (!ParseBoolean(value, &o.storeRaw))
             return Refuse(l, "store must be true/false, yes/no, on/off or 1/0, not \"" + value + "\"");
@@ -218,6 +245,9 @@ bool ReadIniLine(const IniReader& reader, const std::string& text, Loading* l)
         if (l->section == "media") {
             l->media.line = l->line;
             l->media.media.kindMarker = '_';
+        } else if ((l->section == "package" || l->section == "slideshow") &&
+                   RefuseRepeat(l, "the section [" + l->section + "]", "[" + l->section + "]")) {
+            return false;
         }
         return true;
     }
@@ -262,6 +292,17 @@ bool ParseLevel(const std::string& text, EncodeLevel* level)
     return true;
 }
 
+bool ParseSignTimeout(const std::string& text, unsigned* seconds)
+{
+    char* end = nullptr;
+    errno = 0;
+    long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || n < 1 || n > 86400)
+        return false;
+    *seconds = static_cast<unsigned>(n);
+    return true;
+}
+
 bool ParseBoolean(const std::string& text, bool* value)
 {
     std::string word = Lower(text);
@@ -290,8 +331,9 @@ bool LoadBuildManifest(const std::string& path, BuildOptions* options, Failure* 
     options->media.clear();
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadWholeFile(path, &bytes, &error))
-        return Fail(failure, FAULT_FILE, error);
+    uint64_t size = 0;
+    if (!ReadWholeFile(path, &bytes, &error, kMaxIniFile, &size))
+        return Fail(failure, size > kMaxIniFile ? FAULT_REQUEST : FAULT_FILE, error);
     std::string text(bytes.begin(), bytes.end());
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);

@@ -33,5 +33,8 @@ bool ParseMediaSpec(const std::string& spec, MediaInput* media, Failure* failure
 // fast, normal or best.
 bool ParseLevel(const std::string& text, EncodeLevel* level);
 
+// --sign-timeout and sign_timeout: 1 to 86400 seconds.
+bool ParseSignTimeout(const std::string& text, unsigned* seconds);
+
 // true/false, yes/no, on/off, 1/0, in any case.
 bool ParseBoolean(const std::string& text, bool* value);

@@ -23,11 +23,11 @@ std::vector<InputFile> InputsOf(const BuildOptions& options)
 
 }  // namespace
 
-NamedBytes GatherFile(const std::string& path)
+NamedBytes GatherFile(const std::string& path, uint64_t limit)
 {
     NamedBytes file;
     file.name = path;
-    if (!ReadWholeFile(path, &file.bytes, &file.unreadable))
+    if (!ReadWholeFile(path, &file.bytes, &file.unreadable, limit))
         file.bytes.clear();
     else
         file.unreadable.clear();
@@ -46,7 +46,7 @@ BuildRequest GatherBuildRequest(const BuildOptions& options)
         request.data = GatherFile(options.dataPath);
     request.uninstaller = GatherFile(options.uninstallerPath);
     if (!options.licencePath.empty())
-        request.licence = GatherFile(options.licencePath);
+        request.licence = GatherFile(options.licencePath, kLongestLicenceFile);
     request.name = options.name;
     request.nameOrigin = options.nameOrigin;
     for (const MediaInput& media : options.media)
@@ -70,6 +70,11 @@ bool WriteInstaller(const std::string& path, const std::vector<uint8_t>& bytes, 
 bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built, Failure* failure,
                     Progress* progress)
 {
+    SigningTool signing;
+    signing.progress = progress;
+    if (!options.signCommand.empty() &&
+        !PrepareSigningTool(options.signCommand, options.signTimeout, &signing, failure))
+        return false;
     if (!CheckOutputIsNoInput(options.outputPath, InputsOf(options), failure))
         return false;
     BuildRequest request = GatherBuildRequest(options);
@@ -79,14 +84,11 @@ bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built
             progress->total = total;
             ShowProgress(progress, done, FileNameOfPath(label));
         };
-    SigningSession signing = {options.signCommand, options.outputPath, progress, "", false};
     if (!options.signCommand.empty())
         callbacks.sign = [&signing](SignedProgram which, const NamedBytes& program, std::vector<uint8_t>* signedBytes,
                                     Failure* failed) { return SignForBuild(&signing, which, program, signedBytes, failed); };
     std::vector<uint8_t> installer;
     bool ok = BuildPackage(request, &installer, built, failure, callbacks);
-    EndSigning(&signing, ok);
-    if (ok && !signing.outputWritten)
-        ok = WriteInstaller(options.outputPath, installer, failure);
-    return ok;
+    EndSigning(&signing);
+    return ok && WriteInstaller(options.outputPath, installer, failure);
 }

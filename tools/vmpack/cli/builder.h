@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "build_package.h"
+#include "format/constants.h"
 #include "format/playlist.h"
 #include "progress.h"
 
@@ -32,6 +33,7 @@ struct BuildOptions {
     std::string iniPath;       // the INI file the build was read from, if any
     TextEncoding encoding = TEXT_UTF8;  // of the name, the suffixes and the licence
     std::string signCommand;   // the author's signing tool; empty: nothing is signed
+    unsigned signTimeout = 600;  // seconds the signing tool may take for one file
     // A slideshow (--pictures): vmpack packs its own saver and the data file
     // it writes (slideshow_input.h turns these into the fields above).
     std::vector<std::string> picturePaths;  // folders or files, in order
@@ -52,8 +54,14 @@ bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built
 // that cannot be read carries its failure, reported in turn).
 BuildRequest GatherBuildRequest(const BuildOptions& options);
 
-// A file read whole under its path; one that cannot be read carries why.
-NamedBytes GatherFile(const std::string& path);
+// A file read whole under its path; one that cannot be read carries why,
+// and so does one larger than limit (by default: more than a packaged file
+// may hold), which is not read at all.
+NamedBytes GatherFile(const std::string& path, uint64_t limit = MAX_UNPACKED_SIZE);
+
+// Each stored licence byte comes from at most three bytes of UTF-8, after
+// a byte-order mark: a larger licence file cannot fit in 65535 bytes.
+const uint64_t kLongestLicenceFile = 3 * uint64_t(0xFFFF) + 3;
 
 // Writes the installer's bytes to path through a temporary file.
 bool WriteInstaller(const std::string& path, const std::vector<uint8_t>& bytes, Failure* failure);

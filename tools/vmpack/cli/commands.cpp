@@ -32,7 +32,8 @@ struct OpenedInstaller {
 static bool OpenInstaller(const std::string& installer, OpenedInstaller* opened, Failure* failure)
 {
     std::string error;
-    if (!ReadWholeFile(installer, &opened->bytes, &error))
+    // Offsets in a package are 32-bit: no larger file is one.
+    if (!ReadWholeFile(installer, &opened->bytes, &error, UINT32_MAX))
         return Fail(failure, FAULT_FILE, error);
     ByteSource source = MakeMemorySource(&opened->memory, opened->bytes.data(), opened->bytes.size());
     return OpenPackage(source, installer, &opened->view, failure);
@@ -48,8 +49,6 @@ int RunBuild(const BuildOptions& options, bool quiet)
 {
     std::vector<BuiltRecord> built;
     Failure failure;
-    if (!options.signCommand.empty() && !CheckSigningCommand(options.signCommand, &failure))
-        return Report(failure);
     Progress bar = StartProgress(0, quiet);
     bool ok = BuildInstaller(options, &built, &failure, &bar);
     EndProgress(&bar);
@@ -91,8 +90,8 @@ static void PrintJson(const PackageListing& listing)
 {
     std::printf("{\n  \"name\": %s,\n  \"licence_length\": %u,\n  \"media_base\": %u,\n",
                 JsonString(listing.name).c_str(), listing.licenceLength, listing.mediaBase);
-    std::printf("  \"manifest_offset\": %u,\n  \"installed_size\": %u,\n", listing.manifestOffset,
-                listing.installedSize);
+    std::printf("  \"manifest_offset\": %u,\n  \"installed_size\": %llu,\n", listing.manifestOffset,
+                static_cast<unsigned long long>(listing.installedSize));
     if (listing.isSigned)
         std::printf("  \"signature\": {\"offset\": %u, \"size\": %u},\n", listing.signature.offset,
                     listing.signature.size);
@@ -124,7 +123,7 @@ int RunList(const std::string& installer, bool json, bool quiet)
     std::printf("licence:        %u bytes\n", listing.licenceLength);
     std::printf("media base:     %u\n", listing.mediaBase);
     std::printf("manifest at:    0x%X\n", listing.manifestOffset);
-    std::printf("installed size: %u bytes\n", listing.installedSize);
+    std::printf("installed size: %llu bytes\n", static_cast<unsigned long long>(listing.installedSize));
     if (listing.isSigned)
         std::printf("signature:      certificate table of %u bytes at 0x%X\n", listing.signature.size,
                     listing.signature.offset);
@@ -189,7 +188,8 @@ static std::string WhyWindowsCannotOpen(const std::string& name)
 
 // Writes one record into the folder; a damaged one leaves no file behind.
 static bool WriteRecord(const PackageView& view, const std::string& installer, const OutputFolder& folder,
-                        uint32_t index, const std::string& name, const RecordProgress& progress, Failure* failure)
+                        uint32_t index, const std::string& name, bool overwrite, const RecordProgress& progress,
+                        Failure* failure)
 {
     return WriteFileInFolder(folder, name, [&](FILE* file, Failure* writing) {
         ByteSink sink = MakeFileSink(file);
@@ -199,7 +199,7 @@ static bool WriteRecord(const PackageView& view, const std::string& installer, c
         FaultKind kind = report.outcome == DECODE_WRITE_FAILED ? FAULT_FILE : FAULT_DAMAGED;
         return Fail(writing, kind, RecordDamageMessage(view, installer, index, report) +
                                        "; nothing was left in its place");
-    }, failure);
+    }, overwrite, failure);
 }
 
 int RunExtract(const std::string& installer, const std::string& folderGiven,
@@ -244,7 +244,7 @@ int RunExtract(const std::string& installer, const std::string& folderGiven,
     for (uint32_t i : chosen) {
         std::string name = RecordFileNameOf(view, i);
         ShowProgress(&bar, done, name);
-        ok = WriteRecord(view, installer, folder, i, name, ShowRecordProgress(&bar, done, name), &failure);
+        ok = WriteRecord(view, installer, folder, i, name, overwrite, ShowRecordProgress(&bar, done, name), &failure);
         EndProgress(&bar);
         if (!ok)
             break;

@@ -34,6 +34,7 @@ const char kIniHelp[] =
     "  store = BOOLEAN            store every file raw (default false)\n"
     "  encoding = ENCODING        utf-8 or windows-1252, see Text below (default utf-8)\n"
     "  sign_command = COMMAND     the signing tool to run, see Signing below (default: none)\n"
+    "  sign_timeout = SECONDS     the signing tool's time for one file, 1..86400 (default 600)\n"
     "  [media]                    one section for each media file, numbered in order\n"
     "  file = PATH                the media file, taken as written (commas too)\n"
     "  suffix = TEXT              as SUFFIX above (default: the upper-case extension)\n"
@@ -42,7 +43,8 @@ const char kIniHelp[] =
     "  pictures = PATH            a folder (or file) of pictures; repeatable\n"
     "  sounds = PATH              a folder (or file) of sounds; repeatable\n"
     "  seconds = 1..3600          fade = BOOLEAN          sound = BOOLEAN          random = BOOLEAN\n"
-    "BOOLEAN is true/false, yes/no, on/off or 1/0, in any case.";
+    "BOOLEAN is true/false, yes/no, on/off or 1/0, in any case. A key given twice in one section,\n"
+    "or a second [package] or [slideshow] section, is refused, naming its line.";
 
 const char kTextHelp[] =
     "Text: the installer shows the name and the licence as Windows-1252 (western Windows).\n"
@@ -57,8 +59,15 @@ const char kTextHelp[] =
 const char kSigningHelp[] =
     "Signing: --sign-command COMMAND (INI: sign_command) runs the author's signing tool on\n"
     "copies of the saver and the uninstaller before they are packed (the inputs are not\n"
-    "changed), then on the finished installer. {file} in COMMAND stands for a file signed in\n"
-    "place; {in} and {out} for a tool that writes a signed copy, e.g.\n"
+    "changed), then on the finished installer before it takes its name. {file} in COMMAND\n"
+    "stands for a file signed in place; {in} and {out} for a tool that writes a signed copy, e.g.\n"
     "  --sign-command 'osslsigncode sign -certs cert.pem -key key.pem -in {in} -out {out}'\n"
-    "The signature follows the packaged files, and list shows it. A command that fails, or\n"
-    "leaves an installer that does not read back signed and whole, leaves no installer (status 2).";
+    "No shell or command interpreter reads COMMAND: it is split into words at blanks (\"...\" or\n"
+    "'...' keep blanks in a word, a program path too), the placeholders become files vmpack names\n"
+    "in a private temporary folder, and the tool is started with those words (no redirection,\n"
+    "pipe or variable). Its output goes to stderr. --sign-timeout SECONDS (INI: sign_timeout)\n"
+    "ends a tool that takes longer on one file (default 600, ten minutes). Each signed program\n"
+    "must read back as a Windows program with a certificate table; the installer's signature\n"
+    "follows the packaged files, and list shows it. A command that fails, runs too long, or\n"
+    "leaves a file that is not signed and whole leaves no installer (status 2); a file already\n"
+    "at the output stays as it was, and the temporary folder is removed.";

@@ -89,6 +89,11 @@ int main(int argc, char** argv)
     CLI::Option* signCommand = build->add_option("--sign-command", flags.signCommand,
                                                  "Signing tool to run, naming the file {file} or {in} {out}")
                                    ->type_name("COMMAND");
+    std::string signTimeout;
+    CLI::Option* signTimeoutOption =
+        build->add_option("--sign-timeout", signTimeout,
+                          "Seconds the signing tool may take for one file before it is ended (default 600)")
+            ->type_name("SECONDS");
     CLI::Option* store = build->add_flag("--store,!--no-store", flags.storeRaw,
                                          "Store every file raw, without compression (or not)");
     std::vector<std::string> pictureArgs, soundArgs;
@@ -171,6 +176,9 @@ int main(int argc, char** argv)
             ParseTextEncoding(encoding, &options.encoding);
         if (store->count() > 0)
             options.storeRaw = flags.storeRaw;
+        if (signTimeoutOption->count() > 0 && !ParseSignTimeout(signTimeout, &options.signTimeout))
+            return Report({FAULT_REQUEST, "build: --sign-timeout \"" + signTimeout +
+                                              "\" must be a number of seconds from 1 to 86400"});
         if (media->count() > 0) {
             options.media.clear();
             for (const std::string& spec : mediaSpecs) {

@@ -1,135 +1,102 @@
 #include "signing.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <random>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 
+#include "command_words.h"
 #include "open_file.h"
-
-namespace fs = std::filesystem;
+#include "output_files.h"
+#include "path_names.h"
+#include "signature_table.h"
+#include "tool_process.h"
 
 namespace {
 
-// The path as one word for the system's command interpreter.
-std::string Quoted(const std::string& path)
+// The names the tool sees: chosen here, whatever the inputs are called.
+const char* CopyName(SignedProgram which)
 {
-#ifdef _WIN32
-    return "\"" + path + "\"";  // Windows file names cannot hold a quote
-#else
-    std::string out = "'";
-    for (char c : path)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-#endif
+    return which == SIGN_SAVER ? "saver.scr" : which == SIGN_UNINSTALLER ? "uninstaller.exe" : "installer.exe";
 }
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, Failure* failure)
 {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+    return WriteFileReplacing(path, [&](FILE* file, Failure* writing) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ||
+               Fail(writing, FAULT_FILE, path + ": cannot write: " + std::strerror(errno));
+    }, failure);
 }
 
-bool Has(const std::string& text, const char* word)
-{
-    return text.find(word) != std::string::npos;
-}
-
-bool RunCommand(const std::string& command, const std::string& shownAs, Failure* failure)
+bool RunSigningTool(const SigningTool& tool, const CommandPaths& paths, const std::string& shownAs, Failure* failure)
 {
     std::fflush(stdout);
     std::fflush(stderr);
-    int status = std::system(command.c_str());
-    if (status != 0)
-        return Fail(failure, FAULT_FILE, shownAs + ": the signing command failed (status " + std::to_string(status) +
-                                             "): " + command);
-    return true;
+    ToolResult result = RunTool(SubstitutePlaceholders(tool.words, paths), tool.timeoutSeconds);
+    std::string said = shownAs + ": the signing command ";
+    switch (result.outcome) {
+    case TOOL_EXITED:
+        if (result.code == 0)
+            return true;
+        return Fail(failure, FAULT_FILE, said + "failed (it exited with status " + std::to_string(result.code) +
+                                             "): " + tool.command);
+    case TOOL_SIGNALLED:
+        return Fail(failure, FAULT_FILE, said + "failed (it was ended by signal " + std::to_string(result.code) +
+                                             "): " + tool.command);
+    case TOOL_TIMED_OUT:
+        return Fail(failure, FAULT_FILE, said + "did not finish within " + std::to_string(tool.timeoutSeconds) +
+                                             " seconds and was ended (see --sign-timeout): " + tool.command);
+    case TOOL_NOT_STARTED:
+        break;
+    }
+    return Fail(failure, FAULT_FILE, said + "cannot start \"" + tool.words[0] + "\" (" + result.why + "): " +
+                                         tool.command);
 }
 
 }  // namespace
 
-bool CheckSigningCommand(const std::string& command, Failure* failure)
+bool PrepareSigningTool(const std::string& command, unsigned timeoutSeconds, SigningTool* tool, Failure* failure)
 {
-    if (Has(command, "{file}") || (Has(command, "{in}") && Has(command, "{out}")))
-        return true;
-    return Fail(failure, FAULT_REQUEST,
-                "--sign-command must name the file to sign with {file}, or with {in} and {out}: \"" + command + "\"");
+    tool->command = command;
+    tool->timeoutSeconds = timeoutSeconds;
+    return SplitCommandWords(command, &tool->words, failure) &&
+           SignsInPlace(tool->words, command, &tool->inPlace, failure);
 }
 
-bool SignFile(const std::string& command, const std::string& path, const std::string& shownAs, Failure* failure)
-{
-    if (Has(command, "{file}"))
-        return RunCommand(ReplaceAll(command, "{file}", Quoted(path)), shownAs, failure);
-    std::string signedCopy = path + ".signed";
-    std::error_code ignored;
-    fs::remove(signedCopy, ignored);
-    std::string text = ReplaceAll(ReplaceAll(command, "{in}", Quoted(path)), "{out}", Quoted(signedCopy));
-    if (!RunCommand(text, shownAs, failure))
-        return fs::remove(signedCopy, ignored), false;
-    std::error_code error;
-    if (!fs::is_regular_file(signedCopy, error) || fs::file_size(signedCopy, error) == 0) {
-        fs::remove(signedCopy, ignored);
-        return Fail(failure, FAULT_FILE, shownAs + ": the signing command wrote no signed copy to {out}: " + text);
-    }
-    fs::rename(signedCopy, path, error);
-    if (error)
-        return fs::remove(signedCopy, ignored),
-               Fail(failure, FAULT_FILE, shownAs + ": cannot replace it with its signed copy: " + error.message());
-    return true;
-}
-
-namespace {
-
-// Makes the scratch folder the program copies are signed in.
-bool MakeScratch(SigningSession* session, Failure* failure)
-{
-    std::error_code error;
-    fs::path folder = fs::temp_directory_path(error);
-    if (error)
-        return Fail(failure, FAULT_FILE, "no temporary folder for signing: " + error.message());
-    std::random_device random;
-    folder /= "vmpack-sign-" + std::to_string(random());
-    if (!fs::create_directory(folder, error))
-        return Fail(failure, FAULT_FILE, folder.string() + ": cannot create it for signing");
-    session->scratch = folder.string();
-    return true;
-}
-
-bool ReadSigned(const std::string& path, std::vector<uint8_t>* bytes, Failure* failure)
+bool SignProgramBytes(SigningTool* tool, SignedProgram which, const std::string& shownAs,
+                      std::vector<uint8_t>* bytes, Failure* failure)
 {
     std::string error;
-    return ReadWholeFile(path, bytes, &error) || Fail(failure, FAULT_FILE, error);
+    if (tool->scratch.empty() && !MakeScratchFolder(&tool->scratch, &error))
+        return Fail(failure, FAULT_FILE, error);
+    CommandPaths paths;
+    paths.in = paths.file = JoinPath(tool->scratch, CopyName(which));
+    paths.out = tool->inPlace ? paths.in : JoinPath(tool->scratch, std::string("signed-") + CopyName(which));
+    if (!WriteBytes(paths.in, *bytes, failure) || !RunSigningTool(*tool, paths, shownAs, failure))
+        return false;
+    std::vector<uint8_t> signedBytes;
+    if (!ReadWholeFile(paths.out, &signedBytes, &error))
+        return Fail(failure, FAULT_FILE, shownAs + ": the signing command wrote no signed copy to " +
+                                             (tool->inPlace ? "{file}" : "{out}") + ": " + tool->command);
+    if (!IsSignedProgram(signedBytes))
+        return Fail(failure, FAULT_DAMAGED, shownAs + ": the signing command left a file that is not a signed "
+                                                      "Windows program (no certificate table): " + tool->command);
+    bytes->swap(signedBytes);
+    // The next file starts from an empty folder.
+    RemoveScratchFolder(tool->scratch);
+    tool->scratch.clear();
+    return true;
 }
 
-}  // namespace
-
-bool SignForBuild(SigningSession* session, SignedProgram which, const NamedBytes& program,
+bool SignForBuild(SigningTool* tool, SignedProgram which, const NamedBytes& program,
                   std::vector<uint8_t>* signedBytes, Failure* failure)
 {
-    if (which == SIGN_INSTALLER) {
-        EndProgress(session->progress);
-        session->outputWritten = WriteInstaller(session->output, program.bytes, failure);
-        return session->outputWritten && SignFile(session->command, session->output, session->output, failure) &&
-               ReadSigned(session->output, signedBytes, failure);
-    }
-    if (session->scratch.empty() && !MakeScratch(session, failure))
-        return false;
-    fs::path copy = fs::path(session->scratch) / (which == SIGN_SAVER ? "saver" : "uninstaller");
-    copy += fs::path(program.name).extension();
-    std::error_code error;
-    if (!fs::copy_file(program.name, copy, error))
-        return Fail(failure, FAULT_FILE, program.name + ": cannot copy it for signing: " + error.message());
-    return SignFile(session->command, copy.string(), program.name, failure) &&
-           ReadSigned(copy.string(), signedBytes, failure);
+    if (which == SIGN_INSTALLER && tool->progress != nullptr)
+        EndProgress(tool->progress);
+    *signedBytes = program.bytes;
+    return SignProgramBytes(tool, which, program.name, signedBytes, failure);
 }
 
-void EndSigning(SigningSession* session, bool built)
+void EndSigning(SigningTool* tool)
 {
-    std::error_code ignored;
-    if (!session->scratch.empty())
-        fs::remove_all(session->scratch, ignored);
-    if (!built && session->outputWritten)
-        std::remove(session->output.c_str());
+    RemoveScratchFolder(tool->scratch);
+    tool->scratch.clear();
 }

@@ -1,39 +1,47 @@
-// The author's signing tool, run by the build: on copies of the screen
+// The author's signing tool, run by the build on the bytes of the screen
 // saver and the uninstaller before they are packed, and on the finished
-// installer. The command names the file with {file} (a tool that signs in
-// place) or with {in} and {out} (a tool that writes a signed copy).
+// installer before it takes its name. The tool only ever sees copies in a
+// private scratch folder, under names vmpack chooses, given to it as words
+// of an argument vector: no shell reads the command, and no name from the
+// build's paths reaches the tool at all.
 #pragma once
-#include <string>
-
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "builder.h"
+#include "build_request.h"
 #include "exit_status.h"
+#include "progress.h"
 
-// Refuses (FAULT_REQUEST) a command that names no file to sign.
-bool CheckSigningCommand(const std::string& command, Failure* failure);
+// How long the tool may run on one file unless --sign-timeout says otherwise.
+const unsigned kDefaultSignTimeout = 600;
 
-// Runs the command on the file; the signed result replaces it. A command
-// that fails, or writes no signed copy, is a FAULT_FILE named as shownAs.
-bool SignFile(const std::string& command, const std::string& path, const std::string& shownAs, Failure* failure);
-
-// A build's signing: the scratch folder the program copies are signed in,
-// and whether the installer has been written (it is signed in place).
-struct SigningSession {
-    std::string command;
-    std::string output;        // the installer's path
-    Progress* progress;        // ended before the tool runs on the installer
-    std::string scratch;       // made when the first program is signed
-    bool outputWritten;
+struct SigningTool {
+    std::string command;             // as the author gave it, for messages
+    std::vector<std::string> words;  // the command split into words once
+    bool inPlace = false;            // {file}, rather than {in} and {out}
+    unsigned timeoutSeconds = kDefaultSignTimeout;
+    std::string scratch;             // the private folder, while it exists
+    Progress* progress = nullptr;    // ended before the tool runs on the installer
 };
 
-// The build's signing hook (see build_request.h). The saver and the
-// uninstaller are signed as copies in a scratch folder (the inputs are never
-// changed); the installer is written to the output and signed there.
-bool SignForBuild(SigningSession* session, SignedProgram which, const NamedBytes& program,
+// Splits and checks the command (FAULT_REQUEST when it names no file to
+// sign, or has an unclosed quote). Runs nothing and makes no folder.
+bool PrepareSigningTool(const std::string& command, unsigned timeoutSeconds, SigningTool* tool, Failure* failure);
+
+// Signs the program's bytes through a copy in the scratch folder (made on
+// first use). The signed copy replaces *bytes only when it reads back as a
+// Windows program with a certificate table; a tool that fails, runs past
+// its time, writes nothing or writes something else is a FAULT_FILE or
+// FAULT_DAMAGED named as shownAs.
+bool SignProgramBytes(SigningTool* tool, SignedProgram which, const std::string& shownAs,
+                      std::vector<uint8_t>* bytes, Failure* failure);
+
+// The build's signing hook (see build_request.h): each program, the
+// installer too, is signed as a copy of its bytes, so an input is never
+// changed and the output is written only once it is signed and checked.
+bool SignForBuild(SigningTool* tool, SignedProgram which, const NamedBytes& program,
                   std::vector<uint8_t>* signedBytes, Failure* failure);
 
-// Removes the scratch folder, and the output when the build failed after
-// writing it.
-void EndSigning(SigningSession* session, bool built);
+// Removes the scratch folder, if one was made. Safe to call twice.
+void EndSigning(SigningTool* tool);

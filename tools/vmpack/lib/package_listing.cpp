@@ -1,16 +1,22 @@
 #include "package_listing.h"
 
 #include "format/naming.h"
+#include "format/playlist.h"
 #include "package_records.h"
 #include "playlist_listing.h"
 #include "text_1252.h"
 
 namespace {
 
-size_t AppendToString(void* context, const void* buffer, size_t n)
+// Keeps at most one byte more than a playlist may hold: enough to tell
+// that a data file is too large, whatever size its record declares.
+size_t AppendUpToPlaylistLimit(void* context, const void* buffer, size_t n)
 {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(buffer), n);
-    return n;
+    std::string* data = static_cast<std::string*>(context);
+    size_t room = PLAYLIST_MAX_FILE_SIZE + 1 - data->size();
+    size_t kept = n < room ? n : room;
+    data->append(static_cast<const char*>(buffer), kept);
+    return kept;
 }
 
 // A slideshow's playlist, read from its data file (record 1).
@@ -19,9 +25,9 @@ std::vector<std::string> PlaylistOf(const PackageView& view, const std::vector<L
     if (view.records.size() <= RECORD_DATA_FILE)
         return {};
     std::string data;
-    ByteSink sink = {AppendToString, &data};
+    ByteSink sink = {AppendUpToPlaylistLimit, &data};
     DecodeReport report;
-    if (!RestoreRecord(view, RECORD_DATA_FILE, &sink, &report))
+    if (!RestoreRecord(view, RECORD_DATA_FILE, &sink, &report) && data.size() <= PLAYLIST_MAX_FILE_SIZE)
         return {};
     std::vector<std::string> names;
     for (const ListedRecord& r : records)

@@ -23,7 +23,7 @@ struct PackageListing {
     uint32_t licenceLength;
     uint16_t mediaBase;
     uint32_t manifestOffset;
-    uint32_t installedSize;
+    uint64_t installedSize;    // summed in 64 bits: no declared sizes wrap
     bool isSigned;
     SignatureTable signature;
     std::vector<ListedRecord> records;

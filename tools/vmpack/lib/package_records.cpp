@@ -1,5 +1,7 @@
 #include "package_records.h"
 
+#include <memory>
+
 namespace {
 
 // Turns the decoder's pump points into progress; it never stops a restore.
@@ -52,7 +54,10 @@ bool RestoreRecord(const PackageView& view, uint32_t index, ByteSink* sink, Deco
     ByteSource source = view.source;
     PumpProgress pumped = {&progress, 0};
     PumpHook hook = {PumpToProgress, &pumped};
-    *report = DecodeRecord(&source, r.dataOffset, sink, r.unpackedSize, r.storedSize, progress ? &hook : nullptr);
+    // A context of its own for each restore, so views and threads never share one.
+    std::unique_ptr<DecodeContext> context(new DecodeContext);
+    *report = DecodeRecord(context.get(), &source, r.dataOffset, sink, r.unpackedSize, r.storedSize,
+                           progress ? &hook : nullptr);
     return DecodedExactly(*report, r.unpackedSize, r.storedSize);
 }
 

@@ -1,6 +1,7 @@
 #include "package_view.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "common/bounded_text.h"
 #include "format/naming.h"
@@ -37,6 +38,27 @@ PackageStatus ReadPackageView(const ByteSource& given, PackageView* view)
         if (atEnd)
             break;
         view->records.push_back(record);
+    }
+    std::vector<StoredExtent> extents;
+    for (uint32_t i = 0; i < view->records.size(); ++i) {
+        const PackageRecord& r = view->records[i];
+        extents.push_back({r.dataOffset, uint64_t(r.dataOffset) + r.storedSize, i});
+    }
+    status = FindOverlappingRecords(extents.data(), extents.size(), &view->summary.badRecord);
+    if (status != PACKAGE_OK)
+        return status;
+    // Two files of one name (Windows ignores case) would be written one
+    // over the other; the builder never packs them.
+    std::unordered_map<std::string, uint32_t> names;
+    for (uint32_t i = 0; i < view->records.size(); ++i) {
+        char name[PATH_BUFFER_SIZE];
+        if (!RecordFileName(i, &view->records[i], view->header.mediaNumberBase, view->name.c_str(), name,
+                            sizeof name))
+            continue;
+        if (!names.emplace(UpperWindows1252(name), i).second) {
+            view->summary.badRecord = i;
+            return PACKAGE_REPEATED_NAME;
+        }
     }
     return PACKAGE_OK;
 }

@@ -1,6 +1,6 @@
 #include "playlist_listing.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 #include "format/playlist.h"
 #include "text_1252.h"
@@ -21,13 +21,15 @@ std::vector<std::string> PlaylistListing(const std::string& data, const std::str
                     std::to_string(playlist.sounds.size()) + " sounds; " + std::to_string(s.seconds) +
                     " seconds a picture, fade " + (s.fade ? "yes" : "no") + ", sound " + (s.sound ? "yes" : "no") +
                     ", random " + (s.randomOrder ? "yes" : "no"));
+    // A set, so that a long playlist against many records stays linear.
+    std::unordered_set<std::string> packaged;
+    for (const std::string& p : packagedNames)
+        packaged.insert(UpperWindows1252(p));
     auto add = [&](const char* kind, const std::vector<std::string>& names) {
         for (const std::string& name : names) {
             std::string shown = Windows1252ToUtf8(name);
-            bool packaged = std::any_of(packagedNames.begin(), packagedNames.end(), [&](const std::string& p) {
-                return UpperWindows1252(p) == UpperWindows1252(shown);
-            });
-            lines.push_back(std::string("  ") + kind + shown + (packaged ? "" : "  (not in the package)"));
+            bool isPackaged = packaged.count(UpperWindows1252(shown)) != 0;
+            lines.push_back(std::string("  ") + kind + shown + (isPackaged ? "" : "  (not in the package)"));
         }
     };
     add("picture  ", playlist.pictures);

@@ -23,3 +23,8 @@ enum SignatureState {
 // whose records are given.
 SignatureState ReadSignatureTable(ByteSource* image, uint64_t manifestEnd,
                                   const std::vector<PackageRecord>& records, SignatureTable* table);
+
+// True when the image is a Windows program (PE32 or PE32+) whose security
+// directory names a certificate table that lies inside the file: what a
+// signing tool leaves.
+bool IsSignedProgram(const std::vector<uint8_t>& image);

@@ -86,60 +86,69 @@ Outcome MatchSet(const char* p, unsigned char c, const char** end, bool* invalid
     return matched != negate ? MATCH : NO_MATCH;
 }
 
-// invalid: set when the pattern can match nothing at all.
-bool Match(const char* p, const char* n, bool* invalid)
+// One pattern item other than "*" at p against one byte; *next is set past
+// the item. invalid: set when the pattern can match nothing at all.
+bool MatchOne(const char* p, unsigned char here, const char** next, bool* invalid)
 {
-    while (*p != '\0') {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '*') {
+    unsigned char c = static_cast<unsigned char>(*p);
+    *next = p + 1;
+    if (c == '?')
+        return true;
+    if (c == '[') {
+        const char* end = nullptr;
+        Outcome set = MatchSet(p + 1, here, &end, invalid);
+        if (set == NOT_A_SET)
+            return here == '[';
+        *next = end;
+        return set == MATCH;
+    }
+    if (c == '\\') {
+        c = static_cast<unsigned char>(p[1]);
+        if (c == '\0')
+            return false;
+        *next = p + 2;
+    }
+    return Fold(c) == Fold(here);
+}
+
+// The greedy walk: at a mismatch only the latest "*" takes one more byte,
+// as a match found with an earlier "*" taking more can always be found
+// with the latest one taking more. At most name length times pattern
+// length steps, where trying every split at every "*" grows exponentially.
+bool Match(const char* p, const char* n, bool* invalid, uint64_t* steps)
+{
+    const char* starPattern = nullptr;  // the pattern after the latest "*"
+    const char* starName = nullptr;     // where that "*" stops taking bytes
+    for (;; ++*steps) {
+        if (*p == '*') {
             while (*p == '*')
                 ++p;
             if (*p == '\0')
                 return true;
-            for (const char* rest = n; *rest != '\0'; ++rest) {
-                if (Match(p, rest, invalid))
-                    return true;
-                if (*invalid)
-                    return false;
-            }
-            return Match(p, n + std::strlen(n), invalid);
+            starPattern = p;
+            starName = n;
+            continue;
         }
-        if (*n == '\0')
+        if (*p == '\0' && *n == '\0')
+            return true;
+        const char* next = nullptr;
+        if (*p != '\0' && *n != '\0' && MatchOne(p, static_cast<unsigned char>(*n), &next, invalid)) {
+            p = next;
+            ++n;
+            continue;
+        }
+        if (*invalid || starPattern == nullptr || *starName == '\0')
             return false;
-        unsigned char here = static_cast<unsigned char>(*n);
-        if (c == '?') {
-            ++p;
-        } else if (c == '[') {
-            const char* end = nullptr;
-            Outcome set = MatchSet(p + 1, here, &end, invalid);
-            if (*invalid || set == NO_MATCH)
-                return false;
-            if (set == NOT_A_SET) {
-                if (here != '[')
-                    return false;
-                ++p;
-            } else {
-                p = end;
-            }
-        } else {
-            if (c == '\\') {
-                c = static_cast<unsigned char>(*++p);
-                if (c == '\0')
-                    return false;
-            }
-            if (Fold(c) != Fold(here))
-                return false;
-            ++p;
-        }
-        ++n;
+        p = starPattern;
+        n = ++starName;
     }
-    return *n == '\0';
 }
 
 }  // namespace
 
-bool WildcardMatches(const char* pattern, const char* name)
+bool WildcardMatches(const char* pattern, const char* name, uint64_t* steps)
 {
     bool invalid = false;
-    return Match(pattern, name, &invalid) && !invalid;
+    uint64_t ignored = 0;
+    return Match(pattern, name, &invalid, steps != nullptr ? steps : &ignored) && !invalid;
 }

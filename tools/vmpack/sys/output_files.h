@@ -57,8 +57,10 @@ std::string PathInFolder(const OutputFolder& folder, const std::string& name);
 // True when anything (a link too, even a dangling one) has this name.
 bool FolderHasEntry(const OutputFolder& folder, const std::string& name);
 
-// Writes name inside the folder through a temporary file that is renamed
-// over it when complete: an existing entry, a link included, is replaced
-// itself and never written through.
+// Writes name inside the folder through a temporary file (with a short
+// name of its own, so any name that fits the folder works) that is renamed
+// to name when complete. With replace, an existing entry, a link included,
+// is replaced itself and never written through; without it, an entry that
+// is there at the moment of the rename is refused and left as it is.
 bool WriteFileInFolder(const OutputFolder& folder, const std::string& name,
-                       const std::function<bool(FILE*, Failure*)>& write, Failure* failure);
+                       const std::function<bool(FILE*, Failure*)>& write, bool replace, Failure* failure);

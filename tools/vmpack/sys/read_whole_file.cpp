@@ -1,24 +1,35 @@
 #include "open_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error)
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error, uint64_t limit,
+                   uint64_t* sizeFound)
 {
-    FILE* file = OpenFileToRead(path);
+    out->clear();
+    uint64_t size = 0;
+    std::string why;
+    FILE* file = OpenFileToRead(path, &size, &why);
+    if (sizeFound != nullptr)
+        *sizeFound = size;
     if (file == nullptr) {
-        *error = path + ": " + std::strerror(errno);
+        *error = path + ": " + why;
         return false;
     }
-    out->clear();
+    if (size > limit) {
+        std::fclose(file);
+        *error = path + ": is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
+                 " it can be here; nothing of it was read";
+        return false;
+    }
+    out->reserve(static_cast<size_t>(size));
     uint8_t block[1 << 16];
     size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
+    // A file that grows while it is read still stops at the limit.
+    while (out->size() <= limit && (n = std::fread(block, 1, sizeof block, file)) > 0)
         out->insert(out->end(), block, block + n);
     bool ok = !std::ferror(file);
     std::fclose(file);
     if (!ok)
         *error = path + ": read error";
+    else if (out->size() > limit)
+        ok = false, *error = path + ": grew past " + std::to_string(limit) + " bytes while it was read";
     return ok;
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-enum : size_t { WINDOW_SIZE = 1 << 20 };
+enum : size_t { WINDOW_SIZE = 4 << 20 };
 
 size_t ReadSlice(JsSliceSource* s, uint64_t position, uint8_t* buffer, size_t n)
 {

@@ -235,7 +235,7 @@ val ListingOf(const PackageListing& listing, const PackageView& view)
     result.set("licenceLength", listing.licenceLength);
     result.set("mediaBase", listing.mediaBase);
     result.set("manifestOffset", listing.manifestOffset);
-    result.set("installedSize", listing.installedSize);
+    result.set("installedSize", static_cast<double>(listing.installedSize));  // exact below 2^53
     result.set("signed", listing.isSigned);
     if (listing.isSigned) {
         val signature = val::object();

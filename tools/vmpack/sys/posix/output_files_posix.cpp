@@ -17,7 +17,8 @@ std::string Describe(int error)
 }
 
 // Creates a new file that did not exist before (never through a link):
-// "<prefix>.vmpack-<pid>-<n>" relative to the folder descriptor.
+// "<prefix>.vmpack-<pid>-<n>" relative to the folder descriptor. The name
+// is short whatever the final one is, so it always fits where that fits.
 int CreateTemporary(int folder, const std::string& prefix, std::string* name)
 {
     static unsigned counter = 0;
@@ -30,11 +31,29 @@ int CreateTemporary(int folder, const std::string& prefix, std::string* name)
     return -1;
 }
 
+// Gives the temporary file its final name. Without replace, an entry that
+// appeared there meanwhile is left alone: the kernel refuses the rename
+// (renameat2 with RENAME_NOREPLACE, or a hard link where a file system
+// lacks it), so there is no moment between a look and the rename.
+int MoveIntoPlace(int folder, const std::string& temporary, const std::string& finalName, bool replace)
+{
+    if (replace)
+        return renameat(folder, temporary.c_str(), folder, finalName.c_str()) == 0 ? 0 : errno;
+    if (renameat2(folder, temporary.c_str(), folder, finalName.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (linkat(folder, temporary.c_str(), folder, finalName.c_str(), 0) != 0)
+        return errno;
+    unlinkat(folder, temporary.c_str(), 0);
+    return 0;
+}
+
 // Runs write() on a new temporary file, then renames it to its final name;
 // the temporary file is removed whatever fails.
 bool WriteThenRename(int folder, const std::string& temporaryPrefix, const std::string& finalName,
                      const std::string& shownPath, const std::function<bool(FILE*, Failure*)>& write,
-                     Failure* failure)
+                     bool replace, Failure* failure)
 {
     std::string temporary;
     int fd = CreateTemporary(folder, temporaryPrefix, &temporary);
@@ -50,12 +69,14 @@ bool WriteThenRename(int folder, const std::string& temporaryPrefix, const std::
     int error = std::ferror(file) ? EIO : 0;
     if (std::fclose(file) != 0 && error == 0)
         error = errno;
-    if (ok && error == 0 && renameat(folder, temporary.c_str(), folder, finalName.c_str()) != 0)
-        error = errno;
+    if (ok && error == 0)
+        error = MoveIntoPlace(folder, temporary, finalName, replace);
     if (ok && error == 0)
         return true;
     unlinkat(folder, temporary.c_str(), 0);
-    if (ok)
+    if (ok && error == EEXIST)
+        Fail(failure, FAULT_FILE, shownPath + ": already exists (use --force to replace it)");
+    else if (ok)
         Fail(failure, FAULT_FILE, shownPath + ": cannot write: " + Describe(error));
     return false;
 }
@@ -94,8 +115,7 @@ bool WriteFileReplacing(const std::string& path, const std::function<bool(FILE*,
         return false;
     size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    return WriteThenRename(AT_FDCWD, folder + "." + base, path, path, write, failure);
+    return WriteThenRename(AT_FDCWD, folder, path, path, write, true, failure);
 }
 
 bool OpenOutputFolder(const std::string& path, bool create, OutputFolder* folder, bool* missing,
@@ -167,7 +187,8 @@ bool FolderHasEntry(const OutputFolder& folder, const std::string& name)
 }
 
 bool WriteFileInFolder(const OutputFolder& folder, const std::string& name,
-                       const std::function<bool(FILE*, Failure*)>& write, Failure* failure)
+                       const std::function<bool(FILE*, Failure*)>& write, bool replace, Failure* failure)
 {
-    return WriteThenRename(static_cast<int>(folder.handle), "." + name, name, PathInFolder(folder, name), write, failure);
+    return WriteThenRename(static_cast<int>(folder.handle), "", name, PathInFolder(folder, name), write, replace,
+                           failure);
 }

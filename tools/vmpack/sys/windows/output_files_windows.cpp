@@ -84,9 +84,11 @@ FILE* CreateTemporary(const std::string& folder, const std::string& prefix, std:
 // Runs write() on a new temporary file in folder, then moves it over the
 // final path; a move replaces an entry (a link too) itself and never
 // writes through it. The temporary file is removed whatever fails.
+// Without replace, MoveFileExW is not allowed to replace anything, so an
+// entry that appeared meanwhile is left alone.
 bool WriteThenRename(const std::string& folder, const std::string& temporaryPrefix, const std::string& finalPath,
                      const std::string& shownPath, const std::function<bool(FILE*, Failure*)>& write,
-                     Failure* failure)
+                     bool replace, Failure* failure)
 {
     std::string temporary;
     DWORD error = 0;
@@ -97,11 +99,14 @@ bool WriteThenRename(const std::string& folder, const std::string& temporaryPref
     bool written = !std::ferror(file);
     written = std::fclose(file) == 0 && written;
     if (ok && written &&
-        MoveFileExW(ExtendedPath(temporary).c_str(), ExtendedPath(finalPath).c_str(), MOVEFILE_REPLACE_EXISTING))
+        MoveFileExW(ExtendedPath(temporary).c_str(), ExtendedPath(finalPath).c_str(),
+                    replace ? MOVEFILE_REPLACE_EXISTING : 0))
         return true;
     error = written ? GetLastError() : ERROR_WRITE_FAULT;
     DeleteFileW(ExtendedPath(temporary).c_str());
-    if (ok)
+    if (ok && !replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
+        Fail(failure, FAULT_FILE, shownPath + ": already exists (use --force to replace it)");
+    else if (ok)
         Fail(failure, FAULT_FILE, shownPath + ": cannot write: " + Describe(error));
     return false;
 }
@@ -160,7 +165,7 @@ bool WriteFileReplacing(const std::string& path, const std::function<bool(FILE*,
     std::string folder = FolderOfPath(path);
     if (folder.empty() && !IsAbsolutePath(path))
         folder = ".";
-    return WriteThenRename(folder, "." + FileNameOfPath(path), path, path, write, failure);
+    return WriteThenRename(folder, "", path, path, write, true, failure);
 }
 
 bool OpenOutputFolder(const std::string& path, bool create, OutputFolder* folder, bool* missing,
@@ -238,8 +243,8 @@ bool FolderHasEntry(const OutputFolder& folder, const std::string& name)
 }
 
 bool WriteFileInFolder(const OutputFolder& folder, const std::string& name,
-                       const std::function<bool(FILE*, Failure*)>& write, Failure* failure)
+                       const std::function<bool(FILE*, Failure*)>& write, bool replace, Failure* failure)
 {
-    return WriteThenRename(folder.opened, "." + name, JoinPath(folder.opened, name), PathInFolder(folder, name),
-                           write, failure);
+    return WriteThenRename(folder.opened, "", JoinPath(folder.opened, name), PathInFolder(folder, name), write,
+                           replace, failure);
 }

@@ -116,7 +116,7 @@ const ops = {
     const count = core.openedRecordCount();
     const entries = [];
     for (let index = 0; index < count; index++) {
-      const result = core.extractRecord(index, (done) => progress(index + done / Math.max(1, done), count, ''));
+      const result = core.extractRecord(index, (done, total) => progress(index + (total ? done / total : 0), count, ''));
       if (!result.ok) throw failure(result);
       entries.push({name: result.name, bytes: result.bytes});
       progress(index + 1, count, result.name);

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The decoder state the tests decode in, one at a time.
+DecodeContext g_context;
+
 // A source over memory that records the size of every read request.
 struct LoggingSource {
     MemorySource memory;
@@ -82,7 +85,7 @@ std::vector<uint8_t> Decode(const std::vector<uint8_t>& stored, uint32_t size, D
     ByteSink sink = MakeChunkSink(&out);
     MemorySource memory;
     ByteSource source = MakeMemorySource(&memory, stored.data(), stored.size());
-    DecodeReport r = DecodeRecord(&source, 0, &sink, size, static_cast<uint32_t>(stored.size()), pump);
+    DecodeReport r = DecodeRecord(&g_context, &source, 0, &sink, size, static_cast<uint32_t>(stored.size()), pump);
     if (report != nullptr)
         *report = r;
     return out.bytes;
@@ -95,9 +98,9 @@ TEST(ByteStreams, ReadRequestsNeverPassTheStoredBytes)
     std::vector<uint8_t> data(40000 + 100, 7);
     LoggingSource logged;
     ByteSource source = MakeLoggingSource(&logged, data);
-    ReadPtr(nullptr, 0);
+    ReadPtr(&g_context.reader, nullptr, 0);
     for (uint32_t remaining = 40000; remaining > 0; --remaining)
-        ReadPtr(&source, remaining);
+        ReadPtr(&g_context.reader, &source, remaining);
     EXPECT_EQ(logged.requests, (std::vector<size_t>{16384, 16384, 7232}));
 }
 
@@ -110,18 +113,18 @@ TEST(ByteStreams, WritesCompleteAtTheDeclaredSize)
     for (const Case& c : cases) {
         ChunkSink out;
         ByteSink sink = MakeChunkSink(&out);
-        WritePtr(nullptr, 0, 0);
+        WritePtr(&g_context.writer, nullptr, 0, 0);
         for (uint32_t i = 0; i < c.total; ++i)
-            WritePtr(&sink, static_cast<uint8_t>(i), c.total);
+            WritePtr(&g_context.writer, &sink, static_cast<uint8_t>(i), c.total);
         EXPECT_EQ(out.chunks, c.chunks) << c.total;
     }
     // Past the declared size a new cycle starts: 100 more bytes of a
     // 100-byte file make one more chunk, 50 make none.
     ChunkSink out;
     ByteSink sink = MakeChunkSink(&out);
-    WritePtr(nullptr, 0, 0);
+    WritePtr(&g_context.writer, nullptr, 0, 0);
     for (int i = 0; i < 250; ++i)
-        WritePtr(&sink, 1, 100);
+        WritePtr(&g_context.writer, &sink, 1, 100);
     EXPECT_EQ(out.chunks, (std::vector<size_t>{100, 100}));
 }
 
@@ -130,13 +133,13 @@ TEST(ByteStreams, RefusedChunkMarksTheWriterFailed)
     ChunkSink out;
     out.refuseFrom = 1;
     ByteSink sink = MakeChunkSink(&out);
-    WritePtr(nullptr, 0, 0);
+    WritePtr(&g_context.writer, nullptr, 0, 0);
     for (uint32_t i = 0; i < 40000; ++i)
-        WritePtr(&sink, 0, 40000);
-    EXPECT_TRUE(WriterFailed());
+        WritePtr(&g_context.writer, &sink, 0, 40000);
+    EXPECT_TRUE(WriterFailed(&g_context.writer));
     EXPECT_EQ(out.chunks.size(), 1u);
-    WritePtr(nullptr, 0, 0);
-    EXPECT_FALSE(WriterFailed());
+    WritePtr(&g_context.writer, nullptr, 0, 0);
+    EXPECT_FALSE(WriterFailed(&g_context.writer));
 }
 
 TEST(PositionCode, TablesFollowTheRows)
@@ -188,10 +191,10 @@ TEST(Decoder, ReadsExactlyTheStoredBytesInWholeBufferRequests)
         ByteSource source = MakeLoggingSource(&logged, file);
         ChunkSink out;
         ByteSink sink = MakeChunkSink(&out);
-        ReadPtr(nullptr, 0);
-        WritePtr(nullptr, 0, 0);
+        ReadPtr(&g_context.reader, nullptr, 0);
+        WritePtr(&g_context.writer, nullptr, 0, 0);
         const uint32_t size = static_cast<uint32_t>(input->size()), stored = static_cast<uint32_t>(packed.size());
-        DecodeReport r = DecodeStream(&source, &sink, size, stored, nullptr);
+        DecodeReport r = DecodeStream(&g_context, &source, &sink, size, stored, nullptr);
         EXPECT_EQ(out.bytes, *input);
         // The requests the one-byte reader would make: whole buffers, the
         // last one bounded by what is left of the stored bytes.
@@ -254,12 +257,12 @@ TEST(Decoder, HandsOverTheChunksOfOneByteWrites)
         ByteSink sink = MakeChunkSink(&decoded);
         MemorySource memory;
         ByteSource source = MakeMemorySource(&memory, packed.data(), packed.size());
-        r = DecodeRecord(&source, 0, &sink, c.declared, static_cast<uint32_t>(packed.size()), nullptr);
+        r = DecodeRecord(&g_context, &source, 0, &sink, c.declared, static_cast<uint32_t>(packed.size()), nullptr);
         ChunkSink reference;
         ByteSink one = MakeChunkSink(&reference);
-        WritePtr(nullptr, 0, 0);
+        WritePtr(&g_context.writer, nullptr, 0, 0);
         for (uint32_t i = 0; i < r.produced; ++i)
-            WritePtr(&one, c.bytes[i], c.declared);
+            WritePtr(&g_context.writer, &one, c.bytes[i], c.declared);
         EXPECT_EQ(decoded.chunks, reference.chunks) << c.what;
         EXPECT_EQ(decoded.bytes, reference.bytes) << c.what;
     }
@@ -391,7 +394,7 @@ TEST(Decoder, ReportsARefusedWrite)
     ByteSink sink = MakeChunkSink(&out);
     MemorySource memory;
     ByteSource source = MakeMemorySource(&memory, packed.data(), packed.size());
-    DecodeReport r = DecodeRecord(&source, 0, &sink, 40000, static_cast<uint32_t>(packed.size()), nullptr);
+    DecodeReport r = DecodeRecord(&g_context, &source, 0, &sink, 40000, static_cast<uint32_t>(packed.size()), nullptr);
     EXPECT_EQ(r.outcome, DECODE_WRITE_FAILED);
     EXPECT_LT(r.produced, 40000u);
 }
@@ -437,4 +440,47 @@ TEST(CodeTree, RebuildsWhenTheRootReaches32768)
     EXPECT_LT(tree.freq[ROOT], FREQ_LIMIT / 2 + SYMBOL_COUNT);
     for (int n = 0; n < NODE_COUNT; ++n)
         EXPECT_LE(tree.freq[n], tree.freq[n + 1]) << n;
+}
+
+// Each caller owns its decoder state: a decode started in one context runs
+// a whole other decode in a second context from its pump, and both restore
+// exactly.
+struct NestedDecode {
+    const std::vector<uint8_t>* packed;
+    std::vector<uint8_t> restored;
+    bool ran = false;
+};
+
+bool DecodeAnotherFromThePump(void* context)
+{
+    NestedDecode* nested = static_cast<NestedDecode*>(context);
+    if (nested->ran)
+        return false;
+    nested->ran = true;
+    static DecodeContext second;
+    ChunkSink out;
+    ByteSink sink = MakeChunkSink(&out);
+    MemorySource memory;
+    ByteSource source = MakeMemorySource(&memory, nested->packed->data(), nested->packed->size());
+    DecodeRecord(&second, &source, 0, &sink, 50000, static_cast<uint32_t>(nested->packed->size()), nullptr);
+    nested->restored = out.bytes;
+    return false;
+}
+
+TEST(Decoder, ContextsAreIndependent)
+{
+    std::vector<uint8_t> text, other;
+    for (int i = 0; i < 5000; ++i)
+        text.insert(text.end(), {'n', 'o', 'r', 't', 'h', ' ', 's', 'k', 'y', static_cast<uint8_t>('0' + i % 10)});
+    for (int i = 0; i < 50000; ++i)
+        other.push_back(static_cast<uint8_t>(i * 7 % 251));
+    std::vector<uint8_t> packedText = EncodePackedFile(text.data(), text.size(), ENCODE_BEST);
+    std::vector<uint8_t> packedOther = EncodePackedFile(other.data(), other.size(), ENCODE_BEST);
+    NestedDecode nested = {&packedOther, {}, false};
+    PumpHook pump = {DecodeAnotherFromThePump, &nested};
+    DecodeReport report;
+    EXPECT_EQ(Decode(packedText, static_cast<uint32_t>(text.size()), &report, &pump), text);
+    EXPECT_TRUE(DecodedExactly(report, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(packedText.size())));
+    EXPECT_TRUE(nested.ran);
+    EXPECT_EQ(nested.restored, other);
 }

@@ -1,0 +1,30 @@
+// Any bytes as the slideshow's data file: the reader the saver and
+// vmpack list share, and the listing made from it. What it accepts holds
+// only names the saver may open, and writing it again reads back the same.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "format/playlist.h"
+#include "playlist_listing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const char* text = reinterpret_cast<const char*>(data);
+    Playlist playlist = ParsePlaylist(size == 0 ? nullptr : text, size);
+    PlaylistListing(std::string(text, size), "Show.dat", {"FILE0001.PNG", "JUK_0002.WAV"});
+    if (playlist.status != PLAYLIST_OK && playlist.status != PLAYLIST_NO_PICTURES)
+        return 0;
+    for (const std::vector<std::string>* names : {&playlist.pictures, &playlist.sounds})
+        for (const std::string& name : *names)
+            if (!IsPlaylistName(name))
+                __builtin_trap();
+    std::string again = WritePlaylist(playlist.settings, playlist.pictures, playlist.sounds);
+    Playlist reread = ParsePlaylist(again.data(), again.size());
+    if (reread.pictures != playlist.pictures || reread.sounds != playlist.sounds ||
+        reread.settings.seconds != playlist.settings.seconds || reread.settings.fade != playlist.settings.fade ||
+        reread.settings.sound != playlist.settings.sound || reread.settings.randomOrder != playlist.settings.randomOrder)
+        __builtin_trap();
+    return 0;
+}
