@@ -8,7 +8,9 @@
 #include "format/byte_source.h"
 #include "format/package_status.h"
 
-// The manifest must already have passed CheckPackage. Returns PACKAGE_OK or
-// PACKAGE_BAD_STREAM with the failing record's index in *badRecord.
+// The manifest must already have passed CheckPackage. Returns PACKAGE_OK,
+// PACKAGE_OVERLAPPING_DATA (two records share stored bytes, checked before
+// anything is decoded) or PACKAGE_BAD_STREAM, with the failing record's
+// index in *badRecord.
 PackageStatus VerifyCompressedRecords(DecodeContext* context, ByteSource* source, uint32_t manifestOffset,
                                       uint32_t* badRecord);

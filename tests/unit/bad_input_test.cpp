@@ -184,11 +184,15 @@ TEST(BadInput, PreCheckFindsTheFirstDamagedStream)
         uint32_t flipAt;  // 0: leave intact
         PackageStatus expected;
         uint32_t badRecord;
+        bool shareSaver;  // the media record over the saver's stored bytes
     } cases[] = {
-        {"intact", 0, PACKAGE_OK, 0},
-        {"saver stream", view.records[0].dataOffset + view.records[0].storedSize / 2, PACKAGE_BAD_STREAM, 0},
+        {"intact", 0, PACKAGE_OK, 0, false},
+        {"saver stream", view.records[0].dataOffset + view.records[0].storedSize / 2, PACKAGE_BAD_STREAM, 0, false},
         {"data stream's last byte", view.records[1].dataOffset + view.records[1].storedSize - 1, PACKAGE_BAD_STREAM,
-         1},
+         1, false},
+        // The installer would decode the saver's stream twice; with
+        // thousands of such records, for hours.
+        {"two records over one stream", 0, PACKAGE_OVERLAPPING_DATA, 3, true},
     };
     ASSERT_NE(view.records[0].unpackedSize, 0u);
     ASSERT_NE(view.records[1].unpackedSize, 0u);
@@ -196,6 +200,8 @@ TEST(BadInput, PreCheckFindsTheFirstDamagedStream)
         Bytes bytes = good;
         if (c.flipAt != 0)
             bytes[c.flipAt] ^= 0x5A;
+        if (c.shareSaver)
+            std::memcpy(&bytes[m + 264 + 3 * RECORD_SIZE], &bytes[m + 264], 12);
         MemorySource memory;
         ByteSource source = MakeMemorySource(&memory, bytes.data(), bytes.size());
         uint32_t bad = 99;

@@ -78,7 +78,7 @@ class Builder:
             subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
                             "-out", certificate, "-days", "2", "-subj", "/CN=Screen Saver Test Author"],
                            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return "osslsigncode sign -certs '%s' -key '%s' -n 'Aurora Screen Saver' -in {in} -out {out} >/dev/null" % (
+        return "osslsigncode sign -certs '%s' -key '%s' -n 'Aurora Screen Saver' -in {in} -out {out}" % (
             certificate, key)
 
     def listing(self, installer):
@@ -151,6 +151,9 @@ def crafted_installers(good, manifest_offset, saver_record):
         ("unpackedSize 2^31", patched(table + 8, struct.pack("<I", 0x80000000))),
         ("compressed stream of random bytes", bytes(scrambled)),
         ("suffix that escapes the data folder", patched(table + 3 * 28 + 12, b"\\..\\..\\x.scr")),
+        # The media record over the saver's stream: decoded again for each
+        # record that shares it (thousands would keep the installer busy).
+        ("two records over one stream", patched(table + 3 * 28, image[table:table + 12])),
         # Device names: Windows would open the device, not a file.
         ("name CON", patched(m + 2, b"CON\0")),
         ("name Lpt1.txt", patched(m + 2, b"Lpt1.txt\0")),
