@@ -51,14 +51,20 @@ bool SecureEntry(const FolderSecurity& security, const char* path)
         return false;
     BY_HANDLE_FILE_INFORMATION information;
     bool known = GetFileInformationByHandle(file, &information) != 0;
-    bool plainFile = known && information.nNumberOfLinks == 1 &&
-                     !(information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY));
-    bool secured = plainFile && SetSecurityInfo(file, SE_FILE_OBJECT,
-                                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                                    PROTECTED_DACL_SECURITY_INFORMATION,
-                                                security.owner, nullptr, security.dacl, nullptr) == ERROR_SUCCESS;
+    bool link = known && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    bool folder = known && !link && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    bool secondName = known && !link && !folder && information.nNumberOfLinks != 1;
+    // A plain folder is left as it is: nothing is written through it (a
+    // file whose name it takes fails, as any folder in the way does).
+    bool secured = known && !link && !folder && !secondName &&
+                   SetSecurityInfo(file, SE_FILE_OBJECT,
+                                   OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                       PROTECTED_DACL_SECURITY_INFORMATION,
+                                   security.owner, nullptr, security.dacl, nullptr) == ERROR_SUCCESS;
     CloseHandle(file);
-    if (!known || plainFile)
+    if (folder)
+        return true;
+    if (!link && !secondName)
         return secured;
     // Removing a link or a second name leaves what it points to alone.
     return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path) != 0

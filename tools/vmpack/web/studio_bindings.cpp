@@ -4,7 +4,9 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,26 @@ val CheckMediaFile(std::string name, val bytes, bool picture)
     val result = val::object();
     result.set("ok", true);
     return result;
+}
+
+// The order a batch of dropped files is added in, as indexes into names:
+// the order vmpack takes a folder's files in. Names vmpack skips in a
+// folder are left out.
+val FolderOrderOf(val names)
+{
+    std::vector<std::pair<std::string, unsigned>> kept;
+    const unsigned count = names["length"].as<unsigned>();
+    for (unsigned i = 0; i < count; ++i) {
+        std::string name = names[i].as<std::string>();
+        std::string base = name.substr(name.find_last_of('/') + 1);
+        if (!base.empty() && base[0] != '.')
+            kept.push_back({name, i});
+    }
+    std::sort(kept.begin(), kept.end());
+    val order = val::array();
+    for (const auto& entry : kept)
+        order.call<void>("push", entry.second);
+    return order;
 }
 
 // The installed names, the data file's size and the sizes an author sees
@@ -341,6 +363,7 @@ val FitPictureTo(int width, int height, int areaWidth, int areaHeight)
 EMSCRIPTEN_BINDINGS(studio_core)
 {
     emscripten::function("checkMediaFile", &CheckMediaFile);
+    emscripten::function("folderOrder", &FolderOrderOf);
     emscripten::function("slideshowPlan", &SlideshowPlanOf);
     emscripten::function("buildSlideshow", &BuildSlideshow);
     emscripten::function("openInstaller", &OpenInstaller);

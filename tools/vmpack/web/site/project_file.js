@@ -118,5 +118,3 @@ export function readProject(entries) {
     return project;
   });
 }
-
-export {byteOrder};

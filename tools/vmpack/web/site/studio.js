@@ -4,7 +4,7 @@
 // draws them, and puts every name and message into the page as text.
 import {CoreClient} from './core_client.js';
 import {playPreview} from './preview.js';
-import {projectEntries, readProject, byteOrder} from './project_file.js';
+import {projectEntries, readProject} from './project_file.js';
 
 const core = new CoreClient();
 const $ = (id) => document.getElementById(id);
@@ -97,11 +97,9 @@ function settings() {
 function pictures() { return make.items.filter((i) => i.kind === 'picture'); }
 function sounds() { return make.items.filter((i) => i.kind === 'sound'); }
 
+// A batch (a pick, a folder, a drop) comes in the order vmpack takes a
+// folder's files, which the core gives.
 async function addFiles(batch) {
-  // A batch (a pick, a folder, a drop) comes in byte order of its names, as
-  // vmpack takes a folder; names that start with "." are skipped.
-  batch = batch.filter(({name}) => !name.split('/').pop().startsWith('.'));
-  batch.sort((a, b) => byteOrder(a.name, b.name));
   if (batch.length === 0) return;
   setMakeStatus(`Checking ${batch.length} file${batch.length === 1 ? '' : 's'}…`);
   const asked = batch.map(({name, file}) => ({name, file, kind: kindOf(file, name)}));
@@ -113,18 +111,20 @@ async function addFiles(batch) {
     return;
   }
   const added = [];
-  asked.forEach((item, i) => {
-    if (answers[i].ok) {
+  answers.forEach((answer) => {
+    const item = asked[answer.index];
+    if (answer.ok) {
       const entry = {id: make.nextId++, kind: item.kind, name: item.name, file: item.file, url: null};
       added.push(entry);
     } else {
-      make.refused.push({id: make.nextId++, name: item.name, message: answers[i].message});
+      make.refused.push({id: make.nextId++, name: item.name, message: answer.message});
     }
   });
   // Pictures stay before sounds, as the installer numbers them.
   make.items = [...pictures(), ...added.filter((i) => i.kind === 'picture'), ...sounds(),
     ...added.filter((i) => i.kind === 'sound')];
-  setMakeStatus(`${added.length} added${asked.length > added.length ? `, ${asked.length - added.length} refused` : ''}.`);
+  const refused = answers.length - added.length;
+  setMakeStatus(`${added.length} added${refused ? `, ${refused} refused` : ''}.`);
   changed();
 }
 

@@ -57,12 +57,15 @@ function failure(result) {
 let opened = null;  // {file, name}: the installer the core holds open
 
 const ops = {
-  // Each file is a picture or a sound by its name, checked as the build
-  // checks it, with vmpack's own message when refused.
+  // A batch in the order vmpack takes a folder's files (names it skips
+  // left out), each checked as the build checks a picture or a sound, with
+  // vmpack's own message when refused.
   async checkFiles({files}) {
-    return files.map(({name, file, kind}) => {
+    const order = core.folderOrder(files.map(({name}) => name));
+    return order.map((index) => {
+      const {name, file, kind} = files[index];
       const result = core.checkMediaFile(name, readWhole(file), kind === 'picture');
-      return result.ok ? {ok: true} : {ok: false, message: result.message};
+      return result.ok ? {index, ok: true} : {index, ok: false, message: result.message};
     });
   },
 
