@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One run of every benchmark: the codec figures (decoder against the literal
-# baseline per set, each encoder level against the greedy parse), then the
+# baseline per set, each encoder level against the greedy parse), the photo
+# folder (a slideshow of JPEGs at the default level against --store), then the
 # install figures (the installer under Wine: the large record alone, with
 # media of one missing type, with media that all play, against vmpack
 # extract and a plain copy), then the studio's figures (the page in
@@ -17,6 +18,8 @@ cmake --no-warn-unused-cli -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-
 cmake --build build/win -j"$(nproc)" --target vminst slideshow_saver uninstal
 bash scripts/build_web.sh
 build/bench/bench/codec_bench
+echo
+python3 bench/photo_bench.py build/win/vminst.exe build/bench/tools/vmpack
 echo
 bash tests/wine/vm/run.sh python3 bench/install_bench.py build/win/vminst.exe build/bench/tools/vmpack
 echo

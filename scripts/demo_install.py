@@ -62,11 +62,13 @@ def run_screen_saver(host, prefix, name):
     if window is None:
         print("  the screen saver showed no window")
         return
-    for shot in range(3):
-        time.sleep(4.0)
+    # One screenshot in the middle of each of the first five pictures.
+    time.sleep(2.0)
+    for shot in range(5):
         host.screenshot("demo-screen-saver-%d" % (shot + 1))
+        time.sleep(4.0)
     host.press(window, "space")
-    print("  shown for 12 seconds (screenshots kept), ended by a key with exit code %d" % run.finish(timeout=60))
+    print("  shown for 22 seconds (screenshots kept), ended by a key with exit code %d" % run.finish(timeout=60))
 
 
 def main():

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Makes the demo slideshow's pictures and sound, all drawn by this script:
-an aurora over hills (PNG), a sunset (BMP), a night sky (GIF) and rings of
-colour (JPEG, converted from a PNG with ImageMagick where it is installed),
-and a short two-tone chime (WAV).
+an aurora over hills (PNG), a lighthouse stored on its side as a phone
+stores a portrait photo (JPEG with Exif orientation 6), a sunset (BMP), a
+night sky (GIF) and rings of colour (JPEG) (the JPEGs and the GIF converted
+from PNGs with ImageMagick where it is installed), and a short two-tone
+chime (WAV).
 Usage: make_demo_media.py FOLDER  (writes FOLDER/pictures and FOLDER/sounds)"""
 import math
 import os
@@ -40,6 +42,31 @@ def write_bmp(path, width, height, pixel):
         f.write(header + info + data)
 
 
+def exif_orientation_segment(value):
+    """A JPEG APP1 segment holding only an Exif orientation tag (0x0112),
+    big-endian, as a camera writes it."""
+    directory = struct.pack(">H", 1) + struct.pack(">HHIHH", 0x0112, 3, 1, value, 0) + struct.pack(">I", 0)
+    payload = b"Exif\0\0" + b"MM\0\x2a" + struct.pack(">I", 8) + directory
+    return b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload
+
+
+def add_exif_orientation(path, value):
+    """Records orientation value (1..8) in the JPEG at path, right after its
+    start marker."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:2] == b"\xff\xd8", path
+    with open(path, "wb") as f:
+        f.write(data[:2] + exif_orientation_segment(value) + data[2:])
+
+
+def stored_for_orientation_6(width, height, upright):
+    """The pixels a camera stores for an upright picture of width x height
+    that it records as orientation 6 (turn 90 degrees right to show): the
+    picture turned left, height x width."""
+    return lambda x, y: upright(width - 1 - y, x)
+
+
 def clamp(v):
     return max(0, min(255, int(v)))
 
@@ -70,6 +97,17 @@ def rings(x, y):
             clamp(128 + 127 * math.sin(d / 23.0 + 4)))
 
 
+def lighthouse(x, y):
+    w, h = 300, 400
+    if y > 330:
+        return (20, 40, clamp(90 + 20 * math.sin(x / 9.0)))  # the sea
+    if abs(x - 150) < 18 + (y - 120) // 12 and 120 <= y <= 330:
+        return (240, 240, 235) if (y // 30) % 2 else (200, 30, 30)  # the tower, in bands
+    if abs(x - 150) < 26 and 95 <= y < 120:
+        return (255, 230, 120)  # the lamp
+    return (clamp(30 + 120 * y / h), clamp(60 + 100 * y / h), clamp(140 + 80 * y / h))
+
+
 def chime(path, seconds=1.5, rate=22050):
     frames = bytearray()
     for i in range(int(seconds * rate)):
@@ -89,16 +127,24 @@ def main(folder):
     os.makedirs(pictures, exist_ok=True)
     os.makedirs(sounds, exist_ok=True)
     write_png(os.path.join(pictures, "1-aurora.png"), 640, 400, aurora)
-    write_bmp(os.path.join(pictures, "2-sunset.bmp"), 480, 480, sunset)
+    write_bmp(os.path.join(pictures, "3-sunset.bmp"), 480, 480, sunset)
     if shutil.which("convert"):
+        # A portrait photo as a phone takes it: stored on its side, with
+        # the turn that shows it upright in its Exif orientation tag.
+        side = os.path.join(folder, "lighthouse-side.png")
+        write_png(side, 400, 300, stored_for_orientation_6(300, 400, lighthouse))
+        photo = os.path.join(pictures, "2-lighthouse.jpg")
+        subprocess.run(["convert", side, "-quality", "90", photo], check=True)
+        add_exif_orientation(photo, 6)
+        os.remove(side)
         stars = random.Random(7)
         night = os.path.join(folder, "night.png")
         points = {(stars.randrange(500), stars.randrange(300)) for _ in range(300)}
         write_png(night, 500, 300, lambda x, y: (255, 255, 230) if (x, y) in points else (0, 0, 25 + y // 12))
-        subprocess.run(["convert", night, os.path.join(pictures, "3-night.gif")], check=True)
+        subprocess.run(["convert", night, os.path.join(pictures, "4-night.gif")], check=True)
         ring = os.path.join(folder, "rings.png")
         write_png(ring, 400, 300, rings)
-        subprocess.run(["convert", ring, "-quality", "90", os.path.join(pictures, "4-rings.jpg")], check=True)
+        subprocess.run(["convert", ring, "-quality", "90", os.path.join(pictures, "5-rings.jpg")], check=True)
         os.remove(night)
         os.remove(ring)
     chime(os.path.join(sounds, "chime.wav"))

@@ -21,3 +21,18 @@ Box FitPicture(int32_t width, int32_t height, const Box& area)
     return {static_cast<int32_t>(area.left + (area.width - w) / 2), static_cast<int32_t>(area.top + (area.height - h) / 2),
             static_cast<int32_t>(w), static_cast<int32_t>(h)};
 }
+
+Size DecodeSize(int32_t width, int32_t height, const Box* areas, size_t count)
+{
+    Size size = {0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        Box fit = FitPicture(width, height, areas[i]);
+        if (fit.width > size.width) {
+            size.width = fit.width;
+            size.height = fit.height;
+        }
+    }
+    if (size.width >= width || size.height >= height || size.width <= 0 || size.height <= 0)
+        return {width, height};
+    return size;
+}

@@ -28,21 +28,6 @@ bool ParseYesNo(const std::string& value, bool* out)
     return false;
 }
 
-bool ParseSeconds(const std::string& value, uint32_t* out)
-{
-    if (value.empty() || value.size() > 4)
-        return false;
-    uint32_t n = 0;
-    for (char c : value) {
-        if (c < '0' || c > '9')
-            return false;
-        n = n * 10 + static_cast<uint32_t>(c - '0');
-    }
-    if (n < PLAYLIST_MIN_SECONDS || n > PLAYLIST_MAX_SECONDS)
-        return false;
-    *out = n;
-    return true;
-}
 
 Playlist Damaged(PlaylistStatus status, uint32_t line, const std::string& problem)
 {
@@ -71,6 +56,22 @@ std::string ReadSetting(const std::string& text, SlideshowSettings* settings)
 }
 
 }  // namespace
+
+bool ParseSeconds(const std::string& value, uint32_t* out)
+{
+    if (value.empty() || value.size() > 4)
+        return false;
+    uint32_t n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (n < PLAYLIST_MIN_SECONDS || n > PLAYLIST_MAX_SECONDS)
+        return false;
+    *out = n;
+    return true;
+}
 
 bool IsPlaylistName(const std::string& name)
 {

@@ -66,6 +66,11 @@ Playlist ParsePlaylist(const char* text, size_t size);
 std::string WritePlaylist(const SlideshowSettings& settings, const std::vector<std::string>& pictures,
                           const std::vector<std::string>& sounds);
 
+// A picture's time as the data file, the command line and INI files give
+// it: a whole number of seconds from 1 to 3600, digits only.
+bool ParseSeconds(const std::string& value, uint32_t* out);
+#define SECONDS_RULE "a whole number of seconds from 1 to 3600"
+
 // A file name the saver may open in its data folder: 1 to 64 characters,
 // printable, no folder or drive part, not "." or "..", and no blank or dot
 // at either end.

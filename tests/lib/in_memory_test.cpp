@@ -345,7 +345,10 @@ TEST(InMemory, SigningHookSignsTheProgramsAndTheInstaller)
 TEST(InMemory, SlideshowFromPicturesAndSoundsInMemory)
 {
     SlideshowSource pictures = {"pictures", "", {Named("b.bmp", TinyBmp()), Named("a.bmp", TinyBmp())}};
-    SlideshowSource sounds = {"sounds", "", {Named("chime.wav", Bytes(400, 'c'))}};
+    Bytes wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 0x90, 1, 0, 0};
+    wav.resize(wav.size() + 400, 'c');
+    SlideshowSource sounds = {"sounds", "", {Named("chime.wav", wav)}};
     SlideshowSettings settings;
     settings.seconds = 4;
     BuildRequest request = SampleRequest();
@@ -381,10 +384,15 @@ TEST(InMemory, SlideshowFromPicturesAndSoundsInMemory)
         {notPicture, FAULT_REQUEST, "notes.txt: not a picture the slideshow shows"},
         {empty, FAULT_REQUEST, "empty: the folder holds no picture file"},
         {unlisted, FAULT_FILE, "gone: No such file or directory"},
+        {{"s", "", {Named("readme.txt", Bytes(5, 'x'))}}, FAULT_REQUEST, "readme.txt: not a sound the slideshow plays"},
     };
     for (const Case& c : cases) {
         std::vector<MediaBytes> media;
-        EXPECT_FALSE(PlanSlideshow({c.source}, {}, settings, 1, &media, &data, &failure)) << c.message;
+        bool sound = c.message.find("sound") != std::string::npos;
+        EXPECT_FALSE(PlanSlideshow(sound ? std::vector<SlideshowSource>{pictures} : std::vector<SlideshowSource>{c.source},
+                                   sound ? std::vector<SlideshowSource>{c.source} : std::vector<SlideshowSource>{},
+                                   settings, 1, &media, &data, &failure))
+            << c.message;
         EXPECT_EQ(failure.kind, c.kind) << c.message;
         EXPECT_EQ(failure.message.rfind(c.message, 0), 0u) << failure.message;
     }

@@ -258,6 +258,9 @@ void CheckRefusedCommands(const VmpackProgram& program)
                                        "pics", "--fade", "maybe"}, 1, "--fade \"maybe\"", "", nullptr},
         {"--seconds out of range", {"build", "--stub", "stub.exe", "-o", "x.exe", "--name", "S", "--pictures",
                                     "pics", "--seconds", "0"}, 1, "--seconds", "", nullptr},
+        {"--seconds that is no whole number", {"build", "--stub", "stub.exe", "-o", "x.exe", "--name", "S",
+                                               "--pictures", "pics", "--seconds", "2.5"}, 1,
+         "\"2.5\" must be a whole number of seconds from 1 to 3600", "", nullptr},
         {"an empty picture folder", {"build", "--stub", "stub.exe", "-o", "x.exe", "--name", "S", "--pictures",
                                      "pics"}, 1, "pics: the folder holds no picture", "",
          [](const std::string& d) {

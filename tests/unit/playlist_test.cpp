@@ -157,6 +157,29 @@ TEST(FitPicture, ScaledToFitCentredAspectKept)
     }
 }
 
+TEST(FitPicture, DecodedAtTheLargestSizeShown)
+{
+    Box two[2] = {{0, 0, 1024, 768}, {1024, 0, 1920, 1080}};
+    struct Case {
+        const char* what;
+        int32_t width, height;
+        size_t screens;
+        int32_t decodedWidth, decodedHeight;
+    } cases[] = {
+        {"a phone photo on one screen", 4000, 3000, 1, 1024, 768},
+        {"the larger of two screens decides", 4000, 3000, 2, 1440, 1080},
+        {"a panorama", 16000, 4000, 2, 1920, 480},
+        {"a small picture keeps its size", 400, 200, 2, 400, 200},
+        {"exactly the screen's size", 1024, 768, 1, 1024, 768},
+        {"no screen", 4000, 3000, 0, 4000, 3000},
+    };
+    for (const Case& c : cases) {
+        Size size = DecodeSize(c.width, c.height, two, c.screens);
+        EXPECT_EQ(size.width, c.decodedWidth) << c.what;
+        EXPECT_EQ(size.height, c.decodedHeight) << c.what;
+    }
+}
+
 // No bytes need not come with a buffer: read as an empty file, without
 // handing NULL to the C library.
 TEST(Playlist, NoBytesAndNoBufferReadAsAnEmptyFile)

@@ -15,6 +15,7 @@
 #include "open_file.h"
 #include "package_view.h"
 #include "picture_check.h"
+#include "picture_orientation.h"
 #include "playlist_listing.h"
 #include "slideshow_input.h"
 #include "stub_image.h"
@@ -24,6 +25,17 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+Bytes Wav()
+{
+    return {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+            0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0, 0x80, 0x81, 0x82, 0x83};
+}
+
+Bytes Midi()
+{
+    return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+}
 
 Bytes Cut(Bytes b, size_t keep)
 {
@@ -132,14 +144,27 @@ struct SlideFolder {
         WriteFile(dir + "/win/vminst.exe", MakeStubImage(layout));
         WriteFile(dir + "/win/" SLIDESHOW_SAVER_FILE_NAME, Bytes(3000, 0x5A));
         WriteFile(dir + "/win/" STUB_UNINSTALLER_FILE_NAME, Bytes(2000, 0x90));
-        for (const char* folder : {"/pictures", "/sounds", "/empty", "/hidden", "/bad", "/many", "/other"})
+        for (const char* folder : {"/pictures", "/sounds", "/empty", "/hidden", "/bad", "/many", "/other",
+                                   "/nested", "/nested/inner", "/explorer", "/explorer/sub", "/huge", "/noise"})
             mkdir((dir + folder).c_str(), 0755);
         WriteFile(dir + "/pictures/b.jpg", Jpeg(640, 480));
         WriteFile(dir + "/pictures/a.png", Png(400, 200));
         WriteFile(dir + "/pictures/c.GIF", Gif(64, 48));
         WriteFile(dir + "/pictures/.thumbs", Bytes(10, 1));
-        WriteFile(dir + "/sounds/tune.wav", Bytes(500, 0x11));
-        WriteFile(dir + "/sounds/intro.mid", Bytes(300, 0x22));
+        WriteFile(dir + "/sounds/tune.wav", Wav());
+        WriteFile(dir + "/sounds/intro.mid", Midi());
+        WriteFile(dir + "/noise/tune.wav", Wav());
+        WriteFile(dir + "/noise/readme.txt", Bytes(10, 'x'));
+        WriteFile(dir + "/nested/inner/a.png", Png(4, 4));
+        // What Windows and a Mac leave in a photo folder, mixed case, and
+        // names whose byte order is not Explorer's.
+        for (const char* name : {"Thumbs.db", "desktop.ini", "ehthumbs.db", ".DS_Store"})
+            WriteFile(dir + "/explorer/" + name, Bytes(64, 0));
+        for (const char* name : {"Photo 10.png", "photo 2.png", "Été.png", "apple.png", "Photo 1.png"})
+            WriteFile(dir + "/explorer/" + name, Png(2, 2));
+        WriteFile(dir + "/explorer/sub/x.png", Png(2, 2));
+        WriteFile(dir + "/huge/wide.jpg", Jpeg(17000, 4000));
+        WriteFile(dir + "/huge/fits.jpg", Jpeg(16000, 4000));
         WriteFile(dir + "/hidden/.only", Png(1, 1));
         WriteFile(dir + "/bad/cut.png", Cut(Png(10, 10), 40));
         WriteFile(dir + "/other/notes.txt", Bytes(10, 'x'));
@@ -178,6 +203,16 @@ TEST(SlideshowBuild, Refusals)
         {"an empty sound folder", f.Options({"/pictures"}, {"/empty"}), EXIT_USAGE, "holds no sound"},
         {"a picture that cannot be decoded", f.Options({"/bad"}), EXIT_USAGE, "cannot be decoded as a PNG"},
         {"a file that is no picture", f.Options({"/other"}), EXIT_USAGE, "not a picture the slideshow shows"},
+        {"a folder of sub-folders only", f.Options({"/nested"}), EXIT_USAGE, "and so are sub-folders"},
+        {"a picture larger than the saver shows", f.Options({"/huge/wide.jpg"}), EXIT_USAGE,
+         "wide.jpg: it is 17000 x 4000 pixels, larger than the slideshow shows: at most 32768 pixels a side and "
+         "67108864 pixels (64 megapixels) in all"},
+        {"a file that is no sound", f.Options({"/pictures"}, {"/noise"}), EXIT_USAGE,
+         "readme.txt: not a sound the slideshow plays: its name does not end in the extension of a sound the "
+         "slideshow plays; it plays WAV (.wav), MP3 (.mp3), MIDI (.mid, .midi), WMA (.wma) or AIFF (.aif, .aiff, "
+         ".aifc)"},
+        {"a picture as a sound", f.Options({"/pictures"}, {"/pictures/a.png"}), EXIT_USAGE,
+         "a.png: not a sound the slideshow plays"},
         {"a missing folder", f.Options({"/nowhere"}), EXIT_DAMAGED, "nowhere"},
         {"with --saver", [&] { BuildOptions o = f.Options({"/pictures"}); o.screenSaverPath = "x.scr"; return o; }(),
          EXIT_USAGE, "--saver cannot be given with --pictures"},
@@ -190,9 +225,10 @@ TEST(SlideshowBuild, Refusals)
         {"no saver beside the stub", [&] { BuildOptions o = f.Options({"/pictures"}); o.stubPath = f.dir + "/stub.exe";
                                            return o; }(), EXIT_DAMAGED, "not beside the stub"},
     };
+    std::vector<std::string> notes;
     for (Case& c : cases) {
         Failure failure;
-        ASSERT_FALSE(PrepareSlideshow(&c.options, &failure)) << c.what;
+        ASSERT_FALSE(PrepareSlideshow(&c.options, &notes, &failure)) << c.what;
         EXPECT_EQ(ExitStatusOf(failure.kind), c.status) << c.what << ": " << failure.message;
         EXPECT_NE(failure.message.find(c.said), std::string::npos) << c.what << ": " << failure.message;
     }
@@ -200,7 +236,8 @@ TEST(SlideshowBuild, Refusals)
     BuildOptions fits = f.Options({"/many"});
     fits.mediaNumberBase = 9988;
     Failure failure;
-    EXPECT_TRUE(PrepareSlideshow(&fits, &failure)) << failure.message;
+    notes.clear();
+    EXPECT_TRUE(PrepareSlideshow(&fits, &notes, &failure)) << failure.message;
 }
 
 TEST(SlideshowBuild, PackagesSaverPlaylistPicturesAndSounds)
@@ -211,7 +248,8 @@ TEST(SlideshowBuild, PackagesSaverPlaylistPicturesAndSounds)
     options.slideshow.seconds = 9;
     options.slideshow.fade = false;
     Failure failure;
-    ASSERT_TRUE(PrepareSlideshow(&options, &failure)) << failure.message;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(PrepareSlideshow(&options, &notes, &failure)) << failure.message;
     std::vector<BuiltRecord> built;
     ASSERT_TRUE(BuildInstaller(options, &built, &failure)) << failure.message;
     PackageView view;
@@ -257,6 +295,74 @@ TEST(SlideshowBuild, PackagesSaverPlaylistPicturesAndSounds)
     EXPECT_TRUE(PlaylistListing("stars=120\r\n", "Aurora.dat", names).empty());
 }
 
+TEST(SlideshowBuild, FoldersAsExplorerShowsThem)
+{
+    SlideFolder f;
+    WriteFile(f.dir + "/pictures/long.jpeg", Jpeg(8, 8));
+    // A folder, then a file in it again, then the picture at the largest size shown.
+    BuildOptions options = f.Options({"/explorer", "/explorer/apple.png", "/pictures/long.jpeg", "/huge/fits.jpg"});
+    std::vector<std::string> notes;
+    Failure failure;
+    ASSERT_TRUE(PrepareSlideshow(&options, &notes, &failure)) << failure.message;
+    std::vector<std::string> sources;
+    for (const MediaInput& m : options.media)
+        sources.push_back(m.path.substr(f.dir.size()));
+    std::vector<std::string> order = {"/explorer/apple.png", "/explorer/Été.png", "/explorer/Photo 1.png",
+                                      "/explorer/photo 2.png", "/explorer/Photo 10.png", "/explorer/apple.png",
+                                      "/pictures/long.jpeg", "/huge/fits.jpg"};
+    EXPECT_EQ(sources, order);
+    std::vector<std::string> said = {
+        f.dir + "/explorer: skipped 4 files that Explorer does not show (Thumbs.db, desktop.ini, names that start "
+                "with \".\", hidden or system files) and 1 sub-folder (sub-folders are not searched: give each "
+                "with --pictures)",
+        "warning: " + f.dir + "/explorer/apple.png is the same file as " + f.dir +
+            "/explorer/apple.png; it is packed twice"};
+    EXPECT_EQ(notes, said);
+    // Every media file keeps an 8.3 name: .jpeg installs as .JPG.
+    EXPECT_NE(options.generatedData.find("FILE0007.JPG\r\n"), std::string::npos) << options.generatedData;
+}
+
+TEST(SlideshowBuild, ListShowsEachPicturesOrientation)
+{
+    SlideFolder f;
+    // A phone's photo: an Exif APP1 (little-endian) recording orientation 6.
+    Bytes turned = Jpeg(8, 4);
+    Bytes exif = {0xFF, 0xE1, 0, 36, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                  1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    turned.insert(turned.begin() + 2, exif.begin(), exif.end());
+    WriteFile(f.dir + "/pictures/turned.jpg", turned);
+    for (bool store : {false, true}) {
+        BuildOptions options = f.Options({"/pictures"});
+        options.storeRaw = store;
+        std::vector<std::string> notes;
+        Failure failure;
+        ASSERT_TRUE(PrepareSlideshow(&options, &notes, &failure)) << failure.message;
+        std::vector<BuiltRecord> built;
+        ASSERT_TRUE(BuildInstaller(options, &built, &failure)) << failure.message;
+        PackageView view;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(ReadWholeFile(options.outputPath, &bytes, &error));
+        MemorySource memory;
+        ASSERT_EQ(ReadPackageView(MakeMemorySource(&memory, bytes.data(), bytes.size()), &view), PACKAGE_OK);
+        std::vector<int> orientations;
+        for (uint32_t i = 0; i < view.records.size(); ++i)
+            orientations.push_back(PictureRecordOrientation(view, i));
+        // The saver, data file and uninstaller are no pictures; then
+        // a.png, b.jpg, c.GIF, turned.jpg.
+        EXPECT_EQ(orientations, (std::vector<int>{0, 0, 0, 1, 1, 1, 6})) << (store ? "stored" : "compressed");
+        EXPECT_EQ(view.records[6].unpackedSize != 0, !store);
+    }
+}
+
+TEST(PictureCheck, DamagedChunkNamesAreEscaped)
+{
+    Bytes png = Png(10, 10, false);
+    png[8 + 25 + 4] = 0xBA;  // the IDAT chunk's first name byte
+    PictureCheck check = CheckPicture(png.data(), png.size());
+    EXPECT_EQ(check.problem, "the \\xBADAT chunk fails its CRC check");
+}
+
 TEST(SlideshowBuild, IniSection)
 {
     SlideFolder f;
@@ -277,7 +383,8 @@ TEST(SlideshowBuild, IniSection)
         const char* line;
         const char* said;
     } refused[] = {
-        {"seconds = 0", "seconds must be a number from 1 to 3600"},
+        {"seconds = 0", "seconds must be a whole number of seconds from 1 to 3600"},
+        {"seconds = 2.5", "seconds must be a whole number of seconds from 1 to 3600, not \"2.5\""},
         {"fade = maybe", "fade must be true/false"},
         {"colour = red", "unknown key \"colour\" in [slideshow]"},
     };

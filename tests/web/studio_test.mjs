@@ -90,7 +90,8 @@ const tests = {
     await fillMake(page);
     // The page shows the installed names vmpack gives.
     const installed = await page.$$eval('#media-list .installed', (rows) => rows.map((r) => r.textContent.split(' · ')[0]));
-    assert.deepEqual(installed, ['FILE0001.PNG', 'FILE0002.PNG', 'FILE0003.BMP', 'FILE0004.GIF', 'FILE0005.JPG', 'JUK_0006.WAV']);
+    assert.deepEqual(installed, ['FILE0001.PNG', 'FILE0002.PNG', 'FILE0003.JPG', 'FILE0004.BMP', 'FILE0005.GIF',
+      'FILE0006.JPG', 'JUK_0007.WAV']);
     // A picture that does not decode is refused with vmpack's own message,
     // and the others stay.
     await addMedia(page, [media.broken]);
@@ -100,7 +101,7 @@ const tests = {
     await page.waitForFunction(() => document.querySelectorAll('#refused li').length === 1);
     const shown = await page.$eval('#refused li', (li) => li.firstChild.textContent);
     assert.equal(`vmpack: ${shown}\n`, native.stderr);
-    assert.equal(await page.$$eval('#media-list li', (rows) => rows.length), 6);
+    assert.equal(await page.$$eval('#media-list li', (rows) => rows.length), PICTURES.length + SOUNDS.length);
     await page.screenshot({path: join(ARTIFACTS, 'make.png')});
     builtInPage = await buildInPage(page);
     const expected = nativeBuild(join(work, 'native.exe'), ['--licence', licencePath, '--pictures', media.pictures, '--sounds', media.sounds]);
@@ -200,7 +201,7 @@ const tests = {
     const playlist = vmpack(VMPACK, ['list', installer]).stdout.split('\n');
     const pagePlaylist = (await page.$eval('#playlist', (pre) => pre.textContent)).split('\n');
     assert.ok(pagePlaylist.length > 3 && pagePlaylist.every((line) => playlist.includes(line)), 'the playlist as vmpack lists it');
-    await page.waitForFunction(() => document.querySelectorAll('#records img.thumb').length === 5);
+    await page.waitForFunction((n) => document.querySelectorAll('#records img.thumb').length === n, PICTURES.length);
     await page.screenshot({path: join(ARTIFACTS, 'inspect.png'), fullPage: true});
     const out = join(work, 'extracted');
     assert.equal(vmpack(VMPACK, ['extract', '-q', installer, '-o', out]).status, 0);

@@ -5,9 +5,12 @@ import os
 import random
 import struct
 import subprocess
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE = os.path.join(HERE, "..", "..", "sample")
+sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
+from make_demo_media import add_exif_orientation  # noqa: E402
 
 
 class Builder:
@@ -66,6 +69,17 @@ class Builder:
         for colour, x0, y0, x1, y1 in blocks:
             command += ["-fill", colour, "-draw", "rectangle %d,%d %d,%d" % (x0, y0, x1 - 1, y1 - 1)]
         subprocess.run(command + [path], check=True)
+        return path
+
+    def photo(self, name, orientation, width, height, blocks):
+        """A JPEG as a camera stores it: the upright picture (as picture()
+        draws it) turned so that the recorded Exif orientation (3, 6 or 8)
+        turns it upright again."""
+        upright = self.picture(name + ".png", width, height, blocks)
+        path = os.path.join(self.folder, name)
+        turn = {3: "180", 6: "-90", 8: "90"}[orientation]
+        subprocess.run(["convert", upright, "-rotate", turn, "-strip", "-quality", "95", path], check=True)
+        add_exif_orientation(path, orientation)
         return path
 
     def signing_command(self):

@@ -7,10 +7,12 @@ import argparse
 import hashlib
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from packages import Builder, crafted_installers, seeded_bytes, seeded_text  # noqa: E402
@@ -688,10 +690,11 @@ def slideshow_shows_pictures_in_turn(ctx):
         host.screenshot("slideshow-wide")
         waited = wait_for_screen(ctx, TALL_ON_SCREEN, 15)
         waited = None if waited is None else time.monotonic() - seen
-        # The show's clock starts with its window, before the first picture
-        # is painted (an emulated machine takes seconds to open the sound),
-        # so the first change only has an upper bound; the next one is timed.
-        ctx.expect(waited is not None and waited <= 6.5, "the tall picture follows within 4 seconds (%r)" % waited)
+        # The first picture's clock starts when it is first painted, after
+        # the sound was opened (seconds on an emulated machine), so it gets
+        # its whole time too.
+        ctx.expect(waited is not None and 2.5 <= waited <= 6.5,
+                   "the tall picture follows after 4 seconds (%r)" % waited)
         seen = time.monotonic()
         host.screenshot("slideshow-tall")
         waited = wait_for_screen(ctx, WIDE_ON_SCREEN, 15)
@@ -709,6 +712,31 @@ def slideshow_shows_pictures_in_turn(ctx):
         ctx.expect(waited is not None and waited <= 3.5,
                    "the tall picture fades in after the user's 2 seconds (%r)" % waited)
     end_show(ctx, run, window, "/s with the user's settings")
+
+
+@test
+def slideshow_shows_photos_upright(ctx):
+    """Photos stored as a camera turned them, with Exif orientations 3, 6
+    and 8: each shows upright, as wide as the screen between black bands
+    (stored on its side, a picture of orientation 6 or 8 is tall), decoded
+    at the screen's size. The bottom-right block tells the three apart."""
+    host = ctx.host
+    corners = {3: YELLOW, 6: MAGENTA, 8: CYAN}
+    names = {3: "yellow", 6: "magenta", 8: "cyan"}
+    # Larger than the screen, so each is also decoded scaled to it.
+    photos = [ctx.packages.photo("o%d.jpg" % o, o, 2000, 1000,
+                                 [("red", 0, 0, 1000, 500), ("lime", 1000, 0, 2000, 500),
+                                  ("blue", 0, 500, 1000, 1000), (names[o], 1000, 500, 2000, 1000)])
+              for o in (3, 6, 8)]
+    prefix = install_slideshow(ctx, "photos", photos, seconds=2)
+    run, window = start_show(ctx, prefix)
+    if window is not None:
+        for o in (3, 6, 8):
+            upright = WIDE_ON_SCREEN[:3] + [(768, 512, corners[o])] + WIDE_ON_SCREEN[4:]
+            seen = wait_for_screen(ctx, upright, 15) is not None
+            host.screenshot("slideshow-orientation-%d" % o)
+            ctx.expect(seen, "the photo of orientation %d shows upright" % o)
+    end_show(ctx, run, window, "photos")
 
 
 @test
@@ -756,6 +784,16 @@ def slideshow_preview_and_settings(ctx):
     ctx.expect(host.registry(prefix, r"HKCU\Software\Quillot LLC") is None, "and the emptied keys above it")
 
 
+def huge_png(width, height):
+    """A black greyscale PNG of that size: a few kilobytes that decode to
+    more pixels than the saver shows."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = zlib.compress(bytes(height * (width + 1)), 9)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)) +
+            chunk(b"IDAT", rows) + chunk(b"IEND", b""))
+
+
 @test
 def slideshow_fallbacks(ctx):
     """A missing or damaged data file, an empty playlist, a missing or
@@ -778,7 +816,8 @@ def slideshow_fallbacks(ctx):
              ("another saver's data file", lambda: write(data, b"stars=120\r\n")),
              ("empty playlist", lambda: write(data, b"[slideshow]\r\n[pictures]\r\n[sounds]\r\nJUK_0002.WAV\r\n")),
              ("missing picture", lambda: os.remove(picture)),
-             ("damaged picture", lambda: write(picture, seeded_bytes(21, 3000)))]
+             ("damaged picture", lambda: write(picture, seeded_bytes(21, 3000))),
+             ("picture too large", lambda: write(picture, huge_png(17000, 4000)))]
     for what, damage in cases:
         for path, content in good.items():
             write(path, content)

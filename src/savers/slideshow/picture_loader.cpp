@@ -2,6 +2,10 @@
 
 #include <wincodec.h>
 
+#include "common/turn_pixels.h"
+#include "format/exif_orientation.h"
+#include "format/picture_limits.h"
+
 namespace {
 
 IWICImagingFactory* g_factory = nullptr;
@@ -31,7 +35,57 @@ void StopPictureLoading()
     CoUninitialize();
 }
 
-Picture LoadPicture(const char* path)
+namespace {
+
+// The orientation a JPEG records, from the start of the file (its Exif
+// segment comes before the frame). The imaging component's metadata
+// reader is not asked: not every system's answers for this tag.
+int FileOrientation(const char* path)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return ORIENTATION_UPRIGHT;
+    std::vector<uint8_t> start(0x10000 + 1024);
+    DWORD read = 0;
+    BOOL ok = ReadFile(file, start.data(), static_cast<DWORD>(start.size()), &read, nullptr);
+    CloseHandle(file);
+    return ok ? JpegOrientation(start.data(), read) : ORIENTATION_UPRIGHT;
+}
+
+// A flip-rotator over source doing one step; the caller releases both.
+HRESULT Transform(IWICBitmapSource* source, WICBitmapTransformOptions options, IWICBitmapFlipRotator** out)
+{
+    HRESULT hr = g_factory->CreateBitmapFlipRotator(out);
+    if (SUCCEEDED(hr))
+        hr = (*out)->Initialize(source, options);
+    return hr;
+}
+
+// Copies every pixel of source into picture; false (and no pixels) when
+// the source cannot give them.
+bool CopyAll(IWICBitmapSource* source, Picture* picture)
+{
+    UINT width = 0, height = 0;
+    if (FAILED(source->GetSize(&width, &height)) || width == 0 || height == 0)
+        return false;
+    picture->pixels.resize(static_cast<size_t>(width) * height);
+    if (FAILED(source->CopyPixels(nullptr, width * 4, width * 4 * height,
+                                  reinterpret_cast<BYTE*>(picture->pixels.data())))) {
+        picture->pixels.clear();
+        return false;
+    }
+    picture->width = static_cast<int>(width);
+    picture->height = static_cast<int>(height);
+    return true;
+}
+
+const WICBitmapTransformOptions QUARTER_TURNS[4] = {WICBitmapTransformRotate0, WICBitmapTransformRotate90,
+                                                    WICBitmapTransformRotate180, WICBitmapTransformRotate270};
+
+}  // namespace
+
+Picture LoadPicture(const char* path, const Box* screens, size_t screenCount)
 {
     Picture picture;
     if (g_factory == nullptr)
@@ -39,36 +93,71 @@ Picture LoadPicture(const char* path)
     WCHAR widePath[MAX_PATH];
     if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH) == 0)
         return picture;
+    UprightSteps steps = StepsToUpright(FileOrientation(path));
+    bool swap = steps.quarterTurns % 2 == 1;
     IWICBitmapDecoder* decoder = nullptr;
     IWICBitmapFrameDecode* frame = nullptr;
     IWICFormatConverter* converter = nullptr;
+    IWICBitmapScaler* scaler = nullptr;
+    IWICBitmap* shown = nullptr;
+    IWICBitmapFlipRotator* turned = nullptr;
+    IWICBitmapFlipRotator* mirrored = nullptr;
     UINT width = 0, height = 0;
     HRESULT hr = g_factory->CreateDecoderFromFilename(widePath, nullptr, GENERIC_READ,
                                                       WICDecodeMetadataCacheOnDemand, &decoder);
     if (SUCCEEDED(hr))
         hr = decoder->GetFrame(0, &frame);
     if (SUCCEEDED(hr))
+        hr = frame->GetSize(&width, &height);
+    // The decoders may hold the whole picture while they scale it.
+    if (SUCCEEDED(hr) && !PictureSizeFits(width, height))
+        hr = E_OUTOFMEMORY;
+    if (SUCCEEDED(hr))
         hr = g_factory->CreateFormatConverter(&converter);
     if (SUCCEEDED(hr))
         hr = converter->Initialize(frame, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
                                    WICBitmapPaletteTypeCustom);
+    // Decoded at the size it is shown: the upright size fitted to the
+    // largest screen, then turned back to the stored picture's sides.
+    Size upright = {static_cast<int32_t>(swap ? height : width), static_cast<int32_t>(swap ? width : height)};
+    Size decoded = DecodeSize(upright.width, upright.height, screens, screenCount);
+    UINT decodedWidth = static_cast<UINT>(swap ? decoded.height : decoded.width);
+    UINT decodedHeight = static_cast<UINT>(swap ? decoded.width : decoded.height);
+    IWICBitmapSource* source = converter;
+    if (SUCCEEDED(hr) && (decodedWidth != width || decodedHeight != height)) {
+        hr = g_factory->CreateBitmapScaler(&scaler);
+        if (SUCCEEDED(hr))
+            hr = scaler->Initialize(converter, decodedWidth, decodedHeight, WICBitmapInterpolationModeFant);
+        source = scaler;
+    }
+    // Kept in memory at that size, so turning it reads no picture twice.
     if (SUCCEEDED(hr))
-        hr = converter->GetSize(&width, &height);
-    // 32 bits a pixel must stay addressable in 32 bits.
-    if (SUCCEEDED(hr) && (width == 0 || height == 0 || width > 32768 || height > 32768 ||
-                          static_cast<unsigned long long>(width) * height > 0x10000000ull / 4))
-        hr = E_FAIL;
-    if (SUCCEEDED(hr)) {
-        picture.pixels.resize(static_cast<size_t>(width) * height);
-        hr = converter->CopyPixels(nullptr, width * 4, width * 4 * height,
-                                   reinterpret_cast<BYTE*>(picture.pixels.data()));
+        hr = g_factory->CreateBitmapFromSource(source, WICBitmapCacheOnLoad, &shown);
+    source = shown;
+    if (SUCCEEDED(hr) && steps.quarterTurns != 0) {
+        hr = Transform(source, QUARTER_TURNS[steps.quarterTurns], &turned);
+        source = turned;
     }
-    if (SUCCEEDED(hr)) {
-        picture.width = static_cast<int>(width);
-        picture.height = static_cast<int>(height);
-    } else {
+    if (SUCCEEDED(hr) && steps.mirror) {
+        hr = Transform(source, WICBitmapTransformFlipHorizontal, &mirrored);
+        source = mirrored;
+    }
+    if (SUCCEEDED(hr) && !CopyAll(source, &picture)) {
+        // Wine's flip-rotator accepts every turn but copies pixels only
+        // for a flip top to bottom: the picture is turned here instead.
+        if (source != shown && CopyAll(shown, &picture))
+            picture.pixels = TurnPixels(picture.pixels, &picture.width, &picture.height, steps);
+        else
+            hr = E_FAIL;
+    }
+    if (FAILED(hr)) {
         picture.pixels.clear();
+        picture.width = picture.height = 0;
     }
+    Release(&mirrored);
+    Release(&turned);
+    Release(&shown);
+    Release(&scaler);
     Release(&converter);
     Release(&frame);
     Release(&decoder);

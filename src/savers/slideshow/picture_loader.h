@@ -1,10 +1,13 @@
 // Reads a picture file (BMP, JPEG, PNG, GIF: whatever the Windows Imaging
-// Component decodes) into a 32-bit top-down bitmap of its own size.
+// Component decodes) into a 32-bit top-down bitmap, upright and no larger
+// than it is shown.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "common/fit_rect.h"
 
 struct Picture {
     std::vector<uint32_t> pixels;  // empty when the file could not be read
@@ -16,9 +19,12 @@ struct Picture {
 void StartPictureLoading();
 void StopPictureLoading();
 
-// The first frame of the file, top-down, 32 bits a pixel (blue, green,
-// red, unused); no pixels when the file is missing or cannot be decoded.
-Picture LoadPicture(const char* path);
+// The first frame of the file, turned and mirrored as its Exif orientation
+// says, decoded at the largest size it is fitted to on the screens (never
+// larger than its own), top-down, 32 bits a pixel (blue, green, red,
+// unused). No pixels when the file is missing, cannot be decoded, or is
+// larger than MAX_PICTURE_SIDE / MAX_PICTURE_PIXELS.
+Picture LoadPicture(const char* path, const Box* screens, size_t screenCount);
 
 // Draws the picture scaled into the box of dc.
 void DrawPicture(HDC dc, const Picture& picture, int left, int top, int width, int height);

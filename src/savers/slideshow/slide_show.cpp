@@ -38,6 +38,7 @@ struct ShowState {
     size_t position;
     Canvas shown, from, to;          // on the window; the fade's two ends
     int fadeStep;
+    bool clockStarted;               // the first picture's time runs from its first paint
     std::mt19937 random;
 };
 
@@ -105,7 +106,7 @@ void ComposeSlide(HDC dc)
         DrawLine(dc, "Missing picture: " + path);
         return;
     }
-    Picture picture = LoadPicture(path.c_str());
+    Picture picture = LoadPicture(path.c_str(), g_show.screens.data(), g_show.screens.size());
     if (picture.pixels.empty()) {
         DrawLine(dc, "Cannot read picture: " + path);
         return;
@@ -173,8 +174,6 @@ void StartShow(HWND window)
     if (setup.problem.empty())
         NewOrder();
     ComposeSlide(g_show.shown.dc);
-    if (setup.problem.empty())
-        SetTimer(window, TIMER_NEXT, setup.settings.seconds * 1000, nullptr);
     // The preview stays silent: it is a thumbnail in a settings page.
     if (setup.problem.empty() && setup.settings.sound && !g_show.frame.preview) {
         std::vector<std::string> paths;
@@ -211,6 +210,12 @@ LRESULT CALLBACK ShowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         HDC dc = BeginPaint(window, &ps);
         BitBlt(dc, 0, 0, g_show.frame.width, g_show.frame.height, g_show.shown.dc, 0, 0, SRCCOPY);
         EndPaint(window, &ps);
+        // The first picture gets its whole time: its clock starts when it
+        // is first on the screen, after the sounds were opened.
+        if (!g_show.clockStarted && g_show.setup->problem.empty()) {
+            g_show.clockStarted = true;
+            SetTimer(window, TIMER_NEXT, g_show.setup->settings.seconds * 1000, nullptr);
+        }
         return 0;
     }
     case WM_PRINTCLIENT:

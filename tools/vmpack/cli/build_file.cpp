@@ -140,12 +140,8 @@ bool OnSlideshowValue(Loading* l, const std::string& key, const std::string& val
     } else if (key == "sounds") {
         o.soundPaths.push_back(Resolve(*l, value));
     } else if (key == "seconds") {
-        char* end = nullptr;
-        errno = 0;
-        long seconds = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || errno != 0 || seconds < 1 || seconds > 3600)
-            return Refuse(l, "seconds must be a number from 1 to 3600, not \"" + value + "\"");
-        o.slideshow.seconds = static_cast<uint32_t>(seconds);
+        if (!ParseSeconds(value, &o.slideshow.seconds))
+            return Refuse(l, "seconds must be " SECONDS_RULE ", not \"" + value + "\"");
     } else if (flag != nullptr) {
         if (!ParseBoolean(value, flag))
             return Refuse(l, key + " must be true/false, yes/no, on/off or 1/0, not \"" + value + "\"");

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "codec/decoder.h"
+#include "format/exif_orientation.h"
 #include "format/naming.h"
 #include "output_files.h"
 #include "open_file.h"
@@ -98,11 +99,13 @@ static void PrintJson(const PackageListing& listing)
     else
         std::printf("  \"signature\": null,\n");
     std::printf("  \"records\": [");
-    for (const ListedRecord& r : listing.records)
+    for (const ListedRecord& r : listing.records) {
+        std::string picture = r.orientation == 0 ? "" : ", \"orientation\": " + std::to_string(r.orientation);
         std::printf("%s\n    {\"index\": %u, \"offset\": %u, \"stored\": %u, \"size\": %u, \"compressed\": %s, "
-                    "\"name\": %s, \"folder\": \"%s\"}",
+                    "\"name\": %s, \"folder\": \"%s\"%s}",
                     r.index == 0 ? "" : ",", r.index, r.offset, r.stored, r.size, r.compressed ? "true" : "false",
-                    JsonString(r.name).c_str(), r.windowsFolder ? "windows" : "data");
+                    JsonString(r.name).c_str(), r.windowsFolder ? "windows" : "data", picture.c_str());
+    }
     std::printf("\n  ]\n}\n");
 }
 
@@ -132,6 +135,8 @@ int RunList(const std::string& installer, bool json, bool quiet)
     std::printf("%5s %10s %10s %10s  %-10s  %s\n", "index", "offset", "stored", "size", "storage", "installed as");
     for (const ListedRecord& r : listing.records) {
         std::string name = r.name + (r.windowsFolder ? "  (Windows directory)" : "  (data folder)");
+        if (r.orientation != 0)
+            name += "  orientation " + std::to_string(r.orientation) + " (" + OrientationText(r.orientation) + ")";
         std::printf("%5u 0x%08X %10u %10u  %-10s  %s\n", r.index, r.offset, r.stored, r.size,
                     r.compressed ? "compressed" : "raw", name.c_str());
     }

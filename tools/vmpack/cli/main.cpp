@@ -2,6 +2,7 @@
 // them without running them.
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -103,8 +104,15 @@ int main(int argc, char** argv)
                                 ->type_name("DIR|FILE");
     CLI::Option* sounds = build->add_option("--sounds", soundArgs, "The slideshow's sounds: folders or files")
                               ->type_name("DIR|FILE");
-    CLI::Option* seconds = build->add_option("--seconds", flags.slideshow.seconds, "Slideshow: seconds per picture")
-                               ->check(CLI::Range(1, 3600))->capture_default_str();
+    std::string secondsText;
+    CLI::Validator wholeSeconds(
+        [](std::string& value) {
+            uint32_t ignored;
+            return ParseSeconds(value, &ignored) ? std::string() : "\"" + value + "\" must be " SECONDS_RULE;
+        },
+        "1..3600");
+    CLI::Option* seconds = build->add_option("--seconds", secondsText, "Slideshow: seconds per picture (default 5)")
+                               ->check(wholeSeconds)->type_name("SECONDS");
     CLI::Option* fade = build->add_option("--fade", fadeText, "Slideshow: fade between pictures (default yes)")
                             ->type_name("BOOLEAN");
     CLI::Option* sound = build->add_option("--sound", soundText, "Slideshow: play the sounds (default yes)")
@@ -195,7 +203,7 @@ int main(int argc, char** argv)
         if (sounds->count() > 0)
             options.soundPaths = soundArgs;
         if (seconds->count() > 0)
-            options.slideshow.seconds = flags.slideshow.seconds;
+            ParseSeconds(secondsText, &options.slideshow.seconds);  // checked by its validator
         struct { CLI::Option* option; const std::string* text; bool* target; } switches[] = {
             {fade, &fadeText, &options.slideshow.fade}, {sound, &soundText, &options.slideshow.sound},
             {random, &randomText, &options.slideshow.randomOrder},
@@ -205,7 +213,11 @@ int main(int argc, char** argv)
                 return Report({FAULT_REQUEST, "build: " + s.option->get_name() + " \"" + *s.text +
                                                   "\" must be true/false, yes/no, on/off or 1/0"});
         if (IsSlideshowBuild(options)) {
-            if (!PrepareSlideshow(&options, &failure))
+            std::vector<std::string> notes;
+            bool prepared = PrepareSlideshow(&options, &notes, &failure);
+            for (const std::string& note : notes)
+                std::fprintf(stderr, "vmpack: %s\n", note.c_str());
+            if (!prepared)
                 return Report(failure);
         } else if (!options.soundPaths.empty()) {
             return Report({FAULT_REQUEST, "build: --sounds makes sense only with --pictures (a slideshow); other "

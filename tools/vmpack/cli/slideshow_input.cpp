@@ -7,6 +7,9 @@
 
 #include "format/naming.h"
 #include "open_file.h"
+#include "explorer_view.h"
+#include "file_attributes.h"
+#include "output_files.h"
 #include "path_names.h"
 
 namespace {
@@ -24,26 +27,69 @@ std::filesystem::path FileSystemPath(const std::string& path)
     return std::filesystem::u8path(path);
 }
 
-// Each argument's files, pictures read for their check (a file that cannot
-// be read carries why, reported in turn).
-std::vector<SlideshowSource> GatherSources(const std::vector<std::string>& paths, bool pictures)
+std::string Count(uint32_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What a folder's listing left out, in one line.
+std::string SkippedNote(const std::string& path, const FolderListing& listing, const char* option)
+{
+    std::string said = path + ": skipped ";
+    if (listing.hiddenFiles != 0)
+        said += Count(listing.hiddenFiles, "file", "files") +
+                " that Explorer does not show (Thumbs.db, desktop.ini, names that start with \".\", hidden or "
+                "system files)";
+    if (listing.subFolders != 0)
+        said += std::string(listing.hiddenFiles != 0 ? " and " : "") +
+                Count(listing.subFolders, "sub-folder", "sub-folders") +
+                " (sub-folders are not searched: give each with " + option + ")";
+    return said;
+}
+
+// Each argument's files, read for their check (a file that cannot be read
+// carries why, reported in turn); a note for each folder where something
+// was skipped.
+std::vector<SlideshowSource> GatherSources(const std::vector<std::string>& paths, bool pictures,
+                                           std::vector<std::string>* notes)
 {
     std::vector<SlideshowSource> sources;
     for (const std::string& path : paths) {
         SlideshowSource source;
         source.name = path;
-        std::vector<std::string> found;
+        FolderListing listing;
         Failure failure;
-        if (!ListSlideshowFiles(path, &found, &failure))
+        if (!ListSlideshowFiles(path, &listing, &failure))
             source.unlisted = failure.message;
-        for (const std::string& file : found) {
-            NamedBytes named;
-            named.name = file;
-            source.files.push_back(pictures ? GatherFile(file) : named);
-        }
+        if (listing.hiddenFiles != 0 || listing.subFolders != 0)
+            notes->push_back(SkippedNote(path, listing, pictures ? "--pictures" : "--sounds"));
+        for (const std::string& file : listing.files)
+            source.files.push_back(GatherFile(file));
         sources.push_back(std::move(source));
     }
     return sources;
+}
+
+// A file given twice (by two arguments, or a folder and a file in it) is
+// packed twice, which the author rarely means: one line says so.
+void NoteRepeats(const std::vector<SlideshowSource>& sources, std::vector<std::string>* notes)
+{
+    std::vector<FileIdentity> seen;
+    std::vector<const std::string*> seenPaths;
+    for (const SlideshowSource& source : sources)
+        for (const NamedBytes& file : source.files) {
+            FileIdentity identity;
+            if (!FileIdentityOf(file.name, &identity))
+                continue;
+            for (size_t j = 0; j < seen.size(); ++j)
+                if (seen[j].device == identity.device && seen[j].file == identity.file) {
+                    notes->push_back("warning: " + file.name + " is the same file as " + *seenPaths[j] +
+                                     "; it is packed twice");
+                    break;
+                }
+            seen.push_back(identity);
+            seenPaths.push_back(&file.name);
+        }
 }
 
 }  // namespace
@@ -53,7 +99,7 @@ bool IsSlideshowBuild(const BuildOptions& options)
     return !options.picturePaths.empty();
 }
 
-bool ListSlideshowFiles(const std::string& path, std::vector<std::string>* files, Failure* failure)
+bool ListSlideshowFiles(const std::string& path, FolderListing* listing, Failure* failure)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -61,7 +107,7 @@ bool ListSlideshowFiles(const std::string& path, std::vector<std::string>* files
     if (error)
         return Fail(failure, FAULT_FILE, path + ": " + error.message());
     if (!fs::is_directory(status)) {
-        files->push_back(path);
+        listing->files.push_back(path);
         return true;
     }
     std::vector<std::string> names;
@@ -69,17 +115,24 @@ bool ListSlideshowFiles(const std::string& path, std::vector<std::string>* files
          entry.increment(error)) {
         std::string name = entry->path().filename().u8string();
         std::error_code ignored;
-        if (name[0] != '.' && entry->is_regular_file(ignored))
-            names.push_back(JoinPath(path, name));
+        if (entry->is_directory(ignored)) {
+            if (name[0] != '.')
+                ++listing->subFolders;
+        } else if (IsNameExplorerHides(name) || IsHiddenOrSystemFile(JoinPath(path, name))) {
+            ++listing->hiddenFiles;
+        } else if (entry->is_regular_file(ignored)) {
+            names.push_back(name);
+        }
     }
     if (error)
         return Fail(failure, FAULT_FILE, path + ": " + error.message());
-    std::sort(names.begin(), names.end());
-    files->insert(files->end(), names.begin(), names.end());
+    SortNaturally(&names);
+    for (const std::string& name : names)
+        listing->files.push_back(JoinPath(path, name));
     return true;
 }
 
-bool PrepareSlideshow(BuildOptions* options, Failure* failure)
+bool PrepareSlideshow(BuildOptions* options, std::vector<std::string>* notes, Failure* failure)
 {
     const char* clash = !options->screenSaverPath.empty() ? "--saver" : !options->dataPath.empty() ? "--data"
                       : !options->media.empty() ? "--media" : nullptr;
@@ -100,8 +153,12 @@ bool PrepareSlideshow(BuildOptions* options, Failure* failure)
         options->uninstallerPath = JoinPath(beside, STUB_UNINSTALLER_FILE_NAME);
 
     std::vector<MediaBytes> media;
-    if (!PlanSlideshow(GatherSources(options->picturePaths, true), GatherSources(options->soundPaths, false),
-                       options->slideshow, options->mediaNumberBase, &media, &options->generatedData, failure))
+    std::vector<SlideshowSource> pictures = GatherSources(options->picturePaths, true, notes);
+    std::vector<SlideshowSource> sounds = GatherSources(options->soundPaths, false, notes);
+    NoteRepeats(pictures, notes);
+    NoteRepeats(sounds, notes);
+    if (!PlanSlideshow(std::move(pictures), std::move(sounds), options->slideshow, options->mediaNumberBase, &media,
+                       &options->generatedData, failure))
         return false;
     for (const MediaBytes& m : media)
         options->media.push_back({m.file.name, m.suffix, m.kindMarker, m.origin});

@@ -2,8 +2,9 @@
 // packs the slideshow screen saver this project builds (found as
 // Slideshow.scr beside the stub), the uninstaller (UNINSTAL.exe beside the
 // stub unless one is given), and the media and data file slideshow_plan.h
-// makes of the files, each folder's files in byte order of their names
-// (names that start with "." are skipped).
+// makes of the files, each folder's files in the order Explorer shows
+// them (explorer_view.h); files Explorer does not show and sub-folders are
+// skipped, and a note says how many.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -24,8 +25,17 @@ bool IsSlideshowBuild(const BuildOptions& options);
 // records and the generated data file. Refuses (status 1) a --saver, --data
 // or --media given with it, sounds without pictures, an empty folder, a
 // file that is not a picture it can decode, and more files than the media
-// numbering allows; a folder or file it cannot read is status 2.
-bool PrepareSlideshow(BuildOptions* options, Failure* failure);
+// numbering allows, a sound of no kind MCI plays, a picture larger than the
+// saver shows; a folder or file it cannot read is status 2. Notes get one
+// line for each folder where files or sub-folders were skipped, and a
+// warning for each file given twice.
+bool PrepareSlideshow(BuildOptions* options, std::vector<std::string>* notes, Failure* failure);
 
-// The files of a folder (or the path itself when it is a file), sorted.
-bool ListSlideshowFiles(const std::string& path, std::vector<std::string>* files, Failure* failure);
+// A folder's files as Explorer shows them, in its order; the path itself
+// when it is a file.
+struct FolderListing {
+    std::vector<std::string> files;
+    uint32_t hiddenFiles = 0;  // skipped: Thumbs.db and the like, hidden or system files
+    uint32_t subFolders = 0;   // skipped: sub-folders are not searched
+};
+bool ListSlideshowFiles(const std::string& path, FolderListing* listing, Failure* failure);

@@ -1,5 +1,7 @@
 #include "build_package.h"
 
+#include "codec/store_decision.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -199,10 +201,12 @@ void AdvanceBuild(void* context, uint64_t done, uint64_t total)
     p->callbacks->progress(p->before + (total == 0 ? 0 : done * p->size / total), p->total, p->label);
 }
 
-// Keeps the encoded form when it is smaller than the input.
+// Keeps the encoded form when it is smaller than the input. An input a
+// fast trial finds already compressed (a photo) is stored raw without
+// spending the encoder's time on it.
 void Encode(const BuildRequest& request, PendingRecord* record, BuildProgress* progress)
 {
-    if (request.storeRaw)
+    if (request.storeRaw || !CompressionPays(record->stored.data(), record->stored.size()))
         return;
     EncodeProgress hook = {AdvanceBuild, progress};
     std::vector<uint8_t> packed = EncodePackedFile(record->stored.data(), record->stored.size(), request.level,

@@ -3,6 +3,7 @@
 #include "format/naming.h"
 #include "format/playlist.h"
 #include "package_records.h"
+#include "picture_orientation.h"
 #include "playlist_listing.h"
 #include "text_1252.h"
 
@@ -67,7 +68,7 @@ void DescribePackage(const PackageView& view, PackageListing* listing)
     for (uint32_t i = 0; i < view.records.size(); ++i) {
         const PackageRecord& r = view.records[i];
         listing->records.push_back({i, r.dataOffset, r.storedSize, InstalledSize(&r), r.unpackedSize != 0,
-                                    RecordFileNameOf(view, i), i == 0});
+                                    RecordFileNameOf(view, i), i == 0, PictureRecordOrientation(view, i)});
     }
     listing->playlist = PlaylistOf(view, listing->records);
 }

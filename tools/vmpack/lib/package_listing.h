@@ -16,6 +16,7 @@ struct ListedRecord {
     bool compressed;
     std::string name;        // installed as, UTF-8
     bool windowsFolder;      // record 0 goes to the Windows directory, the rest to the data folder
+    int orientation;         // a picture's Exif orientation, 1..8; 0 for a record that is no picture
 };
 
 struct PackageListing {

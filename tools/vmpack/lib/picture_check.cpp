@@ -1,6 +1,9 @@
 #include "picture_check.h"
 
+#include "format/picture_limits.h"
+
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -45,6 +48,23 @@ PictureCheck Good(PictureFormat format, uint32_t width, uint32_t height)
     return check;
 }
 
+// A chunk's four-byte name as text: bytes that are not printable ASCII
+// (a damaged name) as \xNN escapes, so messages stay valid UTF-8.
+std::string ChunkName(const uint8_t* type)
+{
+    std::string name;
+    for (int i = 0; i < 4; ++i) {
+        if (type[i] >= 0x20 && type[i] < 0x7F && type[i] != '\\') {
+            name += static_cast<char>(type[i]);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", type[i]);
+            name += escaped;
+        }
+    }
+    return name;
+}
+
 PictureCheck CheckPng(const uint8_t* b, size_t size)
 {
     size_t at = 8;
@@ -59,8 +79,7 @@ PictureCheck CheckPng(const uint8_t* b, size_t size)
         const uint8_t* type = b + at + 4;
         const uint8_t* data = type + 4;
         if (PngCrc(type, length + 4) != Be32(data + length))
-            return Bad(PICTURE_PNG, "the " + std::string(reinterpret_cast<const char*>(type), 4) +
-                                        " chunk fails its CRC check");
+            return Bad(PICTURE_PNG, "the " + ChunkName(type) + " chunk fails its CRC check");
         if (!header) {
             if (std::memcmp(type, "IHDR", 4) != 0 || length != 13)
                 return Bad(PICTURE_PNG, "it does not start with its IHDR chunk");
@@ -292,4 +311,13 @@ PictureCheck CheckPicture(const uint8_t* bytes, size_t size)
     if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
         return CheckBmp(bytes, size);
     return Bad(PICTURE_UNKNOWN, "it is not a BMP, JPEG, PNG or GIF picture (no known signature)");
+}
+
+std::string PictureLimitProblem(const PictureCheck& check)
+{
+    if (PictureSizeFits(check.width, check.height))
+        return std::string();
+    return "it is " + std::to_string(check.width) + " x " + std::to_string(check.height) +
+           " pixels, larger than the slideshow shows: at most " + std::to_string(MAX_PICTURE_SIDE) +
+           " pixels a side and " + std::to_string(MAX_PICTURE_PIXELS) + " pixels (64 megapixels) in all";
 }

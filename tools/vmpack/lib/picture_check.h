@@ -27,3 +27,8 @@ const char* PictureFormatName(PictureFormat format);
 
 // The CRC-32 that PNG chunks carry.
 uint32_t PngCrc(const uint8_t* bytes, size_t size, uint32_t crc = 0);
+
+// Why a sound picture is too large for the saver to show (it decodes at
+// most MAX_PICTURE_SIDE pixels a side and MAX_PICTURE_PIXELS in all, see
+// format/picture_limits.h); empty when it fits.
+std::string PictureLimitProblem(const PictureCheck& check);

@@ -4,7 +4,9 @@
 
 #include "build_package.h"
 #include "format/naming.h"
+#include "explorer_view.h"
 #include "picture_check.h"
+#include "sound_check.h"
 
 namespace {
 
@@ -23,10 +25,21 @@ bool CheckOnePicture(const NamedBytes& file, Failure* failure)
                         PictureFormatName(check.format == PICTURE_UNKNOWN ? PictureFormatOfName(file.name)
                                                                           : check.format) +
                         " picture: " + check.problem);
-    return true;
+    std::string tooLarge = PictureLimitProblem(check);
+    return tooLarge.empty() || Fail(failure, FAULT_REQUEST, file.name + ": " + tooLarge);
 }
 
-// Every file of the sources, each checked when it is a picture.
+bool CheckOneSound(const NamedBytes& file, Failure* failure)
+{
+    if (SoundFormatOfName(file.name) != SOUND_UNKNOWN && !file.unreadable.empty())
+        return Fail(failure, FAULT_FILE, file.unreadable);
+    SoundCheck check = CheckSound(file.name, file.bytes.data(), file.bytes.size());
+    return check.problem.empty() ||
+           Fail(failure, FAULT_REQUEST,
+                file.name + ": not a sound the slideshow plays: " + check.problem + "; it plays " SOUND_KINDS_ACCEPTED);
+}
+
+// Every file of the sources, each checked as a picture or a sound.
 bool CollectFiles(std::vector<SlideshowSource>* sources, bool pictures, std::vector<NamedBytes>* files,
                   Failure* failure)
 {
@@ -36,9 +49,9 @@ bool CollectFiles(std::vector<SlideshowSource>* sources, bool pictures, std::vec
         if (source.files.empty())
             return Fail(failure, FAULT_REQUEST,
                         source.name + ": the folder holds no " + (pictures ? "picture" : "sound") +
-                            " file (names that start with \".\" are skipped)");
+                            " file (files Explorer does not show are skipped, and so are sub-folders)");
         for (const NamedBytes& file : source.files)
-            if (pictures && !CheckOnePicture(file, failure))
+            if (pictures ? !CheckOnePicture(file, failure) : !CheckOneSound(file, failure))
                 return false;
         for (NamedBytes& file : source.files)
             files->push_back(std::move(file));
@@ -47,10 +60,11 @@ bool CollectFiles(std::vector<SlideshowSource>* sources, bool pictures, std::vec
 }
 
 // The suffix a file gets: its extension in upper case, ASCII only, so the
-// data file names each file exactly as the installer does.
+// data file names each file exactly as the installer does, and short, so
+// the name stays 8.3.
 bool SuffixOf(const std::string& path, std::string* suffix, Failure* failure)
 {
-    *suffix = DefaultMediaSuffix(path);
+    *suffix = ShortMediaSuffix(path);
     for (unsigned char c : *suffix)
         if (c < 0x20 || c >= 0x7F)
             return Fail(failure, FAULT_REQUEST, path + ": its extension holds a character other than ASCII");

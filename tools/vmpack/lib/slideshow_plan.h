@@ -21,7 +21,7 @@ enum : uint32_t {
 };
 
 // One --pictures or --sounds argument: a folder's files (or one file), in
-// showing order.
+// showing order (a folder as Explorer shows it, explorer_view.h).
 struct SlideshowSource {
     std::string name;                // as the author gave it
     std::string unlisted;            // not empty: why it could not be listed (a FAULT_FILE message)
@@ -29,8 +29,10 @@ struct SlideshowSource {
 };
 
 // Refuses (status 1) an empty source, a file that is not a picture it can
-// decode, and more files than the media numbering allows; an unlisted
-// source or an unreadable picture is FAULT_FILE. Fills *media (bytes moved
+// decode, a picture larger than the saver shows (format/picture_limits.h),
+// a sound of no kind the saver plays (sound_check.h), and more files than
+// the media numbering allows; an unlisted source or an unreadable file is
+// FAULT_FILE. Long extensions are shortened so names stay 8.3. Fills *media (bytes moved
 // from the sources) and *data, the data file.
 bool PlanSlideshow(std::vector<SlideshowSource> pictures, std::vector<SlideshowSource> sounds,
                    const SlideshowSettings& settings, uint16_t mediaNumberBase, std::vector<MediaBytes>* media,

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "path_names.h"
+#include "output_primitives.h"
 
 namespace {
 
@@ -16,88 +16,101 @@ std::string Describe(int error)
     return std::strerror(error);
 }
 
-// Creates a new file that did not exist before (never through a link):
-// "<prefix>.vmpack-<pid>-<n>" relative to the folder descriptor. The name
-// is short whatever the final one is, so it always fits where that fits.
-int CreateTemporary(int folder, const std::string& prefix, std::string* name)
+}  // namespace
+
+WritePlace PlaceOfPath(const std::string& path, std::string* finalName)
+{
+    size_t slash = path.find_last_of('/');
+    *finalName = path;
+    return {AT_FDCWD, slash == std::string::npos ? "" : path.substr(0, slash + 1)};
+}
+
+WritePlace PlaceInFolder(const OutputFolder& folder, const std::string& name, std::string* finalName)
+{
+    *finalName = name;
+    return {folder.handle, ""};
+}
+
+// "<folder>.vmpack-<pid>-<n>" relative to the folder descriptor: short
+// whatever the final name is, so it always fits where that fits.
+FILE* CreateTemporaryFile(const WritePlace& place, std::string* temporary, std::string* why)
 {
     static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = prefix + ".vmpack-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        int fd = openat(folder, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+    int folder = static_cast<int>(place.handle);
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        *temporary = place.folder + ".vmpack-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        fd = openat(folder, temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
     }
-    return -1;
-}
-
-// Gives the temporary file its final name. Without replace, an entry that
-// appeared there meanwhile is left alone: the kernel refuses the rename
-// (renameat2 with RENAME_NOREPLACE, or a hard link where a file system
-// lacks it), so there is no moment between a look and the rename.
-int MoveIntoPlace(int folder, const std::string& temporary, const std::string& finalName, bool replace)
-{
-    if (replace)
-        return renameat(folder, temporary.c_str(), folder, finalName.c_str()) == 0 ? 0 : errno;
-    if (renameat2(folder, temporary.c_str(), folder, finalName.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    if (linkat(folder, temporary.c_str(), folder, finalName.c_str(), 0) != 0)
-        return errno;
-    unlinkat(folder, temporary.c_str(), 0);
-    return 0;
-}
-
-// Runs write() on a new temporary file, then renames it to its final name;
-// the temporary file is removed whatever fails.
-bool WriteThenRename(int folder, const std::string& temporaryPrefix, const std::string& finalName,
-                     const std::string& shownPath, const std::function<bool(FILE*, Failure*)>& write,
-                     bool replace, Failure* failure)
-{
-    std::string temporary;
-    int fd = CreateTemporary(folder, temporaryPrefix, &temporary);
-    if (fd < 0)
-        return Fail(failure, FAULT_FILE, shownPath + ": cannot write: " + Describe(errno));
+    if (fd < 0) {
+        *why = Describe(errno);
+        return nullptr;
+    }
     FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
+        *why = Describe(errno);
         close(fd);
-        unlinkat(folder, temporary.c_str(), 0);
-        return Fail(failure, FAULT_FILE, shownPath + ": cannot write: " + Describe(errno));
+        unlinkat(folder, temporary->c_str(), 0);
     }
-    bool ok = write(file, failure);
+    return file;
+}
+
+bool CloseTemporaryFile(FILE* file, std::string* why)
+{
     int error = std::ferror(file) ? EIO : 0;
     if (std::fclose(file) != 0 && error == 0)
         error = errno;
-    if (ok && error == 0)
-        error = MoveIntoPlace(folder, temporary, finalName, replace);
-    if (ok && error == 0)
-        return true;
-    unlinkat(folder, temporary.c_str(), 0);
-    if (ok && error == EEXIST)
-        Fail(failure, FAULT_FILE, shownPath + ": already exists (use --force to replace it)");
-    else if (ok)
-        Fail(failure, FAULT_FILE, shownPath + ": cannot write: " + Describe(error));
-    return false;
+    if (error != 0)
+        *why = Describe(error);
+    return error == 0;
 }
 
-// Creates every missing folder above path, as "mkdir -p" does.
-bool CreateParentFolders(const std::string& path, Failure* failure)
+// Without replace, an entry that appeared meanwhile is left alone: the
+// kernel refuses the rename (renameat2 with RENAME_NOREPLACE, or a hard
+// link where a file system lacks it), so there is no moment between a look
+// and the rename.
+MoveOutcome MoveIntoPlace(const WritePlace& place, const std::string& temporary, const std::string& finalName,
+                          bool replace, std::string* why)
 {
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST) {
-            struct stat st;
-            if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                continue;
-            return Fail(failure, FAULT_FILE, folder + ": is not a folder");
+    int folder = static_cast<int>(place.handle);
+    int error = 0;
+    if (replace) {
+        error = renameat(folder, temporary.c_str(), folder, finalName.c_str()) == 0 ? 0 : errno;
+    } else if (renameat2(folder, temporary.c_str(), folder, finalName.c_str(), RENAME_NOREPLACE) != 0) {
+        error = errno;
+        if (error == EINVAL || error == ENOSYS) {
+            error = linkat(folder, temporary.c_str(), folder, finalName.c_str(), 0) == 0 ? 0 : errno;
+            if (error == 0)
+                unlinkat(folder, temporary.c_str(), 0);
         }
-        return Fail(failure, FAULT_FILE, folder + ": cannot create the folder: " + Describe(errno));
     }
-    return true;
+    if (error == 0)
+        return MOVE_DONE;
+    *why = Describe(error);
+    return error == EEXIST ? MOVE_NAME_TAKEN : MOVE_FAILED;
 }
 
-}  // namespace
+void RemoveTemporaryFile(const WritePlace& place, const std::string& temporary)
+{
+    unlinkat(static_cast<int>(place.handle), temporary.c_str(), 0);
+}
+
+FolderOutcome MakeFolderIfMissing(const std::string& folder, std::string* why)
+{
+    if (mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST) {
+        struct stat st;
+        return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? FOLDER_THERE : FOLDER_NOT_A_FOLDER;
+    }
+    *why = Describe(errno);
+    return FOLDER_FAILED;
+}
+
+bool IsRootOfPath(const std::string& prefix)
+{
+    return prefix.empty();
+}
 
 bool FileIdentityOf(const std::string& path, FileIdentity* identity)
 {
@@ -106,16 +119,6 @@ bool FileIdentityOf(const std::string& path, FileIdentity* identity)
         return false;
     *identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     return true;
-}
-
-bool WriteFileReplacing(const std::string& path, const std::function<bool(FILE*, Failure*)>& write,
-                        Failure* failure)
-{
-    if (!CreateParentFolders(path, failure))
-        return false;
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    return WriteThenRename(AT_FDCWD, folder, path, path, write, true, failure);
 }
 
 bool OpenOutputFolder(const std::string& path, bool create, OutputFolder* folder, bool* missing,
@@ -175,20 +178,9 @@ void CloseOutputFolder(OutputFolder* folder)
     folder->handle = -1;
 }
 
-std::string PathInFolder(const OutputFolder& folder, const std::string& name)
-{
-    return JoinPath(folder.path, name);
-}
-
 bool FolderHasEntry(const OutputFolder& folder, const std::string& name)
 {
     struct stat st;
     return fstatat(static_cast<int>(folder.handle), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool WriteFileInFolder(const OutputFolder& folder, const std::string& name,
-                       const std::function<bool(FILE*, Failure*)>& write, bool replace, Failure* failure)
-{
-    return WriteThenRename(static_cast<int>(folder.handle), "", name, PathInFolder(folder, name), write, replace,
-                           failure);
-}

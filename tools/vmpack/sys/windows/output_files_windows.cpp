@@ -10,6 +10,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "output_primitives.h"
 #include "path_names.h"
 #include "windows/wide_paths.h"
 
@@ -34,105 +35,6 @@ HANDLE OpenForAttributes(const std::wstring& path, bool follow)
                        OPEN_EXISTING, flags, nullptr);
 }
 
-// True when a path names the root of a drive or server share, or is empty:
-// those are where a walk down a path starts, not folders on it.
-bool IsRootPart(const std::string& typed)
-{
-    if (typed.empty() || (typed.size() == 2 && typed[1] == ':'))
-        return true;
-    if (typed.size() >= 2 && IsPathSeparator(typed[0]) && IsPathSeparator(typed[1])) {
-        int separators = 0;
-        for (size_t i = 2; i < typed.size(); ++i)
-            separators += IsPathSeparator(typed[i]) ? 1 : 0;
-        return separators < 1;  // "\\server" and "\\server\share"'s server
-    }
-    return false;
-}
-
-// Creates a new file that did not exist before (CREATE_NEW never opens an
-// existing entry, a link included), as a C stream.
-FILE* CreateTemporary(const std::string& folder, const std::string& prefix, std::string* path, DWORD* error)
-{
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *path = JoinPath(folder, prefix + ".vmpack-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                     std::to_string(counter++));
-        HANDLE handle = CreateFileW(ExtendedPath(*path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            *error = GetLastError();
-            if (*error == ERROR_FILE_EXISTS || *error == ERROR_ALREADY_EXISTS)
-                continue;
-            return nullptr;
-        }
-        int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-        FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
-        if (file == nullptr) {
-            if (fd < 0)
-                CloseHandle(handle);
-            else
-                _close(fd);
-            DeleteFileW(ExtendedPath(*path).c_str());
-            *error = ERROR_NOT_ENOUGH_MEMORY;
-        }
-        return file;
-    }
-    *error = ERROR_FILE_EXISTS;
-    return nullptr;
-}
-
-// Runs write() on a new temporary file in folder, then moves it over the
-// final path; a move replaces an entry (a link too) itself and never
-// writes through it. The temporary file is removed whatever fails.
-// Without replace, MoveFileExW is not allowed to replace anything, so an
-// entry that appeared meanwhile is left alone.
-bool WriteThenRename(const std::string& folder, const std::string& temporaryPrefix, const std::string& finalPath,
-                     const std::string& shownPath, const std::function<bool(FILE*, Failure*)>& write,
-                     bool replace, Failure* failure)
-{
-    std::string temporary;
-    DWORD error = 0;
-    FILE* file = CreateTemporary(folder, temporaryPrefix, &temporary, &error);
-    if (file == nullptr)
-        return Fail(failure, FAULT_FILE, shownPath + ": cannot write: " + Describe(error));
-    bool ok = write(file, failure);
-    bool written = !std::ferror(file);
-    written = std::fclose(file) == 0 && written;
-    if (ok && written &&
-        MoveFileExW(ExtendedPath(temporary).c_str(), ExtendedPath(finalPath).c_str(),
-                    replace ? MOVEFILE_REPLACE_EXISTING : 0))
-        return true;
-    error = written ? GetLastError() : ERROR_WRITE_FAULT;
-    DeleteFileW(ExtendedPath(temporary).c_str());
-    if (ok && !replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
-        Fail(failure, FAULT_FILE, shownPath + ": already exists (use --force to replace it)");
-    else if (ok)
-        Fail(failure, FAULT_FILE, shownPath + ": cannot write: " + Describe(error));
-    return false;
-}
-
-// Creates every missing folder above path, as "mkdir -p" does.
-bool CreateParentFolders(const std::string& path, Failure* failure)
-{
-    for (size_t at = 1; at < path.size(); ++at) {
-        if (!IsPathSeparator(path[at]))
-            continue;
-        std::string folder = path.substr(0, at);
-        if (IsRootPart(folder) || IsPathSeparator(folder.back()))
-            continue;
-        std::wstring wide = ExtendedPath(folder);
-        if (!CreateDirectoryW(wide.c_str(), nullptr)) {
-            DWORD error = GetLastError();
-            DWORD attributes = GetFileAttributesW(wide.c_str());
-            if (attributes == INVALID_FILE_ATTRIBUTES)
-                return Fail(failure, FAULT_FILE, folder + ": cannot create the folder: " + Describe(error));
-            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-                return Fail(failure, FAULT_FILE, folder + ": is not a folder");
-        }
-    }
-    return true;
-}
-
 void CloseAll(OutputFolder* folder)
 {
     for (intptr_t handle : folder->above)
@@ -145,6 +47,110 @@ void CloseAll(OutputFolder* folder)
 
 }  // namespace
 
+WritePlace PlaceOfPath(const std::string& path, std::string* finalName)
+{
+    std::string folder = FolderOfPath(path);
+    if (folder.empty() && !IsAbsolutePath(path))
+        folder = ".";
+    *finalName = path;
+    return {-1, folder};
+}
+
+WritePlace PlaceInFolder(const OutputFolder& folder, const std::string& name, std::string* finalName)
+{
+    *finalName = JoinPath(folder.opened, name);
+    return {-1, folder.opened};
+}
+
+// CREATE_NEW never opens an existing entry, a link included; the name
+// "<folder>\.vmpack-<pid>-<n>" is short whatever the final one is.
+FILE* CreateTemporaryFile(const WritePlace& place, std::string* temporary, std::string* why)
+{
+    static unsigned counter = 0;
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temporary = JoinPath(place.folder, ".vmpack-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                                std::to_string(counter++));
+        HANDLE handle = CreateFileW(ExtendedPath(*temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                continue;
+            break;
+        }
+        int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
+        if (file == nullptr) {
+            if (fd < 0)
+                CloseHandle(handle);
+            else
+                _close(fd);
+            DeleteFileW(ExtendedPath(*temporary).c_str());
+            *why = Describe(ERROR_NOT_ENOUGH_MEMORY);
+        }
+        return file;
+    }
+    *why = Describe(error);
+    return nullptr;
+}
+
+bool CloseTemporaryFile(FILE* file, std::string* why)
+{
+    bool written = !std::ferror(file);
+    written = std::fclose(file) == 0 && written;
+    if (!written)
+        *why = Describe(ERROR_WRITE_FAULT);
+    return written;
+}
+
+// A move replaces an entry (a link too) itself and never writes through
+// it; without replace, MoveFileExW is not allowed to replace anything.
+MoveOutcome MoveIntoPlace(const WritePlace&, const std::string& temporary, const std::string& finalName, bool replace,
+                          std::string* why)
+{
+    if (MoveFileExW(ExtendedPath(temporary).c_str(), ExtendedPath(finalName).c_str(),
+                    replace ? MOVEFILE_REPLACE_EXISTING : 0))
+        return MOVE_DONE;
+    DWORD error = GetLastError();
+    *why = Describe(error);
+    return !replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) ? MOVE_NAME_TAKEN : MOVE_FAILED;
+}
+
+void RemoveTemporaryFile(const WritePlace&, const std::string& temporary)
+{
+    DeleteFileW(ExtendedPath(temporary).c_str());
+}
+
+FolderOutcome MakeFolderIfMissing(const std::string& folder, std::string* why)
+{
+    std::wstring wide = ExtendedPath(folder);
+    if (CreateDirectoryW(wide.c_str(), nullptr))
+        return FOLDER_THERE;
+    DWORD error = GetLastError();
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        *why = Describe(error);
+        return FOLDER_FAILED;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FOLDER_THERE : FOLDER_NOT_A_FOLDER;
+}
+
+// True when a path names the root of a drive or server share, or is empty:
+// those are where a walk down a path starts, not folders on it.
+bool IsRootOfPath(const std::string& typed)
+{
+    if (typed.empty() || (typed.size() == 2 && typed[1] == ':'))
+        return true;
+    if (typed.size() >= 2 && IsPathSeparator(typed[0]) && IsPathSeparator(typed[1])) {
+        int separators = 0;
+        for (size_t i = 2; i < typed.size(); ++i)
+            separators += IsPathSeparator(typed[i]) ? 1 : 0;
+        return separators < 1;  // "\\server" and "\\server\share"'s server
+    }
+    return false;
+}
+
 bool FileIdentityOf(const std::string& path, FileIdentity* identity)
 {
     HANDLE handle = OpenForAttributes(ExtendedPath(path), true);
@@ -155,17 +161,6 @@ bool FileIdentityOf(const std::string& path, FileIdentity* identity)
     CloseHandle(handle);
     *identity = {info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     return ok;
-}
-
-bool WriteFileReplacing(const std::string& path, const std::function<bool(FILE*, Failure*)>& write,
-                        Failure* failure)
-{
-    if (!CreateParentFolders(path, failure))
-        return false;
-    std::string folder = FolderOfPath(path);
-    if (folder.empty() && !IsAbsolutePath(path))
-        folder = ".";
-    return WriteThenRename(folder, "", path, path, write, true, failure);
 }
 
 bool OpenOutputFolder(const std::string& path, bool create, OutputFolder* folder, bool* missing,
@@ -180,7 +175,7 @@ bool OpenOutputFolder(const std::string& path, bool create, OutputFolder* folder
             continue;
         std::string typed = path.substr(0, end);
         std::string part = FileNameOfPath(typed);
-        if (IsRootPart(typed) || part.empty() || part == ".")
+        if (IsRootOfPath(typed) || part.empty() || part == ".")
             continue;
         std::wstring wide = ExtendedPath(typed);
         HANDLE handle = OpenForAttributes(wide, false);
@@ -231,20 +226,9 @@ void CloseOutputFolder(OutputFolder* folder)
     CloseAll(folder);
 }
 
-std::string PathInFolder(const OutputFolder& folder, const std::string& name)
-{
-    return JoinPath(folder.path, name);
-}
-
 bool FolderHasEntry(const OutputFolder& folder, const std::string& name)
 {
     // Reports an entry itself, a link included (even one whose target is gone).
     return GetFileAttributesW(ExtendedPath(JoinPath(folder.opened, name)).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool WriteFileInFolder(const OutputFolder& folder, const std::string& name,
-                       const std::function<bool(FILE*, Failure*)>& write, bool replace, Failure* failure)
-{
-    return WriteThenRename(folder.opened, "", JoinPath(folder.opened, name), PathInFolder(folder, name), write,
-                           replace, failure);
-}

@@ -1,0 +1,30 @@
+// Checks, from its bytes alone, that a sound file is one the slideshow
+// plays through MCI: WAV (RIFF/WAVE with its "fmt " and "data" chunks),
+// MP3 (an ID3 tag or a frame header), MIDI ("MThd" and a track), WMA (the
+// ASF header object) or AIFF/AIFC (FORM with its COMM chunk). MCI picks its
+// player by the file's extension, so the name must end in one of the
+// kind's own extensions too.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum SoundFormat { SOUND_UNKNOWN, SOUND_WAV, SOUND_MP3, SOUND_MIDI, SOUND_WMA, SOUND_AIFF };
+
+// What the refusals name as accepted.
+#define SOUND_KINDS_ACCEPTED "WAV (.wav), MP3 (.mp3), MIDI (.mid, .midi), WMA (.wma) or AIFF (.aif, .aiff, .aifc)"
+
+struct SoundCheck {
+    SoundFormat format = SOUND_UNKNOWN;
+    std::string problem;  // empty when the sound is one the slideshow plays
+};
+
+// The format a file name's extension promises (any case); SOUND_UNKNOWN
+// for any other name.
+SoundFormat SoundFormatOfName(const std::string& name);
+
+// Checks the bytes as the format their own structure names, then against
+// the format the name promises.
+SoundCheck CheckSound(const std::string& name, const uint8_t* bytes, size_t size);
+
+const char* SoundFormatName(SoundFormat format);

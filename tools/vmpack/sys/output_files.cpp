@@ -1,0 +1,79 @@
+// Writing outputs, the same on every system: through a temporary file in
+// the output's own folder that takes the output's name only when complete,
+// with the folders above it made first. The system calls are in
+// output_primitives.h.
+#include "output_files.h"
+
+#include "output_primitives.h"
+#include "path_names.h"
+
+namespace {
+
+// Runs write() on a new temporary file, then gives it its final name; the
+// temporary file is removed whatever fails.
+bool WriteThenRename(const WritePlace& place, const std::string& finalName, const std::string& shownPath,
+                     const std::function<bool(FILE*, Failure*)>& write, bool replace, Failure* failure)
+{
+    std::string temporary, why;
+    FILE* file = CreateTemporaryFile(place, &temporary, &why);
+    if (file == nullptr)
+        return Fail(failure, FAULT_FILE, shownPath + ": cannot write: " + why);
+    bool ok = write(file, failure);
+    bool closed = CloseTemporaryFile(file, &why);
+    MoveOutcome moved = ok && closed ? MoveIntoPlace(place, temporary, finalName, replace, &why) : MOVE_FAILED;
+    if (moved == MOVE_DONE)
+        return true;
+    RemoveTemporaryFile(place, temporary);
+    if (!ok)
+        return false;
+    if (moved == MOVE_NAME_TAKEN)
+        return Fail(failure, FAULT_FILE, shownPath + ": already exists (use --force to replace it)");
+    return Fail(failure, FAULT_FILE, shownPath + ": cannot write: " + why);
+}
+
+// Creates every missing folder above path, as "mkdir -p" does.
+bool CreateParentFolders(const std::string& path, Failure* failure)
+{
+    for (size_t at = 1; at < path.size(); ++at) {
+        if (!IsPathSeparator(path[at]))
+            continue;
+        std::string folder = path.substr(0, at);
+        if (IsRootOfPath(folder) || IsPathSeparator(folder.back()))
+            continue;
+        std::string why;
+        switch (MakeFolderIfMissing(folder, &why)) {
+        case FOLDER_THERE:
+            break;
+        case FOLDER_NOT_A_FOLDER:
+            return Fail(failure, FAULT_FILE, folder + ": is not a folder");
+        case FOLDER_FAILED:
+            return Fail(failure, FAULT_FILE, folder + ": cannot create the folder: " + why);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteFileReplacing(const std::string& path, const std::function<bool(FILE*, Failure*)>& write,
+                        Failure* failure)
+{
+    if (!CreateParentFolders(path, failure))
+        return false;
+    std::string finalName;
+    WritePlace place = PlaceOfPath(path, &finalName);
+    return WriteThenRename(place, finalName, path, write, true, failure);
+}
+
+std::string PathInFolder(const OutputFolder& folder, const std::string& name)
+{
+    return JoinPath(folder.path, name);
+}
+
+bool WriteFileInFolder(const OutputFolder& folder, const std::string& name,
+                       const std::function<bool(FILE*, Failure*)>& write, bool replace, Failure* failure)
+{
+    std::string finalName;
+    WritePlace place = PlaceInFolder(folder, name, &finalName);
+    return WriteThenRename(place, finalName, PathInFolder(folder, name), write, replace, failure);
+}
