@@ -1,6 +1,7 @@
 // Writing outputs, the same on every system: through a temporary file in
 // the output's own folder that takes the output's name only when complete,
-// with the folders above it made first. The system calls are in
+// with the folders above it made first; and the walk down an output
+// folder's path, one folder at a time. The system calls are in
 // output_primitives.h.
 #include "output_files.h"
 
@@ -63,6 +64,35 @@ bool WriteFileReplacing(const std::string& path, const std::function<bool(FILE*,
     std::string finalName;
     WritePlace place = PlaceOfPath(path, &finalName);
     return WriteThenRename(place, finalName, path, write, true, failure);
+}
+
+bool OpenOutputFolder(const std::string& path, bool create, OutputFolder* folder, bool* missing,
+                      Failure* failure)
+{
+    *missing = false;
+    std::string why;
+    if (!StartFolderWalk(path, folder, &why))
+        return Fail(failure, FAULT_FILE, why);
+    for (size_t end = 0; end <= path.size(); ++end) {
+        if (end < path.size() && !IsPathSeparator(path[end]))
+            continue;
+        std::string typed = path.substr(0, end);
+        std::string part = FileNameOfPath(typed);
+        if (IsRootOfPath(typed) || part.empty() || part == ".")
+            continue;
+        switch (OpenFolderStep(folder, typed, part, create, &why)) {
+        case STEP_OPENED:
+            break;
+        case STEP_MISSING:
+            CloseOutputFolder(folder);
+            *missing = true;
+            return true;
+        case STEP_REFUSED:
+            CloseOutputFolder(folder);
+            return Fail(failure, FAULT_FILE, why);
+        }
+    }
+    return true;
 }
 
 std::string PathInFolder(const OutputFolder& folder, const std::string& name)

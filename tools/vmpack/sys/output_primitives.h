@@ -44,6 +44,19 @@ enum FolderOutcome { FOLDER_THERE, FOLDER_NOT_A_FOLDER, FOLDER_FAILED };
 // else has its name.
 FolderOutcome MakeFolderIfMissing(const std::string& folder, std::string* why);
 
+enum FolderStep { STEP_OPENED, STEP_MISSING, STEP_REFUSED };
+
+// Starts the walk down an output folder's path at its root, or at the
+// current folder; false with *why (the whole message) when that fails.
+bool StartFolderWalk(const std::string& path, OutputFolder* folder, std::string* why);
+
+// Opens part (typed: the path up to it) inside the folder opened so far,
+// following no link, and makes it first when it is missing and create is
+// set. STEP_REFUSED, with *why the whole message, for a link, something
+// that is no folder, or a failure.
+FolderStep OpenFolderStep(OutputFolder* folder, const std::string& typed, const std::string& part, bool create,
+                          std::string* why);
+
 // True for the start of a path that is no folder on it: "" and, on
 // Windows, a drive ("C:") or a server share's server ("\\server").
 bool IsRootOfPath(const std::string& prefix);

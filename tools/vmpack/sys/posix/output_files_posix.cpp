@@ -121,54 +121,44 @@ bool FileIdentityOf(const std::string& path, FileIdentity* identity)
     return true;
 }
 
-bool OpenOutputFolder(const std::string& path, bool create, OutputFolder* folder, bool* missing,
-                      Failure* failure)
+bool StartFolderWalk(const std::string& path, OutputFolder* folder, std::string* why)
 {
-    *missing = false;
     folder->path = path;
     int fd = open(!path.empty() && path[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return Fail(failure, FAULT_FILE, path + ": " + Describe(errno));
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string part = path.substr(start, end - start);
-        std::string typed = path.substr(0, end);
-        start = end + 1;
-        if (part.empty() || part == ".")
-            continue;
-        int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT) {
-            if (!create) {
-                close(fd);
-                *missing = true;
-                return true;
-            }
-            if (mkdirat(fd, part.c_str(), 0777) != 0 && errno != EEXIST) {
-                int error = errno;
-                close(fd);
-                return Fail(failure, FAULT_FILE, typed + ": cannot create the folder: " + Describe(error));
-            }
-            next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }
-        if (next < 0) {
-            int error = errno;
-            struct stat st;
-            bool link = fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-            close(fd);
-            if (link)
-                return Fail(failure, FAULT_FILE,
-                            typed + ": is a symbolic link; extract follows no link (give the folder's real path)");
-            return Fail(failure, FAULT_FILE,
-                        typed + ": " + (error == ENOTDIR ? std::string("is not a folder") : Describe(error)));
-        }
-        close(fd);
-        fd = next;
+    if (fd < 0) {
+        *why = path + ": " + Describe(errno);
+        return false;
     }
     folder->handle = fd;
     return true;
+}
+
+FolderStep OpenFolderStep(OutputFolder* folder, const std::string& typed, const std::string& part, bool create,
+                          std::string* why)
+{
+    int fd = static_cast<int>(folder->handle);
+    int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && errno == ENOENT) {
+        if (!create)
+            return STEP_MISSING;
+        if (mkdirat(fd, part.c_str(), 0777) != 0 && errno != EEXIST) {
+            *why = typed + ": cannot create the folder: " + Describe(errno);
+            return STEP_REFUSED;
+        }
+        next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (next < 0) {
+        int error = errno;
+        struct stat st;
+        if (fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            *why = typed + ": is a symbolic link; extract follows no link (give the folder's real path)";
+        else
+            *why = typed + ": " + (error == ENOTDIR ? std::string("is not a folder") : Describe(error));
+        return STEP_REFUSED;
+    }
+    close(fd);
+    folder->handle = next;
+    return STEP_OPENED;
 }
 
 void CloseOutputFolder(OutputFolder* folder)

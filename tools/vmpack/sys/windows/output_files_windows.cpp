@@ -163,62 +163,52 @@ bool FileIdentityOf(const std::string& path, FileIdentity* identity)
     return ok;
 }
 
-bool OpenOutputFolder(const std::string& path, bool create, OutputFolder* folder, bool* missing,
-                      Failure* failure)
+bool StartFolderWalk(const std::string& path, OutputFolder* folder, std::string*)
 {
-    *missing = false;
     CloseAll(folder);
     folder->path = path;
     folder->opened = Utf8FromWide(ExtendedPath(path.empty() ? "." : path));
-    for (size_t end = 0; end <= path.size(); ++end) {
-        if (end < path.size() && !IsPathSeparator(path[end]))
-            continue;
-        std::string typed = path.substr(0, end);
-        std::string part = FileNameOfPath(typed);
-        if (IsRootOfPath(typed) || part.empty() || part == ".")
-            continue;
-        std::wstring wide = ExtendedPath(typed);
-        HANDLE handle = OpenForAttributes(wide, false);
-        if (handle == INVALID_HANDLE_VALUE && IsMissing(GetLastError())) {
-            if (!create) {
-                CloseAll(folder);
-                *missing = true;
-                return true;
-            }
-            if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-                DWORD error = GetLastError();
-                CloseAll(folder);
-                return Fail(failure, FAULT_FILE, typed + ": cannot create the folder: " + Describe(error));
-            }
-            handle = OpenForAttributes(wide, false);
-        }
-        if (handle == INVALID_HANDLE_VALUE) {
-            DWORD error = GetLastError();
-            CloseAll(folder);
-            return Fail(failure, FAULT_FILE, typed + ": " + Describe(error));
-        }
-        BY_HANDLE_FILE_INFORMATION info;
-        DWORD attributes = GetFileInformationByHandle(handle, &info) ? info.dwFileAttributes : 0;
-        // The attributes the name reports as well: Wine shows a Linux
-        // symbolic link as a reparse point there, though not on the handle.
-        DWORD named = GetFileAttributesW(wide.c_str());
-        if (named != INVALID_FILE_ATTRIBUTES)
-            attributes |= named & FILE_ATTRIBUTE_REPARSE_POINT;
-        if (folder->handle != -1)
-            folder->above.push_back(folder->handle);
-        folder->handle = reinterpret_cast<intptr_t>(handle);
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            CloseAll(folder);
-            return Fail(failure, FAULT_FILE,
-                        typed + ": is a junction or symbolic link (a reparse point); extract follows none (give "
-                                "the folder's real path)");
-        }
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            CloseAll(folder);
-            return Fail(failure, FAULT_FILE, typed + ": is not a folder");
-        }
-    }
     return true;
+}
+
+FolderStep OpenFolderStep(OutputFolder* folder, const std::string& typed, const std::string&, bool create,
+                          std::string* why)
+{
+    std::wstring wide = ExtendedPath(typed);
+    HANDLE handle = OpenForAttributes(wide, false);
+    if (handle == INVALID_HANDLE_VALUE && IsMissing(GetLastError())) {
+        if (!create)
+            return STEP_MISSING;
+        if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            *why = typed + ": cannot create the folder: " + Describe(GetLastError());
+            return STEP_REFUSED;
+        }
+        handle = OpenForAttributes(wide, false);
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        *why = typed + ": " + Describe(GetLastError());
+        return STEP_REFUSED;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD attributes = GetFileInformationByHandle(handle, &info) ? info.dwFileAttributes : 0;
+    // The attributes the name reports as well: Wine shows a Linux
+    // symbolic link as a reparse point there, though not on the handle.
+    DWORD named = GetFileAttributesW(wide.c_str());
+    if (named != INVALID_FILE_ATTRIBUTES)
+        attributes |= named & FILE_ATTRIBUTE_REPARSE_POINT;
+    if (folder->handle != -1)
+        folder->above.push_back(folder->handle);
+    folder->handle = reinterpret_cast<intptr_t>(handle);
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        *why = typed + ": is a junction or symbolic link (a reparse point); extract follows none (give the folder's "
+                       "real path)";
+        return STEP_REFUSED;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        *why = typed + ": is not a folder";
+        return STEP_REFUSED;
+    }
+    return STEP_OPENED;
 }
 
 void CloseOutputFolder(OutputFolder* folder)
