@@ -12,6 +12,7 @@
 
 #include "build_package.h"
 #include "common/fit_rect.h"
+#include "explorer_view.h"
 #include "format/naming.h"
 #include "format/playlist.h"
 #include "js_byte_source.h"
@@ -132,10 +133,13 @@ val FolderOrderOf(val names)
     for (unsigned i = 0; i < count; ++i) {
         std::string name = names[i].as<std::string>();
         std::string base = name.substr(name.find_last_of('/') + 1);
-        if (!base.empty() && base[0] != '.')
+        if (!base.empty() && !IsNameExplorerHides(base))
             kept.push_back({name, i});
     }
-    std::sort(kept.begin(), kept.end());
+    std::stable_sort(kept.begin(), kept.end(), [](const std::pair<std::string, unsigned>& a,
+                                                  const std::pair<std::string, unsigned>& b) {
+        return NaturalLess(a.first, b.first);
+    });
     val order = val::array();
     for (const auto& entry : kept)
         order.call<void>("push", entry.second);
