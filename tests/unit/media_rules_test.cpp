@@ -291,6 +291,15 @@ TEST(SoundCheck, KindsFromTheirOwnStructure)
         {"no track.mid", Cut(midi, 14), SOUND_MIDI, "no MTrk"},
         {"cut header.wma", Cut(wma, 20), SOUND_WMA, "cut short"},
         {"no sound.aif", Cut(aiff, 38), SOUND_AIFF, "no SSND"},
+        // An odd-length last chunk whose pad byte would lie past the end.
+        {"odd end.aif", [] {
+             Bytes b = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'A', 'I', 'F', 'F', 'X', 'X', 'X', 'X', 0, 0, 0, 1, 0};
+             return b;
+         }(), SOUND_AIFF, "no COMM"},
+        {"odd end.wav", [] {
+             Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'L', 'I', 'S', 'T', 1, 0, 0, 0, 0};
+             return b;
+         }(), SOUND_WAV, "no fmt chunk"},
         {"wave named.mp3", Wav(), SOUND_WAV, "its name promises MP3 but it holds a WAV sound"},
     };
     for (const Case& c : cases) {

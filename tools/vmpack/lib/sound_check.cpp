@@ -32,7 +32,8 @@ SoundCheck Result(SoundFormat format, const char* problem)
 bool WalkChunks(const uint8_t* b, size_t size, size_t at, bool bigEndian, const char* const wanted[2],
                 bool found[2])
 {
-    while (size - at >= 8) {
+    // A chunk of odd length is padded to even: the pad may lie past the end.
+    while (at <= size && size - at >= 8) {
         uint32_t length = bigEndian ? Be32(b + at + 4) : Le32(b + at + 4);
         for (int i = 0; i < 2; ++i)
             if (std::memcmp(b + at, wanted[i], 4) == 0)
@@ -52,7 +53,7 @@ SoundCheck CheckWav(const uint8_t* b, size_t size)
     // The fmt chunk must be whole; the data may be cut short by a writer
     // that never went back to fill in its size, which players accept.
     size_t at = 12;
-    while (size - at >= 8 && !found[1]) {
+    while (at <= size && size - at >= 8 && !found[1]) {
         uint32_t length = Le32(b + at + 4);
         if (std::memcmp(b + at, "fmt ", 4) == 0) {
             if (length < 16 || length > size - at - 8)
