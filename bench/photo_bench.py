@@ -23,17 +23,19 @@ def build(vmpack, vminst, out, pictures, sounds, extra):
 
 def main():
     vminst, vmpack = sys.argv[1], sys.argv[2]
-    count = int(sys.argv[3]) if len(sys.argv) > 3 else 24
+    count = int(sys.argv[3]) if len(sys.argv) > 3 else 40
     work = tempfile.mkdtemp(prefix="vm-photo-bench-")
     try:
         photos = os.path.join(work, "photos")
         bitmaps = os.path.join(work, "bitmaps")
         os.makedirs(photos)
         os.makedirs(bitmaps)
-        # Natural-looking noise at a phone's quality: the entropy-coded
-        # data of a JPEG does not shrink any further.
+        # Natural-looking noise at a phone's size and quality: the
+        # entropy-coded data of a JPEG does not shrink any further. Both
+        # builds also pack the saver and the uninstaller (compressed at the
+        # default level), a fixed cost that a larger folder hides.
         for i in range(count):
-            subprocess.run(["convert", "-seed", str(i + 1), "-size", "2000x1500", "plasma:fractal", "-quality", "92",
+            subprocess.run(["convert", "-seed", str(i + 1), "-size", "3000x2000", "plasma:fractal", "-quality", "92",
                             os.path.join(photos, "IMG_%04d.jpg" % (i + 1))], check=True)
         for i in range(4):
             subprocess.run(["convert", "-seed", str(i + 1), "-size", "800x600", "gradient:navy-orange",

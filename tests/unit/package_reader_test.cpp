@@ -110,6 +110,14 @@ TEST(Manifest, TotalCountsUnpackedOrStoredSizes)
     ASSERT_EQ(Check(image, &summary), PACKAGE_OK);
     EXPECT_EQ(summary.recordCount, 4u);
     EXPECT_EQ(summary.totalSize, 1761696u + 700u);
+    // Declared sizes are summed in 64 bits: three of almost 2 GiB do not wrap.
+    std::vector<uint8_t> large = MakeStubImage(StubLayout());
+    ManifestSpec big;
+    big.records = {MakeRecord(0x100, 0x10, 0x7FFFFFFF), MakeRecord(0x110, 0x10, 0x7FFFFFFF),
+                   MakeRecord(0x120, 0x10, 0x7FFFFFFF)};
+    AppendManifest(&large, big);
+    ASSERT_EQ(Check(large, &summary), PACKAGE_OK);
+    EXPECT_EQ(summary.totalSize, 3 * uint64_t(0x7FFFFFFF));
 }
 
 TEST(Manifest, DamagedPackagesAreRefused)

@@ -43,6 +43,20 @@ Bytes Cut(Bytes b, size_t keep)
     return b;
 }
 
+// A built installer read back, its view over the bytes it keeps.
+struct BuiltPackage {
+    Bytes bytes;
+    MemorySource memory;
+    PackageView view;
+
+    bool Open(const std::string& path)
+    {
+        std::string error;
+        return ReadWholeFile(path, &bytes, &error) &&
+               ReadPackageView(MakeMemorySource(&memory, bytes.data(), bytes.size()), &view) == PACKAGE_OK;
+    }
+};
+
 void WriteFile(const std::string& path, const Bytes& bytes)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -252,12 +266,9 @@ TEST(SlideshowBuild, PackagesSaverPlaylistPicturesAndSounds)
     ASSERT_TRUE(PrepareSlideshow(&options, &notes, &failure)) << failure.message;
     std::vector<BuiltRecord> built;
     ASSERT_TRUE(BuildInstaller(options, &built, &failure)) << failure.message;
-    PackageView view;
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(ReadWholeFile(options.outputPath, &bytes, &error));
-    MemorySource memory;
-    ASSERT_EQ(ReadPackageView(MakeMemorySource(&memory, bytes.data(), bytes.size()), &view), PACKAGE_OK);
+    BuiltPackage package;
+    ASSERT_TRUE(package.Open(options.outputPath));
+    const PackageView& view = package.view;
     struct Expected {
         const char* name;
         uint8_t kind;
@@ -339,12 +350,9 @@ TEST(SlideshowBuild, ListShowsEachPicturesOrientation)
         ASSERT_TRUE(PrepareSlideshow(&options, &notes, &failure)) << failure.message;
         std::vector<BuiltRecord> built;
         ASSERT_TRUE(BuildInstaller(options, &built, &failure)) << failure.message;
-        PackageView view;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(ReadWholeFile(options.outputPath, &bytes, &error));
-        MemorySource memory;
-        ASSERT_EQ(ReadPackageView(MakeMemorySource(&memory, bytes.data(), bytes.size()), &view), PACKAGE_OK);
+        BuiltPackage package;
+        ASSERT_TRUE(package.Open(options.outputPath));
+        const PackageView& view = package.view;
         std::vector<int> orientations;
         for (uint32_t i = 0; i < view.records.size(); ++i)
             orientations.push_back(PictureRecordOrientation(view, i));

@@ -136,20 +136,29 @@ bool IsNameExplorerHides(const std::string& name)
            lower == "desktop.ini";
 }
 
+std::string LowerExtension(const std::string& name)
+{
+    size_t slash = name.find_last_of("/\\");
+    size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    return Lower(name.substr(dot + 1));
+}
+
 std::string ShortMediaSuffix(const std::string& name)
 {
     size_t slash = name.find_last_of("/\\");
     size_t dot = name.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return std::string();
-    std::string extension = Lower(name.substr(dot));
-    if (extension == ".jpeg")
-        extension = ".jpg";
-    else if (extension == ".midi")
-        extension = ".mid";
-    else if (extension == ".aiff" || extension == ".aifc")
-        extension = ".aif";
+    std::string extension = LowerExtension(name);
+    if (extension == "jpeg")
+        extension = "jpg";
+    else if (extension == "midi")
+        extension = "mid";
+    else if (extension == "aiff" || extension == "aifc")
+        extension = "aif";
     for (char& c : extension)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return extension;
+    return "." + extension;
 }

@@ -1,8 +1,9 @@
 #include "picture_check.h"
 
+#include "explorer_view.h"
+
 #include "format/picture_limits.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -269,13 +270,7 @@ uint32_t PngCrc(const uint8_t* bytes, size_t size, uint32_t crc)
 
 PictureFormat PictureFormatOfName(const std::string& name)
 {
-    size_t dot = name.find_last_of('.');
-    size_t slash = name.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return PICTURE_UNKNOWN;
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string extension = LowerExtension(name);
     if (extension == "bmp" || extension == "dib")
         return PICTURE_BMP;
     if (extension == "jpg" || extension == "jpeg" || extension == "jpe")

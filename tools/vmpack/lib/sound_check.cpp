@@ -1,6 +1,7 @@
 #include "sound_check.h"
 
-#include <cctype>
+#include "explorer_view.h"
+
 #include <cstring>
 
 namespace {
@@ -152,13 +153,7 @@ SoundCheck CheckBytes(const uint8_t* b, size_t size)
 
 SoundFormat SoundFormatOfName(const std::string& name)
 {
-    size_t dot = name.find_last_of('.');
-    size_t slash = name.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return SOUND_UNKNOWN;
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string extension = LowerExtension(name);
     if (extension == "wav")
         return SOUND_WAV;
     if (extension == "mp3")
