@@ -301,11 +301,19 @@ const tests = {
     await listedCount(page, PICTURES.length);
     const names = () => page.$$eval('#media-list .original', (rows) => rows.map((r) => r.textContent));
     assert.deepEqual(await names(), PICTURES.map((p) => `folder/${p.split('/').pop()}`));
+    // Numbers in names count by their value, as vmpack (and Explorer) sort.
+    const numbered = join(work, 'numbered');
+    mkdirSync(numbered, {recursive: true});
+    for (const name of ['Photo 10.png', 'Photo 2.png', 'Thumbs.db']) copyFileSync(PICTURES[0], join(numbered, name));
+    await page.setInputFiles('#add-folder', numbered);
+    await listedCount(page, PICTURES.length + 2);
+    assert.deepEqual((await names()).slice(-2), ['numbered/Photo 2.png', 'numbered/Photo 10.png']);
+    assert.equal(await page.$$eval('#refused li', (rows) => rows.length), 0);
     // Dragging the third row onto the first puts it first.
     await page.dragAndDrop('#media-list li:nth-child(3)', '#media-list li:nth-child(1)');
     await page.waitForFunction((third) => document.querySelector('#media-list .original').textContent === third,
       `folder/${PICTURES[2].split('/').pop()}`);
-    await listedCount(page, PICTURES.length);
+    await listedCount(page, PICTURES.length + 2);
     assert.equal(await page.$eval('#media-list .installed', (e) => e.textContent.split(' · ')[0]),
       `FILE0001${PICTURES[2].slice(PICTURES[2].lastIndexOf('.')).toUpperCase()}`);
   },
