@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cctype>
 
+#include "build_package.h"
+
 namespace {
 
 // The base letter of each of U+00C0..U+00FF, or 0 where it is no letter
@@ -147,18 +149,12 @@ std::string LowerExtension(const std::string& name)
 
 std::string ShortMediaSuffix(const std::string& name)
 {
-    size_t slash = name.find_last_of("/\\");
-    size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return std::string();
-    std::string extension = LowerExtension(name);
-    if (extension == "jpeg")
-        extension = "jpg";
-    else if (extension == "midi")
-        extension = "mid";
-    else if (extension == "aiff" || extension == "aifc")
-        extension = "aif";
-    for (char& c : extension)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return "." + extension;
+    std::string suffix = DefaultMediaSuffix(name);
+    if (suffix == ".JPEG")
+        return ".JPG";
+    if (suffix == ".MIDI")
+        return ".MID";
+    if (suffix == ".AIFF" || suffix == ".AIFC")
+        return ".AIF";
+    return suffix;
 }
