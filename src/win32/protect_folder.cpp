@@ -4,16 +4,34 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include "common/bounded_text.h"
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+
 #include "common/data_folder_security.h"
 
 namespace {
+
+// Every open here names the entry itself, never what a link points to.
+const DWORD kEntryItself = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+// Judging shares everything, so that it never stands in the way of the
+// enumeration of the folder's entries that may follow.
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The owner and DACL of the data folder's descriptor, which owns both.
 struct FolderSecurity {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     PSID owner = nullptr;
     PACL dacl = nullptr;
+
+    FolderSecurity() = default;
+    FolderSecurity(const FolderSecurity&) = delete;
+    FolderSecurity& operator=(const FolderSecurity&) = delete;
+    ~FolderSecurity()
+    {
+        if (descriptor != nullptr)
+            LocalFree(descriptor);
+    }
 };
 
 bool LoadFolderSecurity(FolderSecurity* security)
@@ -26,27 +44,69 @@ bool LoadFolderSecurity(FolderSecurity* security)
            daclPresent && security->owner != nullptr && security->dacl != nullptr;
 }
 
-bool SetSecurity(const char* path, SECURITY_INFORMATION what, PSID owner, PACL dacl)
+bool SetSecurity(HANDLE object, const FolderSecurity& security)
 {
-    char copy[MAX_PATH];
-    return CopyText(copy, sizeof copy, path) &&
-           SetNamedSecurityInfoA(copy, SE_FILE_OBJECT, what, owner, nullptr, dacl, nullptr) == ERROR_SUCCESS;
+    return SetSecurityInfo(object, SE_FILE_OBJECT,
+                           OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                               PROTECTED_DACL_SECURITY_INFORMATION,
+                           security.owner, nullptr, security.dacl, nullptr) == ERROR_SUCCESS;
 }
 
-bool ProtectWith(const FolderSecurity& security, const char* folder)
+bool IsWellKnown(PSID sid, DWORD first, DWORD second, BYTE count)
 {
-    return SetSecurity(folder, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                   PROTECTED_DACL_SECURITY_INFORMATION,
-                       security.owner, security.dacl);
+    SID_IDENTIFIER_AUTHORITY nt = {SECURITY_NT_AUTHORITY};
+    PSID known = nullptr;
+    if (!AllocateAndInitializeSid(&nt, count, first, second, 0, 0, 0, 0, 0, 0, &known))
+        return false;
+    bool same = EqualSid(sid, known) != 0;
+    FreeSid(known);
+    return same;
+}
+
+bool IsInstallingAccount(PSID sid)
+{
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    union {
+        TOKEN_USER user;
+        BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } buffer;
+    DWORD length = 0;
+    bool same = GetTokenInformation(token, TokenUser, &buffer, sizeof buffer, &length) &&
+                EqualSid(sid, buffer.user.User.Sid);
+    CloseHandle(token);
+    return same;
+}
+
+LevelOwner OwnerOf(HANDLE object)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return LEVEL_OWNER_UNKNOWN;
+    LevelOwner kind = LEVEL_OWNER_UNKNOWN;
+    if (owner != nullptr && IsValidSid(owner)) {
+        if (IsWellKnown(owner, SECURITY_LOCAL_SYSTEM_RID, 0, 1))
+            kind = LEVEL_OWNER_SYSTEM;
+        else if (IsWellKnown(owner, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 2))
+            kind = LEVEL_OWNER_ADMINISTRATORS;
+        else if (IsInstallingAccount(owner))
+            kind = LEVEL_OWNER_INSTALLING_ACCOUNT;
+        else
+            kind = LEVEL_OWNER_OTHER;
+    }
+    LocalFree(descriptor);
+    return kind;
 }
 
 // Called once the folder is protected, so no one else can add or rename an
 // entry while this runs; each file is judged and changed through one handle.
-bool SecureEntry(const FolderSecurity& security, const char* path)
+bool SecureEntry(const FolderSecurity& security, const wchar_t* path)
 {
-    HANDLE file = CreateFileA(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = CreateFileW(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER, kShareAll, nullptr, OPEN_EXISTING,
+                              kEntryItself, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     BY_HANDLE_FILE_INFORMATION information;
@@ -56,57 +116,146 @@ bool SecureEntry(const FolderSecurity& security, const char* path)
     bool secondName = known && !link && !folder && information.nNumberOfLinks != 1;
     // A plain folder is left as it is: nothing is written through it (a
     // file whose name it takes fails, as any folder in the way does).
-    bool secured = known && !link && !folder && !secondName &&
-                   SetSecurityInfo(file, SE_FILE_OBJECT,
-                                   OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                       PROTECTED_DACL_SECURITY_INFORMATION,
-                                   security.owner, nullptr, security.dacl, nullptr) == ERROR_SUCCESS;
+    bool done = known && (folder || link || secondName ||
+                          SetSecurity(file, security));
     CloseHandle(file);
-    if (folder)
-        return true;
-    if (!link && !secondName)
-        return secured;
+    if (!known || folder || !(link || secondName))
+        return done;
     // Removing a link or a second name leaves what it points to alone.
-    return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path) != 0
-                                                                     : DeleteFileA(path) != 0;
-}
-
-bool SecureEntries(const FolderSecurity& security, const char* folder)
-{
-    char pattern[MAX_PATH];
-    if (!CopyText(pattern, sizeof pattern, folder) || !AppendText(pattern, sizeof pattern, "\\*"))
-        return false;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
-    bool all = true;
-    do {
-        if (lstrcmpA(entry.cFileName, ".") == 0 || lstrcmpA(entry.cFileName, "..") == 0)
-            continue;
-        char path[MAX_PATH];
-        all = CopyText(path, sizeof path, folder) && AppendText(path, sizeof path, "\\") &&
-              AppendText(path, sizeof path, entry.cFileName) && SecureEntry(security, path) && all;
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
-    return all;
+    return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path) != 0
+                                                                     : DeleteFileW(path) != 0;
 }
 
 }  // namespace
 
-bool ProtectFolder(const char* folder)
+bool CreateProtectedFolder(const wchar_t* path)
 {
     FolderSecurity security;
-    bool protectedNow = LoadFolderSecurity(&security) && ProtectWith(security, folder);
-    LocalFree(security.descriptor);
-    return protectedNow;
+    if (!LoadFolderSecurity(&security))
+        return false;
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, security.descriptor, FALSE};
+    return CreateDirectoryW(path, &attributes) != 0;
 }
 
-bool ProtectFolderAndEntries(const char* folder)
+HANDLE OpenLevel(const wchar_t* path, LevelRole role)
+{
+    // The system's folders are only judged; the installer's own may be
+    // secured or renamed through this handle.
+    DWORD access = READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    if (role == LEVEL_OF_THE_INSTALLER)
+        access |= WRITE_DAC | WRITE_OWNER | DELETE;
+    HANDLE level = CreateFileW(path, access, kShareAll, nullptr, OPEN_EXISTING, kEntryItself, nullptr);
+    // An entry whose security a user wrote to keep Administrators out can
+    // still be renamed away: the right to delete it comes from the folder
+    // above. It is then not judged, only moved aside.
+    if (level == INVALID_HANDLE_VALUE && role == LEVEL_OF_THE_INSTALLER)
+        return CreateFileW(path, DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING, kEntryItself, nullptr);
+    return level;
+}
+
+HANDLE HoldLevel(const wchar_t* path, HANDLE judged)
+{
+    // The judged handle may delete, which a handle that does not share
+    // deletion cannot be opened beside: it is closed first, and the new
+    // one must name the very same file.
+    BY_HANDLE_FILE_INFORMATION was, is;
+    bool known = GetFileInformationByHandle(judged, &was) != 0;
+    CloseHandle(judged);
+    if (!known)
+        return INVALID_HANDLE_VALUE;
+    HANDLE held = CreateFileW(path, FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, kEntryItself, nullptr);
+    if (held != INVALID_HANDLE_VALUE &&
+        !(GetFileInformationByHandle(held, &is) && was.dwVolumeSerialNumber == is.dwVolumeSerialNumber &&
+          was.nFileIndexHigh == is.nFileIndexHigh && was.nFileIndexLow == is.nFileIndexLow)) {
+        CloseHandle(held);
+        held = INVALID_HANDLE_VALUE;
+    }
+    return held;
+}
+
+FoundLevel ReadFoundLevel(HANDLE level)
+{
+    FoundLevel found = {false, false, false, LEVEL_OWNER_UNKNOWN};
+    BY_HANDLE_FILE_INFORMATION information;
+    if (level == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(level, &information))
+        return found;
+    found.opened = true;
+    found.reparsePoint = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    found.directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    found.owner = OwnerOf(level);
+    return found;
+}
+
+bool ProtectFolder(HANDLE folder)
 {
     FolderSecurity security;
-    bool protectedNow =
-        LoadFolderSecurity(&security) && ProtectWith(security, folder) && SecureEntries(security, folder);
-    LocalFree(security.descriptor);
-    return protectedNow;
+    return LoadFolderSecurity(&security) && SetSecurity(folder, security);
+}
+
+bool MoveLevelAside(HANDLE level, const wchar_t* path)
+{
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    uint32_t salt = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ counter.LowPart;
+    size_t length = std::wcslen(path);
+    for (unsigned attempt = 0; attempt < kAsideNameAttempts; ++attempt) {
+        char suffix[32];
+        if (!AsideSuffix(attempt, salt, suffix, sizeof suffix))
+            return false;
+        size_t suffixLength = std::strlen(suffix);
+        if (length + suffixLength >= MAX_PATH)
+            return false;
+        union {
+            FILE_RENAME_INFO info;
+            BYTE bytes[sizeof(FILE_RENAME_INFO) + MAX_PATH * sizeof(wchar_t)];
+        } rename;
+        std::memset(&rename, 0, sizeof rename);
+        rename.info.ReplaceIfExists = FALSE;
+        rename.info.RootDirectory = nullptr;
+        std::wmemcpy(rename.info.FileName, path, length);
+        for (size_t i = 0; i < suffixLength; ++i)
+            rename.info.FileName[length + i] = static_cast<wchar_t>(suffix[i]);
+        rename.info.FileNameLength = static_cast<DWORD>((length + suffixLength) * sizeof(wchar_t));
+        if (SetFileInformationByHandle(level, FileRenameInfo, &rename, sizeof rename))
+            return true;
+        DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
+}
+
+bool SecureFolderEntries(const wchar_t* folder)
+{
+    FolderSecurity security;
+    if (!LoadFolderSecurity(&security))
+        return false;
+    size_t length = std::wcslen(folder);
+    if (length + 2 >= MAX_PATH)
+        return false;
+    wchar_t pattern[MAX_PATH];
+    std::wmemcpy(pattern, folder, length);
+    std::wmemcpy(pattern + length, L"\\*", 3);
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(pattern, &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    bool all = true;
+    do {
+        if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0)
+            continue;
+        size_t nameLength = std::wcslen(entry.cFileName);
+        wchar_t path[MAX_PATH];
+        bool fits = length + 1 + nameLength < MAX_PATH;
+        if (fits) {
+            std::wmemcpy(path, folder, length);
+            path[length] = L'\\';
+            std::wmemcpy(path + length + 1, entry.cFileName, nameLength + 1);
+        }
+        all = fits && SecureEntry(security, path) && all;
+    } while (FindNextFileW(find, &entry));
+    bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(find);
+    return all && complete;
 }

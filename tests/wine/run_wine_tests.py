@@ -260,10 +260,13 @@ def shell_folder_fallback(ctx):
 
 @test
 def data_folder_made_before_the_install(ctx):
-    """A user made the data folder first and left UNINSTAL.EXE in it as a
-    second name (hard link) of a file elsewhere: the installer removes that
-    name before writing, so the file elsewhere is untouched and the
-    uninstaller is a file of its own."""
+    """The installing account made the data folder first (under Wine every
+    file shows that owner) and left in it: UNINSTAL.EXE and a name outside
+    the ANSI code page as second names (hard links) of a file elsewhere,
+    and the data file held open for writing. The folder is used: the
+    second names are removed before anything is written, so the file
+    elsewhere is untouched, and each installed file is a new file, so the
+    handle opened earlier writes into none of them."""
     setup = ctx.packages.installer("precreated")
     prefix = ctx.prefix("precreated")
     places = Places(ctx.host, prefix)
@@ -272,10 +275,58 @@ def data_folder_made_before_the_install(ctx):
     with open(victim, "wb") as f:
         f.write(b"a file the installer must not write")
     os.link(victim, places.uninstaller)
-    ctx.expect(ctx.host.run(prefix, setup, ["/S"]) == 0, "exits with 0")
-    ctx.expect(read(victim) == b"a file the installer must not write", "the file behind the hard link is untouched")
+    wide_name = os.path.join(places.folder, "\u65e5\u672c \u2713.txt")
+    os.link(victim, wide_name)
+    with open(places.data, "wb") as f:
+        f.write(b"an older data file")
+    held = open(places.data, "r+b")
+    try:
+        ctx.expect(ctx.host.run(prefix, setup, ["/S"]) == 0, "exits with 0")
+        held.write(b"written through a handle opened before the install")
+        held.flush()
+    finally:
+        held.close()
+    ctx.expect(read(victim) == b"a file the installer must not write", "the file behind the hard links is untouched")
     ctx.expect(os.path.exists(places.uninstaller) and sha(places.uninstaller) == sha(ctx.packages.uninstaller)
                and os.stat(places.uninstaller).st_nlink == 1, "UNINSTAL.EXE is the uninstaller, a file of its own")
+    ctx.expect(not os.path.exists(wide_name), "the second name outside the ANSI code page is removed")
+    ctx.expect(read(places.data) == read(ctx.packages.data),
+               "the installed data file is a new file, not the one a handle was held on")
+    ctx.expect(not [name for name in os.listdir(os.path.dirname(places.folder)) if "untrusted" in name],
+               "a folder of the installing account is not moved aside")
+
+
+@test
+def data_folder_of_another_owner_is_moved_aside(ctx):
+    """Another account made a level of the data folder chain first (a
+    folder of another Unix user, which Wine shows as owned by someone
+    else): that level is never used. It is moved aside whole, under a new
+    name beside it and with all it holds, and the installation goes on in
+    a level of its own."""
+    setup = ctx.packages.installer("otherowner")
+    nobody = 65534
+    for level in ("data folder", "Quillot LLC"):
+        prefix = ctx.prefix("otherowner")
+        places = Places(ctx.host, prefix)
+        os.makedirs(places.folder)
+        with open(places.uninstaller, "wb") as f:
+            f.write(b"an uninstaller of the user's")
+        taken = places.folder if level == "data folder" else places.quillot
+        # The first counted name is taken already: the next one is used.
+        os.makedirs(taken + ".untrusted-1")
+        for folder, _, files in os.walk(taken):
+            for name in [folder] + [os.path.join(folder, n) for n in files]:
+                os.chown(name, nobody, -1)
+        ctx.expect(ctx.host.run(prefix, setup, ["/S"]) == 0, "exits with 0 (%s)" % level)
+        aside = taken + ".untrusted-2"
+        mine = os.path.join(aside, os.path.relpath(places.uninstaller, taken))
+        ctx.expect(read(mine) == b"an uninstaller of the user's" and os.stat(aside).st_uid == nobody,
+                   "the user's %s is moved aside whole to %s" % (level, os.path.basename(aside)))
+        ctx.expect(os.listdir(taken + ".untrusted-1") == [], "the name taken before is left alone (%s)" % level)
+        ctx.expect(os.stat(taken).st_uid == os.getuid() and sha(places.uninstaller) == sha(ctx.packages.uninstaller)
+                   and read(places.data) == read(ctx.packages.data),
+                   "the files are installed in a new %s" % level)
+        ctx.expect(len(places.log_lines() or []) == 3, "the new log lists the three files (%s)" % level)
 
 
 @test

@@ -20,32 +20,69 @@ bool BuildScreenSaverPath(char* path, size_t size)
     return AppendBackslashIfMissing(path, size) && AppendText(path, size, g_state.screenSaverFileName);
 }
 
-// A level of the chain made by the installer gets the data folder's
-// security; a system folder it finds keeps its own.
-static void CreateSystemLevel(const char* folder)
+namespace {
+
+enum { kMostLevels = 5 };  // "All Users", "Application Data", "Quillot LLC", "Vistamere", the data folder
+
+// The levels in use, held open (without sharing deletion) until the
+// installation ends, so none can be renamed and replaced meanwhile; and
+// those this run made, removed again when it stops.
+HANDLE g_heldLevels[kMostLevels];
+int g_heldCount = 0;
+wchar_t g_madeLevels[kMostLevels][MAX_PATH];
+int g_madeCount = 0;
+
+// The level judged last when the chain could not be prepared.
+char g_refusedLevel[MAX_PATH];
+
+// Makes or finds one level and keeps it only when it can be trusted: one
+// found that is a link, is not a folder, or is not owned by SYSTEM,
+// Administrators or the installing account is moved aside under a new name
+// and the level made anew. What the installer makes is protected from its
+// creation; what it finds of its own is protected through the handle it
+// was judged by, and the data folder's entries are made safe to write over.
+bool PrepareLevel(const char* folder, LevelRole role, bool dataFolder)
 {
-    if (CreateDirectoryA(folder, nullptr))
-        ProtectFolder(folder);
+    CopyText(g_refusedLevel, sizeof g_refusedLevel, folder);
+    wchar_t path[MAX_PATH];
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, folder, -1, path, MAX_PATH) == 0 ||
+        g_heldCount == kMostLevels)
+        return false;
+    for (unsigned round = 0; round < kLevelRounds; ++round) {
+        bool made = CreateProtectedFolder(path);
+        if (!made && GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+        if (made)
+            lstrcpyW(g_madeLevels[g_madeCount++], path);
+        HANDLE level = OpenLevel(path, role);
+        LevelAction action = JudgeFoundLevel(ReadFoundLevel(level), role);
+        if (action == LEVEL_USE) {
+            // The system's folders keep their own security.
+            bool safe = made || role == LEVEL_OF_THE_SYSTEM || ProtectFolder(level);
+            HANDLE held = HoldLevel(path, level);
+            if (held != INVALID_HANDLE_VALUE && !safe)
+                CloseHandle(held);
+            if (!safe || held == INVALID_HANDLE_VALUE)
+                return false;
+            g_heldLevels[g_heldCount++] = held;
+            return made || !dataFolder || SecureFolderEntries(path);
+        }
+        // A folder this run made that cannot be trusted: the file system
+        // keeps no owner, and nothing can be protected on it.
+        bool moved = !made && action == LEVEL_MOVE_ASIDE && MoveLevelAside(level, path);
+        if (level != INVALID_HANDLE_VALUE)
+            CloseHandle(level);
+        if (!moved)
+            return false;
+    }
+    return false;
 }
 
-// One of the installer's own levels gets the data folder's security whether
-// it was made now or found: a user who made "Vistamere" first could
-// otherwise rename the protected data folder inside it away and put a folder
-// of their own in its place. What the data folder itself already holds is
-// made safe to write over.
-static void CreateOwnLevel(const char* folder, bool dataFolder)
+// The levels of the chain, appended one by one and, when preparing, made
+// or judged before the next is appended.
+bool WalkDataFolder(bool prepare, bool* refused)
 {
-    CreateDirectoryA(folder, nullptr);
-    if (dataFolder)
-        ProtectFolderAndEntries(folder);
-    else
-        ProtectFolder(folder);
-}
-
-// The levels of the chain: each is appended and, when creating, made and
-// protected before anything is written into it.
-static bool WalkDataFolder(bool create)
-{
+    *refused = false;
     char* folder = g_state.dataFolder;
     const size_t size = sizeof g_state.dataFolder;
     CommonAppDataFolder(folder);
@@ -54,12 +91,12 @@ static bool WalkDataFolder(bool create)
         if (length > 0 && length < size) {
             if (!AppendBackslashIfMissing(folder, size) || !AppendText(folder, size, "All Users"))
                 return false;
-            if (create)
-                CreateSystemLevel(folder);
+            if (prepare && !PrepareLevel(folder, LEVEL_OF_THE_SYSTEM, false))
+                return !(*refused = true);
             if (!AppendText(folder, size, "\\Application Data"))
                 return false;
-            if (create)
-                CreateSystemLevel(folder);
+            if (prepare && !PrepareLevel(folder, LEVEL_OF_THE_SYSTEM, false))
+                return !(*refused = true);
         } else {
             folder[0] = '\0';
         }
@@ -71,29 +108,40 @@ static bool WalkDataFolder(bool create)
     for (const char* level : levels) {
         if (!AppendText(folder, size, "\\") || !AppendText(folder, size, level))
             return false;
-        if (create)
-            CreateOwnLevel(folder, level == bareName);
+        if (prepare && !PrepareLevel(folder, LEVEL_OF_THE_INSTALLER, level == bareName))
+            return !(*refused = true);
     }
     return AppendText(folder, size, "\\");
 }
 
+}  // namespace
+
 bool ComputeDataFolder()
 {
-    bool fits = WalkDataFolder(false);
+    bool refused = false;
+    bool fits = WalkDataFolder(false, &refused);
     if (!fits)
         g_state.dataFolder[0] = '\0';
     return fits;
 }
 
-void CreateDataFolder()
+bool CreateDataFolder(char* refusedLevel, size_t size)
 {
-    WalkDataFolder(true);
+    bool refused = false;
+    WalkDataFolder(true, &refused);
+    if (!refused)
+        return true;
+    CopyText(refusedLevel, size, g_refusedLevel);
+    ReleaseDataFolder();
+    // Nothing is left of this run: the levels it made go again, deepest
+    // first (each is empty; one that is not stays).
+    while (g_madeCount > 0)
+        RemoveDirectoryW(g_madeLevels[--g_madeCount]);
+    return false;
 }
 
-bool PrepareDataFolder()
+void ReleaseDataFolder()
 {
-    if (!ComputeDataFolder())
-        return false;
-    CreateDataFolder();
-    return true;
+    while (g_heldCount > 0)
+        CloseHandle(g_heldLevels[--g_heldCount]);
 }

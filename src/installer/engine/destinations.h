@@ -11,11 +11,17 @@ bool BuildScreenSaverPath(char* path, size_t size);
 // without creating anything. False when it would not fit in MAX_PATH.
 bool ComputeDataFolder();
 
-// Creates the data folder chain level by level, giving the levels that are
-// the installer's own (and any it makes) the data folder's security;
-// failures are not reported here (the file creations that follow report
-// them).
-void CreateDataFolder();
+// Makes or finds the data folder chain level by level, before anything is
+// written into it. No level is used as found unless it is a plain folder
+// (not a junction, symbolic link or other reparse point) owned by SYSTEM,
+// Administrators or the installing account, judged from a handle that did
+// not follow it; any other level of the installer's own is moved aside
+// under a new name and made anew. The installer's levels get the data
+// folder's security (in their creation, or through the handle). False
+// when a level could not be made safe: refusedLevel then names it, and
+// nothing of this run is left.
+bool CreateDataFolder(char* refusedLevel, size_t size);
 
-// The two together, as the run uses them.
-bool PrepareDataFolder();
+// Closes the handles that keep the chain's levels from being renamed while
+// the installation writes into them.
+void ReleaseDataFolder();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "installer/engine/fresh_file.h"
 #include "installer/engine/pump_messages.h"
 
 // The installer's one decoder state, for the whole process: nothing is
@@ -21,19 +22,19 @@ int ExtractPackedFile(HINSTANCE module, DWORD dataOffset, DWORD unpackedSize, DW
     FILE* executable = std::fopen(path, "rb");
     if (executable == nullptr)
         return 0;
-    FILE* output = std::fopen(destination, "wb");
-    if (output == nullptr) {
+    HANDLE output = CreateFreshFile(destination);
+    if (output == INVALID_HANDLE_VALUE) {
         std::fclose(executable);
         return 0;
     }
     ByteSource source = MakeFileSource(executable);
-    ByteSink sink = MakeFileSink(output);
+    ByteSink sink = MakeHandleSink(&output);
     PumpHook pump = InstallerPumpHook();
     DecodeReport report = DecodeRecord(&g_decoder, &source, dataOffset, &sink, unpackedSize, storedSize, &pump);
     *outcome = report.outcome;
     if (report.outcome == DECODE_COMPLETE && !DecodedExactly(report, unpackedSize, storedSize))
         *outcome = DECODE_DAMAGED;
-    if (std::fclose(output) != 0 && report.outcome == DECODE_COMPLETE)
+    if (!CloseHandle(output) && report.outcome == DECODE_COMPLETE)
         *outcome = DECODE_WRITE_FAILED;
     std::fclose(executable);
     return 1;

@@ -32,6 +32,9 @@ enum InstallerExitStatus {
     EXIT_FILES_FAILED = 1,     // some files could not be installed
     EXIT_DAMAGED_PACKAGE = 2,  // the package is damaged; nothing was written
     EXIT_PATH_TOO_LONG = 3,    // a destination does not fit MAX_PATH; nothing was written
+    // A level of the data folder chain is a link or another user's and could
+    // not be moved aside, or could not be protected; nothing was written.
+    EXIT_DATA_FOLDER_UNSAFE = 4,
 };
 
 extern InstallState g_state;

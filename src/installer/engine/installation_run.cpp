@@ -7,6 +7,7 @@
 #include "installer/engine/install_state.h"
 #include "installer/engine/pump_messages.h"
 #include "installer/engine/extract_packed_file.h"
+#include "installer/engine/fresh_file.h"
 #include "installer/engine/destinations.h"
 #include "installer/engine/media_support.h"
 #include "common/missing_media.h"
@@ -17,7 +18,7 @@
 DecodeOutcome CopyRawRecord(HFILE manifest, const PackageRecord* record, const char* destination, char* buffer)
 {
     _llseek(manifest, static_cast<LONG>(record->dataOffset), FILE_BEGIN);
-    HFILE output = _lcreat(destination, 0);
+    HANDLE output = CreateFreshFile(destination);
     DWORD total = 0, threshold = 0, written = 0;
     PumpHook pump = InstallerPumpHook();
     bool aborted = false;
@@ -28,7 +29,9 @@ DecodeOutcome CopyRawRecord(HFILE manifest, const PackageRecord* record, const c
             n = 0;
         total += n;
         UINT part = total > record->storedSize ? n - (total - record->storedSize) : n;
-        if (output != HFILE_ERROR && part > 0 && _lwrite(output, buffer, part) == part)
+        DWORD wrote = 0;
+        if (output != INVALID_HANDLE_VALUE && part > 0 && WriteFile(output, buffer, part, &wrote, nullptr) &&
+            wrote == part)
             written += part;
         if (total > threshold) {
             if (PumpAndCheckStop(&pump)) {
@@ -38,9 +41,9 @@ DecodeOutcome CopyRawRecord(HFILE manifest, const PackageRecord* record, const c
             threshold += PUMP_INTERVAL;
         }
     } while (n != 0 && total <= record->storedSize);
-    if (output == HFILE_ERROR)
+    if (output == INVALID_HANDLE_VALUE)
         return DECODE_OPEN_FAILED;
-    bool closed = _lclose(output) != HFILE_ERROR;
+    bool closed = CloseHandle(output) != 0;
     if (aborted)
         return DECODE_ABORTED;
     return closed && written == record->storedSize ? DECODE_COMPLETE : DECODE_WRITE_FAILED;
@@ -114,6 +117,20 @@ static void RefuseLongPaths()
                     "Installation Failed", MB_OK | MB_ICONERROR);
 }
 
+static void RefuseDataFolder(const char* level)
+{
+    g_state.exitStatus = EXIT_DATA_FOLDER_UNSAFE;
+    if (!IsInteractive())
+        return;
+    char message[256 + MAX_PATH];
+    std::snprintf(message, sizeof message,
+                  "The screen saver cannot be installed: the folder\r\n\r\n%s\r\n\r\nis not one the installer "
+                  "can trust (it may be a link to another folder, or belong to another user), and it could not "
+                  "be moved aside or made safe. Nothing was installed.",
+                  level);
+    MessageBoxA(nullptr, message, "Installation Failed", MB_OK | MB_ICONERROR);
+}
+
 void RunInstallation(HWND dialog)
 {
     if (!CheckRegistryAccess()) {
@@ -129,7 +146,12 @@ void RunInstallation(HWND dialog)
         EndDialog(dialog, IDCANCEL);
         return;
     }
-    CreateDataFolder();
+    char refusedLevel[MAX_PATH];
+    if (!CreateDataFolder(refusedLevel, sizeof refusedLevel)) {
+        RefuseDataFolder(refusedLevel);
+        EndDialog(dialog, IDCANCEL);
+        return;
+    }
 
     char logPath[MAX_PATH];
     CopyText(logPath, sizeof logPath, g_state.dataFolder);
@@ -198,6 +220,9 @@ void RunInstallation(HWND dialog)
         _lclose(manifest);
     if (log != INVALID_HANDLE_VALUE)
         CloseHandle(log);
+    // The uninstaller started after an abort must be able to remove the
+    // chain.
+    ReleaseDataFolder();
     // A screen saver that was not installed whole is never made active.
     if (g_state.screenSaverInstalled)
         ActivateScreenSaver(screenSaverPath);

@@ -1,0 +1,57 @@
+// What the installer does with each level of its data folder chain
+// (<CommonAppData>\Quillot LLC\Vistamere\<name>, and the fallback chain's
+// folders under the Windows directory) that it finds already there. Any
+// user may create folders under the common application-data folder, and
+// may make one a link to a folder elsewhere; the elevated installer must
+// never write through such a level, nor keep one a user still controls.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum LevelOwner {
+    LEVEL_OWNER_SYSTEM,
+    LEVEL_OWNER_ADMINISTRATORS,
+    // The account the installer itself runs as: an elevated installer's
+    // own folders are owned by Administrators, a deployment tool's by
+    // SYSTEM; only the installing account's own processes can make
+    // anything else owned by it (and under Wine every file shows this
+    // owner, Wine keeping no other).
+    LEVEL_OWNER_INSTALLING_ACCOUNT,
+    LEVEL_OWNER_OTHER,
+    LEVEL_OWNER_UNKNOWN,  // the owner could not be read
+};
+
+// What the installer read about the entry found at a level's name, from a
+// handle opened on the entry itself (a link is not followed).
+struct FoundLevel {
+    bool opened;        // false: the entry could not be opened, nothing else is known
+    bool reparsePoint;  // a junction, a symbolic link or any other reparse point
+    bool directory;
+    LevelOwner owner;
+};
+
+// The installer's own levels (Quillot LLC, Vistamere and the data folder)
+// may be moved aside; the system's (the fallback chain's "All Users" and
+// "Application Data") never are.
+enum LevelRole { LEVEL_OF_THE_SYSTEM, LEVEL_OF_THE_INSTALLER };
+
+enum LevelAction {
+    LEVEL_USE,         // a plain folder a trusted owner holds
+    LEVEL_MOVE_ASIDE,  // renamed away (the entry itself, never what a link points to), then made
+                       // anew; when no rename succeeds, the installation is refused
+    LEVEL_REFUSE,      // the installation stops, having written nothing
+};
+
+LevelAction JudgeFoundLevel(const FoundLevel& found, LevelRole role);
+
+// How many names a level that is moved aside tries, and how many times one
+// level may be found untrusted (made again by someone between the move
+// and the creation) before the installation is refused.
+constexpr unsigned kAsideNameAttempts = 24;
+constexpr unsigned kLevelRounds = 3;
+
+// The suffix of the attempt-th name (from 0) a level is moved aside to:
+// ".untrusted-1" to ".untrusted-8" first, then eight hex digits drawn from salt
+// (which the caller makes unpredictable), so that names a user made in
+// advance cannot use up every attempt. False when it does not fit.
+bool AsideSuffix(unsigned attempt, uint32_t salt, char* out, size_t size);
