@@ -1,9 +1,12 @@
 // Any bytes as a picture: the check the build runs on every picture file
 // must end on any input, read nothing outside it, and describe what it
 // accepts with a size; the Exif orientation reader (the saver's too) and
-// the sound check read the same bytes as safely.
+// the sound check read the same bytes as safely, and so do both checks of
+// a head of the bytes (the studio's check of a dropped file), which accept
+// whatever the whole check accepts.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "format/exif_orientation.h"
 #include "picture_check.h"
@@ -17,6 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int orientation = JpegOrientation(data, size);
     if (orientation < ORIENTATION_UPRIGHT || orientation > ORIENTATION_LAST)
         __builtin_trap();
-    CheckSound("fuzz.wav", data, size);
+    SoundCheck sound = CheckSound("fuzz.wav", data, size);
+    // Heads of many lengths up to the whole, each a copy of its own, so a
+    // read past the head is caught.
+    for (size_t head = 0; head <= size; head += 1 + size / 16) {
+        std::vector<uint8_t> copy(data, data + head);
+        PictureCheck partial = CheckPictureHead(copy.data(), head, size);
+        SoundCheck partialSound = CheckSoundHead("fuzz.wav", copy.data(), head, size);
+        // The studio's heads are megabytes: every header fits in them.
+        if (head >= 256 && check.problem.empty() && !partial.problem.empty())
+            __builtin_trap();
+        if (head >= 256 && sound.problem.empty() && !partialSound.problem.empty())
+            __builtin_trap();
+    }
     return 0;
 }
