@@ -905,11 +905,20 @@ def main():
     host = WineHost(display, options.artifacts)
     checks = Checks()
     work = tempfile.mkdtemp(prefix="vm-e2e-")
+    times = []
     try:
         started = time.monotonic()
-        if not host.make_template() or not host.can_run_32bit():
-            print("SKIP: Wine cannot run 32-bit Windows programs on this machine")
-            return SKIPPED
+        try:
+            if not host.make_template() or not host.can_run_32bit():
+                if os.environ.get("VM_EMULATED"):
+                    print("FAIL: Wine cannot run 32-bit Windows programs in the emulated machine, made to run them")
+                    return 1
+                print("SKIP: Wine cannot run 32-bit Windows programs on this machine")
+                return SKIPPED
+        except subprocess.TimeoutExpired as error:
+            # A slow machine is no reason to skip every test.
+            print("FAIL: the Wine prefix was not ready in time: %s" % error)
+            return 1
         print("wine prefix ready in %.0f s" % (time.monotonic() - started), flush=True)
         build = os.path.dirname(options.vminst)
         helpers = {name: os.path.join(build, name + ".exe")
@@ -928,12 +937,18 @@ def main():
             except Exception as error:  # one broken test must not hide the others
                 checks.failures.append("%s: %s: %s" % (function.__name__, type(error).__name__, str(error)[:300]))
             host.drop_prefixes()
+            times.append((time.monotonic() - started, function.__name__))
             print("%-50s %s  %.0f s" % (function.__name__, "ok" if len(checks.failures) == failures else "FAILED",
-                                        time.monotonic() - started), flush=True)
+                                        times[-1][0]), flush=True)
     finally:
         host.close()
         display.close()
         shutil.rmtree(work, ignore_errors=True)
+    if times:
+        print("the ten slowest tests:")
+        for seconds, name in sorted(times, reverse=True)[:10]:
+            print("  %-48s %5.0f s" % (name, seconds))
+        print("all %d tests: %.0f s" % (len(times), sum(seconds for seconds, _ in times)))
     for failure in checks.failures:
         print("FAIL:", failure)
     print("%d checks passed, %d failed" % (checks.passed, len(checks.failures)))
