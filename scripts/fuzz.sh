@@ -7,7 +7,13 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-12}"
 cd "$root"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -DVM_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+launcher=()
+if command -v ccache >/dev/null; then  # as scripts/build.sh
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+fi
+CC=clang CXX=clang++ cmake --no-warn-unused-cli -S . -B build/fuzz -DVM_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "${launcher[@]}" >/dev/null
 cmake --build build/fuzz -j"$(nproc)" >/dev/null
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -16,6 +22,7 @@ for target in resource_walk manifest decoder roundtrip naming picture_check play
     log="$scratch/$target.log"
     maxlen=65536
     if [ "$target" = roundtrip ]; then maxlen=4160; fi  # a level byte and a file of a ring and a bit
+    if [ "$target" = picture_check ]; then maxlen=70000; fi  # a JPEG's Exif after a 64 KiB segment
     if ! build/fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" -max_len="$maxlen" -print_final_stats=1 \
             -artifact_prefix="$root/build/fuzz/crash-$target-" \
             "$scratch/$target" "tests/fuzz/corpus/$target" >"$log" 2>&1; then

@@ -17,6 +17,7 @@ const char* PackageStatusText(PackageStatus status)
     case PACKAGE_BAD_STREAM: return "the compressed data of a packaged file is damaged";
     case PACKAGE_OVERLAPPING_DATA: return "two packaged files share stored bytes";
     case PACKAGE_REPEATED_NAME: return "two packaged files install under one name";
+    case PACKAGE_TOO_MANY_RECORDS: return "its file table lists more files than any build packs";
     }
     return "unknown package status";
 }

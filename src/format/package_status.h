@@ -17,6 +17,7 @@ enum PackageStatus {
     PACKAGE_BAD_STREAM,        // a compressed file does not decode to its size
     PACKAGE_OVERLAPPING_DATA,  // two records share stored bytes
     PACKAGE_REPEATED_NAME,     // two records install under one name (in any case)
+    PACKAGE_TOO_MANY_RECORDS,  // more records than any build writes
 };
 
 // A short English sentence for the status, without a final full stop.

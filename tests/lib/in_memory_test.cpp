@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "build_package.h"
+#include "crafted_installers.h"
 #include "format/naming.h"
+#include "package_limits.h"
 #include "package_listing.h"
 #include "package_records.h"
 #include "package_view.h"
@@ -130,6 +132,27 @@ int RunVmpack(const std::vector<std::string>& args)
 {
     pid_t child = fork();
     if (child == 0) {
+        std::vector<char*> argv = {const_cast<char*>(VMPACK_EXE)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VMPACK_EXE, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the command-line vmpack with its stderr in errPath; returns its
+// exit status.
+int RunVmpackErr(const std::vector<std::string>& args, const std::string& errPath)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        FILE* err = std::freopen(errPath.c_str(), "wb", stderr);
+        if (err == nullptr)
+            _exit(126);
         std::vector<char*> argv = {const_cast<char*>(VMPACK_EXE)};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -435,4 +458,66 @@ TEST(InMemory, ListingReadsAtMostAPlaylistsWorthOfTheDataFile)
     ASSERT_EQ(listing.playlist.size(), 1u);
     EXPECT_NE(listing.playlist[0].find("larger than 1 MiB"), std::string::npos) << listing.playlist[0];
     EXPECT_LT(slices.totalRead, installer.size() + stored / 2);
+}
+
+// A build holds at most one media file for each four-digit number: such an
+// installer reads as sound, one more is refused by the build, and an
+// installer with one record more is damage, refused with one message by
+// the core and by every command.
+TEST(InMemory, RecordTableLimitIsTheBuildsOwn)
+{
+    const Bytes atLimit = InstallerAtRecordLimit();
+    ASSERT_FALSE(atLimit.empty());
+    MemorySource memory;
+    PackageView view;
+    Failure failure;
+    ASSERT_TRUE(OpenPackage(MakeMemorySource(&memory, atLimit.data(), atLimit.size()), "full.exe", &view, &failure))
+        << failure.message;
+    ASSERT_EQ(view.records.size(), size_t(MAX_PACKAGE_RECORDS));
+    EXPECT_EQ(RecordFileNameOf(view, MAX_PACKAGE_RECORDS - 1), "JUK_9999.WAV");
+
+    BuildRequest tooMany = SampleRequest();
+    tooMany.media.assign(MAX_MEDIA_FILES + 1, tooMany.media[0]);
+    Bytes installer;
+    std::vector<BuiltRecord> built;
+    EXPECT_FALSE(BuildPackage(tooMany, &installer, &built, &failure));
+    EXPECT_EQ(failure.kind, FAULT_REQUEST);
+    EXPECT_EQ(failure.message, "build: 10001 media files; at most 10000 fit in one installer (media numbers have "
+                               "four digits)");
+
+    TempFolder folder;
+    const std::string over = folder.path + "/over.exe";
+    const Bytes overBytes = WithMoreRecords(atLimit, 1);
+    WriteFile(over, overBytes);
+    PackageView refused;
+    ASSERT_FALSE(OpenPackage(MakeMemorySource(&memory, overBytes.data(), overBytes.size()), over, &refused, &failure));
+    EXPECT_EQ(failure.kind, FAULT_DAMAGED);
+    const std::string message =
+        over + ": damaged installer: its file table lists more files than any build packs (more than 10003)";
+    EXPECT_EQ(failure.message, message);
+    const std::vector<std::vector<std::string>> commands = {
+        {"list", over}, {"verify", over}, {"extract", over, "-o", folder.path + "/out"}};
+    for (const std::vector<std::string>& command : commands) {
+        const std::string err = folder.path + "/err.txt";
+        EXPECT_EQ(RunVmpackErr(command, err), 2) << command[0];
+        Bytes said = ReadFile(err);
+        EXPECT_EQ(std::string(said.begin(), said.end()), "vmpack: " + message + "\n") << command[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path + "/out/JUK_0000.WAV"));
+}
+
+// A table of hundreds of thousands of records (each sound on its own) is
+// refused after reading no more of it than the most a build writes.
+TEST(InMemory, ATableOfManyRecordsIsRefusedBeforeItIsWalked)
+{
+    const Bytes huge = WithMoreRecords(FixtureSoundInstaller(), 300000);
+    ASSERT_GT(huge.size(), 300000u * RECORD_SIZE);
+    SliceSource slices = {&huge, 0, 0};
+    PackageView view;
+    Failure failure;
+    ASSERT_FALSE(OpenPackage(MakeSliceSource(&slices), "huge.exe", &view, &failure));
+    EXPECT_EQ(failure.message, "huge.exe: damaged installer: its file table lists more files than any build packs "
+                               "(more than 10003)");
+    EXPECT_TRUE(view.records.empty());
+    EXPECT_LT(slices.totalRead, uint64_t(MAX_PACKAGE_RECORDS + 2) * RECORD_SIZE + 0x10000);
 }

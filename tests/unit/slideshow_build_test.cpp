@@ -18,6 +18,7 @@
 #include "picture_orientation.h"
 #include "playlist_listing.h"
 #include "slideshow_input.h"
+#include "slideshow_plan.h"
 #include "stub_image.h"
 #include "temp_folder.h"
 #include "test_pictures.h"
@@ -125,6 +126,57 @@ TEST(PictureCheck, DamagedPicturesAreRefused)
     for (const Case& c : cases) {
         PictureCheck check = CheckPicture(c.bytes.data(), c.bytes.size());
         EXPECT_NE(check.problem, "") << c.what;
+    }
+}
+
+// The studio checks a dropped file from its head: what the head holds is
+// checked as the build checks it, what lies past it is left to the build,
+// and a file too large to pack is refused by its size alone.
+TEST(PictureCheck, AHeadIsCheckedAsFarAsItGoes)
+{
+    const Bytes png = Png(400, 200), jpeg = Jpeg(10, 10), bmp = Bmp(100, 100);
+    const Bytes text = {'h', 'e', 'l', 'l', 'o'};
+    struct Case {
+        const char* what;
+        const char* name;
+        bool picture;
+        Bytes head;
+        uint64_t fileSize;
+        const char* refusal;  // the start of the message; nullptr: accepted
+    } cases[] = {
+        {"PNG cut in its IDAT chunk at the head's end", "a.png", true, Cut(png, 40), 100000, nullptr},
+        {"PNG whose head holds a bad CRC", "a.png", true, Png(10, 10, false), 100000, "a.png: cannot be decoded as a PNG"},
+        {"PNG too large in pixels", "a.png", true, Cut(Png(40000, 10), 40), 100000, "a.png: it is 40000 x 10 pixels"},
+        {"GIF cut in its image", "a.gif", true, Cut(Gif(10, 10), 30), 100000, nullptr},
+        {"JPEG before its end marker", "a.jpg", true, Jpeg(10, 10, true, false), 100000, nullptr},
+        {"JPEG head that ends before its frame header", "a.jpg", true, Cut(jpeg, 4), 100000, nullptr},
+        {"BMP whose pixels fit the file", "a.bmp", true, Cut(bmp, 200), bmp.size(), nullptr},
+        {"BMP whose pixels pass the file's end", "a.bmp", true, Cut(bmp, 200), bmp.size() - 1,
+         "a.bmp: cannot be decoded as a BMP picture: its pixel data runs past"},
+        {"text named as a picture", "a.png", true, text, 100000, "a.png: cannot be decoded as a PNG picture: it is not"},
+        {"WAV cut in its fmt chunk at the head's end", "a.wav", false, Cut(Wav(), 30), 100000, nullptr},
+        {"MIDI whose track passes the head", "a.mid", false, Cut(Midi(), 16), 100000, nullptr},
+        {"text named as a sound", "a.wav", false, text, 100000, "a.wav: not a sound the slideshow plays"},
+        {"picture too large to pack", "huge.png", true, png, (uint64_t(1) << 31) + 100,
+         "huge.png: is 2147483748 bytes, more than the 2147483647 it can be here; nothing of it was read"},
+        {"sound too large to pack", "huge.wav", false, Wav(), uint64_t(1) << 32,
+         "huge.wav: is 4294967296 bytes, more than the 2147483647 it can be here; nothing of it was read"},
+        {"too large, and no picture by its name", "huge.txt", true, png, uint64_t(1) << 32,
+         "huge.txt: not a picture the slideshow shows"},
+        {"a whole file gets the whole check", "a.png", true, Cut(png, 40), 40, "a.png: cannot be decoded as a PNG"},
+    };
+    for (const Case& c : cases) {
+        Failure failure;
+        bool accepted = CheckSlideshowFileHead(c.name, c.picture, c.head.data(), c.head.size(), c.fileSize, &failure);
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(accepted) << c.what << ": " << failure.message;
+            continue;
+        }
+        EXPECT_FALSE(accepted) << c.what;
+        EXPECT_EQ(failure.message.rfind(c.refusal, 0), 0u) << c.what << ": " << failure.message;
+        EXPECT_EQ(failure.kind, std::string(c.refusal).find("nothing of it was read") != std::string::npos ? FAULT_FILE
+                                                                                                           : FAULT_REQUEST)
+            << c.what;
     }
 }
 
@@ -342,6 +394,10 @@ TEST(SlideshowBuild, ListShowsEachPicturesOrientation)
                   1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     turned.insert(turned.begin() + 2, exif.begin(), exif.end());
     WriteFile(f.dir + "/pictures/turned.jpg", turned);
+    // Its Exif after a colour profile of 64 KiB: passed over by seeking
+    // when the record is stored, taken as it is decoded when compressed.
+    WriteFile(f.dir + "/pictures/x-profiled.jpg",
+              JpegWithSegments(8, 4, {LargestProfileSegment(), ExifOrientationSegment(8)}));
     for (bool store : {false, true}) {
         BuildOptions options = f.Options({"/pictures"});
         options.storeRaw = store;
@@ -357,9 +413,10 @@ TEST(SlideshowBuild, ListShowsEachPicturesOrientation)
         for (uint32_t i = 0; i < view.records.size(); ++i)
             orientations.push_back(PictureRecordOrientation(view, i));
         // The saver, data file and uninstaller are no pictures; then
-        // a.png, b.jpg, c.GIF, turned.jpg.
-        EXPECT_EQ(orientations, (std::vector<int>{0, 0, 0, 1, 1, 1, 6})) << (store ? "stored" : "compressed");
+        // a.png, b.jpg, c.GIF, turned.jpg, x-profiled.jpg.
+        EXPECT_EQ(orientations, (std::vector<int>{0, 0, 0, 1, 1, 1, 6, 8})) << (store ? "stored" : "compressed");
         EXPECT_EQ(view.records[6].unpackedSize != 0, !store);
+        EXPECT_EQ(view.records[7].unpackedSize != 0, !store);
     }
 }
 

@@ -8,12 +8,14 @@
 // Usage: node studio_test.mjs --site build/web --vmpack VMPACK --stub vminst.exe
 //        --crafted CRAFTED_INSTALLERS --artifacts DIR [--only NAME]
 import assert from 'node:assert/strict';
-import {copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {closeSync, copyFileSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync,
+  writeFileSync, writeSync} from 'node:fs';
 import {execFileSync} from 'node:child_process';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
 import {serveSite, launchBrowser, downloadOf, option, ROOT} from './harness.mjs';
-import {makeMedia, vmpack, RED, BLUE} from './fixtures.mjs';
+import {makeMedia, vmpack, writePng, RED, BLUE} from './fixtures.mjs';
+import {craftedZips} from './crafted_zips.mjs';
 import {readZip} from '../../tools/vmpack/web/site/zip.js';
 const SITE = resolve(option('site', join(ROOT, 'build/web')));
 const VMPACK = resolve(option('vmpack', join(ROOT, 'build/native/tools/vmpack')));
@@ -118,9 +120,9 @@ const tests = {
     assert.equal(zip.name, `${NAME} project.zip`);
     const folder = join(work, 'project');
     mkdirSync(folder, {recursive: true});
-    for (const {name, bytes} of await readZip(new Blob([readFileSync(zip.path)]))) {
+    for (const {name, blob} of await readZip(new Blob([readFileSync(zip.path)]))) {
       mkdirSync(join(folder, name, '..'), {recursive: true});
-      writeFileSync(join(folder, name), bytes);
+      writeFileSync(join(folder, name), Buffer.from(await blob.arrayBuffer()));
     }
     const fromProject = vmpack(VMPACK, ['build', '-q', '--from', 'slideshow.ini', '--stub', STUB], folder);
     assert.equal(fromProject.status, 0, fromProject.stderr);
@@ -208,7 +210,7 @@ const tests = {
     const zip = await downloadOf(page, () => page.click('#download-all'));
     const entries = await readZip(new Blob([readFileSync(zip.path)]));
     assert.deepEqual(entries.map((e) => e.name), list.records.map((r) => r.name));
-    for (const {name, bytes} of entries) sameBytes(Buffer.from(bytes), readFileSync(join(out, name)), name);
+    for (const {name, blob} of entries) sameBytes(Buffer.from(await blob.arrayBuffer()), readFileSync(join(out, name)), name);
     const one = await downloadOf(page, () => page.click('#records tbody tr:nth-child(4) button[aria-label^="Download"]'));
     assert.equal(one.name, list.records[3].name);
     sameBytes(readFileSync(one.path), readFileSync(join(out, one.name)), one.name);
@@ -316,6 +318,106 @@ const tests = {
     await listedCount(page, PICTURES.length + 2);
     assert.equal(await page.$eval('#media-list .installed', (e) => e.textContent.split(' · ')[0]),
       `FILE0001${PICTURES[2].slice(PICTURES[2].lastIndexOf('.')).toUpperCase()}`);
+  },
+
+  // An installer with as many files as a build writes: the table shows a
+  // page of them at a time, every check arrives, the page in view gets its
+  // thumbnails, and the last page holds the last file. The figures are
+  // printed, not required.
+  async inspect_pages_an_installer_of_the_most_files_a_build_writes(page) {
+    const folder = join(work, 'many');
+    mkdirSync(folder, {recursive: true});
+    const tiny = join(folder, 'tiny.png');
+    writePng(tiny, 2, 2, () => RED);
+    const installer = join(folder, 'many.exe');
+    const media = Array.from({length: 10000}, () => ['--media', 'tiny.png,.PNG,file']).flat();
+    const built = vmpack(VMPACK, ['build', '-q', '--stub', STUB, '-o', installer, '--name', 'Many', '--media-base', '0',
+      '--saver', 'tiny.png', '--data', 'tiny.png', '--uninstaller', 'tiny.png', ...media], folder);
+    assert.equal(built.status, 0, built.stderr);
+    await page.evaluate(() => {
+      window.longestTask = 0;
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
+      }).observe({type: 'longtask'});
+    });
+    const started = Date.now();
+    const shown = await inspectFile(page, installer);
+    const verified = Date.now() - started;
+    assert.equal(shown.state, 'done', shown.error);
+    await page.waitForSelector('body[data-thumbnails="0"]', {timeout: 120000});
+    const rows = () => page.$$eval('#records tbody tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+    let first = await rows();
+    assert.equal(first.length, 100, 'one page of rows');
+    assert.equal(await page.textContent('#records-range'), 'Files 1–100 of 10003');
+    assert.ok(first.every((r) => r[7].startsWith('ok')), 'every check on the page arrived');
+    assert.equal(await page.$$eval('#records img.thumb', (imgs) => imgs.length), 97, 'a thumbnail for each picture in view');
+    assert.equal(await page.textContent('#inspect-status'), 'many.exe: every file verified.');
+    await page.screenshot({path: join(ARTIFACTS, 'inspect-many.png'), fullPage: true});
+    for (let i = 0; i < 100; i++) await page.click('#records-next');
+    assert.ok(await page.isDisabled('#records-next'));
+    const last = await rows();
+    assert.equal(await page.textContent('#records-range'), 'Files 10001–10003 of 10003');
+    assert.deepEqual(last.map((r) => r[1]), ['FILE9997.PNG', 'FILE9998.PNG', 'FILE9999.PNG']);
+    assert.ok(last.every((r) => r[7].startsWith('ok')));
+    await page.waitForFunction(() => document.querySelectorAll('#records img.thumb').length === 3);
+    const longest = await page.evaluate(() => window.longestTask);
+    console.log(`      10003 records: listed and verified in ${verified} ms; longest main-thread task ${Math.round(longest)} ms`);
+    // Thirty times as many records, in 9 MB: refused with vmpack's message.
+    const crafted = join(work, 'crafted-many');
+    mkdirSync(crafted, {recursive: true});
+    execFileSync(CRAFTED, [crafted]);
+    const huge = readdirSync(crafted).find((name) => name.endsWith('three hundred thousand records.exe'));
+    const native = vmpack(VMPACK, ['list', '-q', huge], crafted);
+    assert.equal(native.status, 2, native.stderr);
+    const refusedAt = Date.now();
+    const refused = await inspectFile(page, join(crafted, huge));
+    console.log(`      300000 records: refused in ${Date.now() - refusedAt} ms`);
+    assert.equal(refused.state, 'failed');
+    assert.equal(`vmpack: ${refused.error}\n`, native.stderr);
+    await page.screenshot({path: join(ARTIFACTS, 'inspect-too-many.png')});
+  },
+
+  // Crafted project zips, each small, are refused with a plain message
+  // (the zip reader's fuzz target, as it is JavaScript).
+  async crafted_project_zips_are_refused(page) {
+    const picture = readFileSync(PICTURES[0]);
+    const folder = join(work, 'zips');
+    mkdirSync(folder, {recursive: true});
+    for (const [n, c] of craftedZips(picture).entries()) {
+      const path = join(folder, `crafted${n}.zip`);
+      writeFileSync(path, c.zip);
+      await page.evaluate(() => { document.getElementById('make-status').textContent = ''; });
+      const started = Date.now();
+      await page.setInputFiles('#open-project', path);
+      await page.waitForFunction(() => /^crafted\d\.zip: |^Opened /.test(document.getElementById('make-status').textContent),
+        null, {timeout: 60000});
+      const status = await page.textContent('#make-status');
+      console.log(`      ${c.what}: ${Date.now() - started} ms: ${status}`);
+      assert.ok(status.startsWith(`crafted${n}.zip: ${c.message}`), `${c.what}: ${status}`);
+      assert.equal(await page.$$eval('#media-list li', (items) => items.length), 0, c.what);
+    }
+    await page.screenshot({path: join(ARTIFACTS, 'project-refused.png')});
+  },
+
+  // A picture too large to pack (a sparse file just over 2 GiB, its head a
+  // real picture's) is refused by its size, unread, with vmpack's message.
+  async a_picture_too_large_to_pack_is_refused_by_its_size(page) {
+    const folder = join(work, 'huge');
+    mkdirSync(folder, {recursive: true});
+    const huge = join(folder, 'huge.png');
+    const file = openSync(huge, 'w');
+    writeSync(file, readFileSync(PICTURES[0]));
+    ftruncateSync(file, 2 ** 31 + 100);
+    closeSync(file);
+    const native = vmpack(VMPACK, ['build', '--stub', STUB, '-o', join(work, 'never.exe'), '--name', NAME,
+      '--pictures', 'huge.png'], folder);
+    assert.equal(native.status, 2, native.stderr);
+    await addMedia(page, [huge, PICTURES[1]]);
+    await page.waitForFunction(() => document.querySelectorAll('#refused li').length === 1);
+    const shown = await page.$eval('#refused li', (li) => li.firstChild.textContent);
+    assert.equal(`vmpack: ${shown}\n`, native.stderr);
+    await listedCount(page, 1);
+    await page.screenshot({path: join(ARTIFACTS, 'make-too-large.png')});
   },
 
   async usable_in_a_narrow_window(page) {

@@ -83,8 +83,10 @@ class WineHost:
         env["DISPLAY"] = self.display.name
         return env
 
-    def make_template(self, timeout=600):
-        """Creates the template prefix; False when Wine cannot start."""
+    def make_template(self, timeout=1800):
+        """Creates the template prefix; False when Wine cannot start. A
+        slow machine is no reason to skip the tests: a hang raises
+        TimeoutExpired (the limit only catches a hang)."""
         try:
             result = subprocess.run(["wineboot", "-i"], env=self.env(self.template), timeout=timeout,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -95,17 +97,21 @@ class WineHost:
                             "/d", "N", "/f"], env=self.env(self.template), timeout=timeout,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             subprocess.run(["wineserver", "-w"], env=self.env(self.template), timeout=timeout)
-        except (OSError, subprocess.TimeoutExpired):
+        except OSError:
             return False
         return result.returncode == 0
 
     def can_run_32bit(self):
-        """Wine needs a CPU mode some virtual machines lack for 32-bit code."""
+        """Wine needs a CPU mode some virtual machines lack for 32-bit code
+        (there it fails at once). A hang raises TimeoutExpired."""
         prefix = self.new_prefix("probe")
         try:
-            return self.start(prefix, "cmd", ["/c", "exit", "5"]).finish() == 5
-        except (OSError, subprocess.TimeoutExpired):
+            status = self.start(prefix, "cmd", ["/c", "exit", "5"]).finish(timeout=1800)
+        except OSError:
             return False
+        if status != 5:
+            print("cmd /c exit 5 under Wine ended with %r" % status, flush=True)
+        return status == 5
 
     def new_prefix(self, name):
         prefix = os.path.join(self.root, name)

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "open_file.h"
+#include "package_limits.h"
 #include "package_view.h"
 #include "path_names.h"
 
@@ -20,8 +21,7 @@ namespace {
 // The longest line an INI file may hold, line end not counted.
 const size_t kMaxIniLine = 198;
 
-// The largest INI file read: 9999 [media] sections of three full lines fit.
-const uint64_t kMaxIniFile = 8u << 20;
+const uint64_t kMaxIniFile = MAX_BUILD_FILE_SIZE;
 
 bool ParseKind(const std::string& kind, uint8_t* marker)
 {

@@ -8,6 +8,7 @@
 #include "build_package.h"
 #include "format/constants.h"
 #include "format/playlist.h"
+#include "package_limits.h"
 #include "progress.h"
 
 struct MediaInput {
@@ -59,9 +60,8 @@ BuildRequest GatherBuildRequest(const BuildOptions& options);
 // may hold), which is not read at all.
 NamedBytes GatherFile(const std::string& path, uint64_t limit = MAX_UNPACKED_SIZE);
 
-// Each stored licence byte comes from at most three bytes of UTF-8, after
-// a byte-order mark: a larger licence file cannot fit in 65535 bytes.
-const uint64_t kLongestLicenceFile = 3 * uint64_t(0xFFFF) + 3;
+// The largest licence file read (see package_limits.h).
+const uint64_t kLongestLicenceFile = MAX_LICENCE_FILE_SIZE;
 
 // Inputs that together come to more than this cannot make an installer
 // (its offsets count in signed 32 bits). A build holds its inputs in

@@ -4,10 +4,12 @@
 
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 #include "format/manifest.h"
 #include "format/naming.h"
 #include "format/pe_locator.h"
+#include "package_limits.h"
 #include "package_records.h"
 #include "package_view.h"
 
@@ -148,6 +150,9 @@ bool CheckNamesDifferBeyondCase(const BuildRequest& request, const char nameFiel
 {
     std::vector<std::string> names = {INSTALL_LOG_FILE_NAME};
     std::vector<std::string> origins = {"the install log"};
+    // Each name in upper case, to the index of its first holder: one look-up
+    // per record, however many media files the build packs.
+    std::unordered_map<std::string, size_t> upper = {{UpperWindows1252(INSTALL_LOG_FILE_NAME), 0}};
     for (uint32_t i = RECORD_DATA_FILE; i < records.size(); ++i) {
         PackageRecord record = {};
         std::memcpy(record.nameSuffix, records[i].suffix, SUFFIX_FIELD_SIZE);
@@ -158,12 +163,13 @@ bool CheckNamesDifferBeyondCase(const BuildRequest& request, const char nameFiel
         std::string said = i == RECORD_DATA_FILE ? "the data file" : i == RECORD_UNINSTALLER
                                                                          ? "the uninstaller"
                                                                          : request.media[i - RECORD_FIRST_MEDIA].origin;
-        for (size_t j = 0; j < names.size(); ++j)
-            if (UpperWindows1252(names[j]) == UpperWindows1252(name))
-                return Fail(failure, FAULT_REQUEST,
-                            said + ": installs as " + Windows1252ToUtf8(name) + ", which differs from " +
-                                Windows1252ToUtf8(names[j]) + " (" + origins[j] +
-                                ") only in case; Windows sees one file");
+        auto held = upper.emplace(UpperWindows1252(name), names.size());
+        if (!held.second) {
+            size_t j = held.first->second;
+            return Fail(failure, FAULT_REQUEST,
+                        said + ": installs as " + Windows1252ToUtf8(name) + ", which differs from " +
+                            Windows1252ToUtf8(names[j]) + " (" + origins[j] + ") only in case; Windows sees one file");
+        }
         names.push_back(name);
         origins.push_back(said);
     }
@@ -270,6 +276,11 @@ std::string DefaultMediaSuffix(const std::string& path)
 bool BuildPackage(const BuildRequest& request, std::vector<uint8_t>* installer, std::vector<BuiltRecord>* built,
                   Failure* failure, const BuildCallbacks& callbacks)
 {
+    // A reader takes a larger table for damage, so none is ever written.
+    if (request.media.size() > MAX_MEDIA_FILES)
+        return Fail(failure, FAULT_REQUEST,
+                    "build: " + std::to_string(request.media.size()) + " media files; at most " +
+                        std::to_string(MAX_MEDIA_FILES) + " fit in one installer (media numbers have four digits)");
     NamedBytes signedPrograms[2];
     if (callbacks.sign && !SignPrograms(request, callbacks, signedPrograms, failure))
         return false;

@@ -29,3 +29,9 @@ bool Fail(Failure* failure, FaultKind kind, const std::string& message)
     failure->message = message;
     return false;
 }
+
+std::string TooLargeMessage(const std::string& name, uint64_t size, uint64_t limit)
+{
+    return name + ": is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
+           " it can be here; nothing of it was read";
+}

@@ -1,5 +1,6 @@
 // What went wrong, and the one place that turns it into an exit status.
 #pragma once
+#include <cstdint>
 #include <string>
 
 enum ExitStatus {
@@ -25,6 +26,11 @@ int ExitStatusOf(FaultKind kind);
 
 // Fills *failure and returns false, so checks read "return Fail(...)".
 bool Fail(Failure* failure, FaultKind kind, const std::string& message);
+
+// Why a file of size bytes is refused, unread, where at most limit fit:
+// "<name>: is <size> bytes, more than the <limit> it can be here; nothing
+// of it was read".
+std::string TooLargeMessage(const std::string& name, uint64_t size, uint64_t limit);
 
 
 // The exit-status paragraph of every --help, as the README quotes it.

@@ -5,7 +5,29 @@
 
 #include "common/bounded_text.h"
 #include "format/naming.h"
+#include "package_limits.h"
 #include "text_1252.h"
+
+namespace {
+
+// True when the table holds more records than any build writes. Counts
+// no further than one past the limit, and leaves every other fault of the
+// table to CheckPackage.
+bool HoldsTooManyRecords(ByteSource source, uint32_t manifestOffset)
+{
+    ManifestHeader header;
+    if (!SeekTo(&source, manifestOffset) || ReadManifestHeader(&source, &header) != PACKAGE_OK)
+        return false;
+    for (uint32_t count = 0; count <= MAX_PACKAGE_RECORDS; ++count) {
+        PackageRecord record;
+        bool atEnd = false;
+        if (ReadRecord(&source, &record, &atEnd) != PACKAGE_OK || atEnd)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 PackageStatus ReadPackageView(const ByteSource& given, PackageView* view)
 {
@@ -15,6 +37,14 @@ PackageStatus ReadPackageView(const ByteSource& given, PackageView* view)
     PackageStatus status = LocateManifest(source, &view->location);
     if (status != PACKAGE_OK)
         return status;
+    // Before any work on each record: a table of millions would otherwise
+    // cost memory and time in every step below.
+    if (HoldsTooManyRecords(*source, view->location.manifestOffset)) {
+        view->summary = PackageSummary();
+        view->summary.badRecord = MAX_PACKAGE_RECORDS;
+        return PACKAGE_TOO_MANY_RECORDS;
+    }
+    SeekTo(source, view->location.manifestOffset);
     status = CheckPackage(source, &view->summary);
     if (status != PACKAGE_OK)
         return status;
@@ -80,7 +110,9 @@ bool OpenPackage(const ByteSource& source, const std::string& shownAs, PackageVi
         return Fail(failure, FAULT_NO_PACKAGE,
                     shownAs + ": holds no package: an installer stub as it was built, before vmpack build");
     std::string where;
-    if (status >= PACKAGE_DATA_PAST_END)
+    if (status == PACKAGE_TOO_MANY_RECORDS)
+        where = " (more than " + std::to_string(MAX_PACKAGE_RECORDS) + ")";
+    else if (status >= PACKAGE_DATA_PAST_END)
         where = " (record " + std::to_string(view->summary.badRecord) + ")";
     return Fail(failure, FAULT_DAMAGED, shownAs + ": damaged installer: " + PackageStatusText(status) + where);
 }

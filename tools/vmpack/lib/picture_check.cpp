@@ -9,6 +9,9 @@
 
 namespace {
 
+// The file header and the largest info header a BMP has.
+const size_t BMP_HEADER_MAX = 14 + 124;
+
 uint32_t Be32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
@@ -35,6 +38,18 @@ PictureCheck Bad(PictureFormat format, const std::string& problem)
     PictureCheck check;
     check.format = format;
     check.problem = problem;
+    return check;
+}
+
+// Sound as far as a file's head goes: what lies past it is checked when
+// the whole file is read.
+PictureCheck SoFar(PictureFormat format, uint32_t width, uint32_t height)
+{
+    PictureCheck check;
+    check.format = format;
+    check.width = width;
+    check.height = height;
+    check.sizeKnown = width != 0 && height != 0;
     return check;
 }
 
@@ -66,17 +81,22 @@ std::string ChunkName(const uint8_t* type)
     return name;
 }
 
-PictureCheck CheckPng(const uint8_t* b, size_t size)
+// Every check below reads size bytes at b; whole says they are the whole
+// file, not only its head.
+PictureCheck CheckPng(const uint8_t* b, size_t size, bool whole)
 {
     size_t at = 8;
     uint32_t width = 0, height = 0;
     bool header = false, pixels = false;
     while (true) {
         if (size - at < 12)
-            return Bad(PICTURE_PNG, "it ends inside a chunk (cut short?)");
+            return whole ? Bad(PICTURE_PNG, "it ends inside a chunk (cut short?)") : SoFar(PICTURE_PNG, width, height);
         uint32_t length = Be32(b + at);
-        if (length > 0x7FFFFFFF || length > size - at - 12)
+        if (length > 0x7FFFFFFF)
             return Bad(PICTURE_PNG, "a chunk runs past the end of the file (cut short?)");
+        if (length > size - at - 12)
+            return whole ? Bad(PICTURE_PNG, "a chunk runs past the end of the file (cut short?)")
+                         : SoFar(PICTURE_PNG, width, height);
         const uint8_t* type = b + at + 4;
         const uint8_t* data = type + 4;
         if (PngCrc(type, length + 4) != Be32(data + length))
@@ -120,7 +140,7 @@ bool SkipSubBlocks(const uint8_t* b, size_t size, size_t* at)
     return false;
 }
 
-PictureCheck CheckGif(const uint8_t* b, size_t size)
+PictureCheck CheckGif(const uint8_t* b, size_t size, bool whole)
 {
     if (size < 13)
         return Bad(PICTURE_GIF, "it ends inside its header (cut short?)");
@@ -159,6 +179,8 @@ PictureCheck CheckGif(const uint8_t* b, size_t size)
             return Bad(PICTURE_GIF, "it holds a block of unknown kind");
         }
     }
+    if (!whole)
+        return SoFar(PICTURE_GIF, width, height);
     return Bad(PICTURE_GIF, "it ends before its trailer (cut short?)");
 }
 
@@ -167,12 +189,14 @@ bool IsFrameMarker(uint8_t m)
     return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
-PictureCheck CheckJpeg(const uint8_t* b, size_t size)
+PictureCheck CheckJpeg(const uint8_t* b, size_t size, bool whole)
 {
     size_t at = 2;
     uint32_t width = 0, height = 0;
     bool frame = false;
     while (true) {
+        if (at >= size && !whole)
+            return SoFar(PICTURE_JPEG, width, height);
         if (at >= size)
             return Bad(PICTURE_JPEG, "it ends before its image data (cut short?)");
         if (b[at] != 0xFF)
@@ -180,12 +204,15 @@ PictureCheck CheckJpeg(const uint8_t* b, size_t size)
         while (at < size && b[at] == 0xFF)
             ++at;  // fill bytes before a marker
         if (at >= size)
-            return Bad(PICTURE_JPEG, "it ends before its image data (cut short?)");
+            return whole ? Bad(PICTURE_JPEG, "it ends before its image data (cut short?)")
+                         : SoFar(PICTURE_JPEG, width, height);
         uint8_t marker = b[at++];
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
             continue;
         if (marker == 0xD9 || marker == 0xD8)
             return Bad(PICTURE_JPEG, "it ends before its image data");
+        if (!whole && (size - at < 2 || (Be16(b + at) >= 2 && Be16(b + at) > size - at)))
+            return SoFar(PICTURE_JPEG, width, height);
         if (size - at < 2 || Be16(b + at) < 2 || Be16(b + at) > size - at)
             return Bad(PICTURE_JPEG, "a segment runs past the end of the file (cut short?)");
         uint32_t length = Be16(b + at);
@@ -205,6 +232,8 @@ PictureCheck CheckJpeg(const uint8_t* b, size_t size)
     }
     if (!frame)
         return Bad(PICTURE_JPEG, "its image data comes before any frame header");
+    if (!whole)
+        return SoFar(PICTURE_JPEG, width, height);
     // The entropy-coded data ends at the end-of-image marker.
     for (size_t i = at; i + 1 < size; ++i)
         if (b[i] == 0xFF && b[i + 1] == 0xD9)
@@ -212,7 +241,9 @@ PictureCheck CheckJpeg(const uint8_t* b, size_t size)
     return Bad(PICTURE_JPEG, "it has no end-of-image marker (cut short?)");
 }
 
-PictureCheck CheckBmp(const uint8_t* b, size_t size)
+// A BMP's header says all: its pixels are checked by where they lie in a
+// file of size bytes; b holds at least the header (or the whole file).
+PictureCheck CheckBmp(const uint8_t* b, uint64_t size)
 {
     if (size < 26)
         return Bad(PICTURE_BMP, "it ends inside its header (cut short?)");
@@ -294,23 +325,30 @@ const char* PictureFormatName(PictureFormat format)
     return "unknown";
 }
 
+PictureCheck CheckPictureHead(const uint8_t* head, size_t headSize, uint64_t fileSize)
+{
+    const bool whole = headSize >= fileSize;
+    const size_t size = whole ? static_cast<size_t>(fileSize) : headSize;
+    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size >= 8 && std::memcmp(head, png, 8) == 0)
+        return CheckPng(head, size, whole);
+    if (size >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0))
+        return CheckGif(head, size, whole);
+    if (size >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
+        return CheckJpeg(head, size, whole);
+    if (size >= 2 && head[0] == 'B' && head[1] == 'M')
+        return whole || headSize >= BMP_HEADER_MAX ? CheckBmp(head, fileSize) : SoFar(PICTURE_BMP, 0, 0);
+    return Bad(PICTURE_UNKNOWN, "it is not a BMP, JPEG, PNG or GIF picture (no known signature)");
+}
+
 PictureCheck CheckPicture(const uint8_t* bytes, size_t size)
 {
-    static const uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size >= 8 && std::memcmp(bytes, png, 8) == 0)
-        return CheckPng(bytes, size);
-    if (size >= 6 && (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0))
-        return CheckGif(bytes, size);
-    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-        return CheckJpeg(bytes, size);
-    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
-        return CheckBmp(bytes, size);
-    return Bad(PICTURE_UNKNOWN, "it is not a BMP, JPEG, PNG or GIF picture (no known signature)");
+    return CheckPictureHead(bytes, size, size);
 }
 
 std::string PictureLimitProblem(const PictureCheck& check)
 {
-    if (PictureSizeFits(check.width, check.height))
+    if (!check.sizeKnown || PictureSizeFits(check.width, check.height))
         return std::string();
     return "it is " + std::to_string(check.width) + " x " + std::to_string(check.height) +
            " pixels, larger than the slideshow shows: at most " + std::to_string(MAX_PICTURE_SIDE) +

@@ -13,7 +13,8 @@ enum PictureFormat { PICTURE_UNKNOWN, PICTURE_BMP, PICTURE_JPEG, PICTURE_PNG, PI
 struct PictureCheck {
     PictureFormat format = PICTURE_UNKNOWN;
     uint32_t width = 0, height = 0;
-    std::string problem;  // empty when the picture is sound
+    bool sizeKnown = true;  // false: a head that ends before the picture's size in pixels
+    std::string problem;    // empty when the picture is sound
 };
 
 // The format a file name's extension promises (any case): .bmp .dib,
@@ -22,6 +23,13 @@ PictureFormat PictureFormatOfName(const std::string& name);
 
 // Checks the bytes as the format their signature names.
 PictureCheck CheckPicture(const uint8_t* bytes, size_t size);
+
+// The same check of a file of fileSize bytes from its first headSize
+// bytes: everything the head holds is checked as CheckPicture checks it
+// (the signature, the header, the size in pixels, the chunks, segments or
+// blocks inside the head); what lies past the head is left to the check of
+// the whole file. A head that holds the whole file gets CheckPicture.
+PictureCheck CheckPictureHead(const uint8_t* head, size_t headSize, uint64_t fileSize);
 
 const char* PictureFormatName(PictureFormat format);
 

@@ -10,7 +10,17 @@
 
 namespace {
 
-bool CheckOnePicture(const NamedBytes& file, Failure* failure)
+// A file to check: its name, why it could not be read (empty when it
+// could), and its first headSize bytes of fileSize.
+struct FileToCheck {
+    const std::string& name;
+    const std::string& unreadable;
+    const uint8_t* head;
+    size_t headSize;
+    uint64_t fileSize;
+};
+
+bool CheckOnePicture(const FileToCheck& file, Failure* failure)
 {
     if (PictureFormatOfName(file.name) == PICTURE_UNKNOWN)
         return Fail(failure, FAULT_REQUEST,
@@ -18,7 +28,7 @@ bool CheckOnePicture(const NamedBytes& file, Failure* failure)
                                 ".jpeg, .jpe, .png or .gif");
     if (!file.unreadable.empty())
         return Fail(failure, FAULT_FILE, file.unreadable);
-    PictureCheck check = CheckPicture(file.bytes.data(), file.bytes.size());
+    PictureCheck check = CheckPictureHead(file.head, file.headSize, file.fileSize);
     if (!check.problem.empty())
         return Fail(failure, FAULT_REQUEST,
                     file.name + ": cannot be decoded as a " +
@@ -29,14 +39,20 @@ bool CheckOnePicture(const NamedBytes& file, Failure* failure)
     return tooLarge.empty() || Fail(failure, FAULT_REQUEST, file.name + ": " + tooLarge);
 }
 
-bool CheckOneSound(const NamedBytes& file, Failure* failure)
+bool CheckOneSound(const FileToCheck& file, Failure* failure)
 {
     if (SoundFormatOfName(file.name) != SOUND_UNKNOWN && !file.unreadable.empty())
         return Fail(failure, FAULT_FILE, file.unreadable);
-    SoundCheck check = CheckSound(file.name, file.bytes.data(), file.bytes.size());
+    SoundCheck check = CheckSoundHead(file.name, file.head, file.headSize, file.fileSize);
     return check.problem.empty() ||
            Fail(failure, FAULT_REQUEST,
                 file.name + ": not a sound the slideshow plays: " + check.problem + "; it plays " SOUND_KINDS_ACCEPTED);
+}
+
+bool CheckOneFile(const NamedBytes& file, bool picture, Failure* failure)
+{
+    FileToCheck whole = {file.name, file.unreadable, file.bytes.data(), file.bytes.size(), file.bytes.size()};
+    return picture ? CheckOnePicture(whole, failure) : CheckOneSound(whole, failure);
 }
 
 // Every file of the sources, each checked as a picture or a sound.
@@ -51,7 +67,7 @@ bool CollectFiles(std::vector<SlideshowSource>* sources, bool pictures, std::vec
                         source.name + ": the folder holds no " + (pictures ? "picture" : "sound") +
                             " file (files Explorer does not show are skipped, and so are sub-folders)");
         for (const NamedBytes& file : source.files)
-            if (pictures ? !CheckOnePicture(file, failure) : !CheckOneSound(file, failure))
+            if (!CheckOneFile(file, pictures, failure))
                 return false;
         for (NamedBytes& file : source.files)
             files->push_back(std::move(file));
@@ -72,6 +88,15 @@ bool SuffixOf(const std::string& path, std::string* suffix, Failure* failure)
 }
 
 }  // namespace
+
+bool CheckSlideshowFileHead(const std::string& name, bool picture, const uint8_t* head, size_t headSize,
+                            uint64_t fileSize, Failure* failure)
+{
+    const std::string unreadable = fileSize > MAX_UNPACKED_SIZE ? TooLargeMessage(name, fileSize, MAX_UNPACKED_SIZE)
+                                                                : std::string();
+    FileToCheck file = {name, unreadable, head, headSize, fileSize};
+    return picture ? CheckOnePicture(file, failure) : CheckOneSound(file, failure);
+}
 
 bool NameSlideshowMedia(const std::string& fileName, bool picture, uint32_t index, uint16_t mediaNumberBase,
                         MediaBytes* media, std::string* installedName, Failure* failure)
@@ -102,12 +127,12 @@ bool PlanSlideshow(std::vector<SlideshowSource> pictureSources, std::vector<Slid
         !CollectFiles(&soundSources, false, &files[1], failure))
         return false;
     uint64_t last = static_cast<uint64_t>(mediaNumberBase) + files[0].size() + files[1].size() - 1;
-    if (last > SLIDESHOW_LAST_MEDIA_NUMBER)
+    if (last > LAST_MEDIA_NUMBER)
         return Fail(failure, FAULT_REQUEST,
                     "build: " + std::to_string(files[0].size()) + " pictures and " + std::to_string(files[1].size()) +
                         " sounds numbered from " + std::to_string(mediaNumberBase) + " would reach " +
                         std::to_string(last) + "; media numbers end at " +
-                        std::to_string(SLIDESHOW_LAST_MEDIA_NUMBER) + " (fewer files, or a lower --media-base)");
+                        std::to_string(LAST_MEDIA_NUMBER) + " (fewer files, or a lower --media-base)");
 
     std::vector<std::string> names[2];
     uint32_t index = RECORD_FIRST_MEDIA;

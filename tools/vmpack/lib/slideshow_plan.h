@@ -13,12 +13,7 @@
 
 #include "build_request.h"
 #include "format/playlist.h"
-
-enum : uint32_t {
-    // Media numbers stay at four digits, so every media file keeps a
-    // short (8.3) name of its own.
-    SLIDESHOW_LAST_MEDIA_NUMBER = 9999,
-};
+#include "package_limits.h"
 
 // One --pictures or --sounds argument: a folder's files (or one file), in
 // showing order (a folder as Explorer shows it, explorer_view.h).
@@ -37,6 +32,15 @@ struct SlideshowSource {
 bool PlanSlideshow(std::vector<SlideshowSource> pictures, std::vector<SlideshowSource> sounds,
                    const SlideshowSettings& settings, uint16_t mediaNumberBase, std::vector<MediaBytes>* media,
                    std::string* data, Failure* failure);
+
+// The check PlanSlideshow gives one picture or sound, from the first
+// headSize bytes of a file of fileSize: a file larger than a packaged file
+// can be is refused by its size (FAULT_FILE, the message reading it gives),
+// a head that holds the whole file gets the whole check, and a larger file
+// is checked as far as its head goes (picture_check.h, sound_check.h), the
+// rest when the build reads it. The studio checks a dropped file so.
+bool CheckSlideshowFileHead(const std::string& name, bool picture, const uint8_t* head, size_t headSize,
+                            uint64_t fileSize, Failure* failure);
 
 // The media record a slideshow file becomes at record index: its suffix,
 // kind marker and origin in *media, and its installed name

@@ -47,7 +47,9 @@ bool WalkChunks(const uint8_t* b, size_t size, size_t at, bool bigEndian, const 
     return found[0] && found[1];
 }
 
-SoundCheck CheckWav(const uint8_t* b, size_t size)
+// Each check reads size bytes at b; whole says they are the whole file, not
+// only its head, so a walk that leaves a head is sound as far as it went.
+SoundCheck CheckWav(const uint8_t* b, size_t size, bool whole)
 {
     bool found[2] = {false, false};  // fmt, data
     // The fmt chunk must be whole; the data may be cut short by a writer
@@ -56,7 +58,7 @@ SoundCheck CheckWav(const uint8_t* b, size_t size)
     while (at <= size && size - at >= 8 && !found[1]) {
         uint32_t length = Le32(b + at + 4);
         if (std::memcmp(b + at, "fmt ", 4) == 0) {
-            if (length < 16 || length > size - at - 8)
+            if (length < 16 || (whole && length > size - at - 8))
                 return Result(SOUND_WAV, "its fmt chunk is cut short");
             found[0] = true;
         } else if (std::memcmp(b + at, "data", 4) == 0) {
@@ -69,6 +71,8 @@ SoundCheck CheckWav(const uint8_t* b, size_t size)
             break;
         at += 8 + static_cast<size_t>(length) + (length & 1);
     }
+    if (!whole && !found[1])
+        return Result(SOUND_WAV, nullptr);
     if (!found[0])
         return Result(SOUND_WAV, "it has no fmt chunk (cut short?)");
     if (!found[1])
@@ -84,7 +88,7 @@ bool IsMpegFrameHeader(const uint8_t* p)
            (p[2] >> 4) != 0xF && (p[2] >> 4) != 0 && ((p[2] >> 2) & 3) != 3;
 }
 
-SoundCheck CheckMp3(const uint8_t* b, size_t size)
+SoundCheck CheckMp3(const uint8_t* b, size_t size, bool whole)
 {
     size_t at = 0;
     if (size >= 10 && std::memcmp(b, "ID3", 3) == 0) {
@@ -99,13 +103,13 @@ SoundCheck CheckMp3(const uint8_t* b, size_t size)
             ++at;
     }
     if (at >= size || size - at < 4)
-        return Result(SOUND_MP3, "it holds no audio frame after its ID3 tag (cut short?)");
+        return Result(SOUND_MP3, whole ? "it holds no audio frame after its ID3 tag (cut short?)" : nullptr);
     if (!IsMpegFrameHeader(b + at))
         return Result(SOUND_MP3, "no MPEG audio frame header follows its ID3 tag");
     return Result(SOUND_MP3, nullptr);
 }
 
-SoundCheck CheckMidi(const uint8_t* b, size_t size)
+SoundCheck CheckMidi(const uint8_t* b, size_t size, bool whole)
 {
     if (size < 14 || Be32(b + 4) < 6)
         return Result(SOUND_MIDI, "its MThd header is cut short");
@@ -114,16 +118,18 @@ SoundCheck CheckMidi(const uint8_t* b, size_t size)
     if (format > 2 || tracks == 0)
         return Result(SOUND_MIDI, "its MThd header names no valid format or no track");
     size_t at = 8 + static_cast<size_t>(Be32(b + 4));
+    if (!whole && (at > size || size - at < 8))
+        return Result(SOUND_MIDI, nullptr);
     if (at > size || size - at < 8 || std::memcmp(b + at, "MTrk", 4) != 0)
         return Result(SOUND_MIDI, "no MTrk track follows its header (cut short?)");
     return Result(SOUND_MIDI, nullptr);
 }
 
-SoundCheck CheckAiff(const uint8_t* b, size_t size)
+SoundCheck CheckAiff(const uint8_t* b, size_t size, bool whole)
 {
     static const char* const wanted[2] = {"COMM", "SSND"};
     bool found[2] = {false, false};
-    if (!WalkChunks(b, size, 12, true, wanted, found))
+    if (!WalkChunks(b, size, 12, true, wanted, found) && whole)
         return Result(SOUND_AIFF, found[0] ? "it has no SSND chunk (cut short?)" : "it has no COMM chunk (cut short?)");
     return Result(SOUND_AIFF, nullptr);
 }
@@ -131,22 +137,22 @@ SoundCheck CheckAiff(const uint8_t* b, size_t size)
 const uint8_t ASF_HEADER_GUID[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                                      0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
 
-SoundCheck CheckBytes(const uint8_t* b, size_t size)
+SoundCheck CheckBytes(const uint8_t* b, size_t size, bool whole)
 {
     if (size >= 12 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WAVE", 4) == 0)
-        return CheckWav(b, size);
+        return CheckWav(b, size, whole);
     if (size >= 12 && std::memcmp(b, "FORM", 4) == 0 &&
         (std::memcmp(b + 8, "AIFF", 4) == 0 || std::memcmp(b + 8, "AIFC", 4) == 0))
-        return CheckAiff(b, size);
+        return CheckAiff(b, size, whole);
     if (size >= 4 && std::memcmp(b, "MThd", 4) == 0)
-        return CheckMidi(b, size);
+        return CheckMidi(b, size, whole);
     if (size >= 16 && std::memcmp(b, ASF_HEADER_GUID, 16) == 0) {
         if (size < 30)
             return Result(SOUND_WMA, "its header object is cut short");
         return Result(SOUND_WMA, nullptr);
     }
     if ((size >= 3 && std::memcmp(b, "ID3", 3) == 0) || (size >= 4 && IsMpegFrameHeader(b)))
-        return CheckMp3(b, size);
+        return CheckMp3(b, size, whole);
     return Result(SOUND_UNKNOWN, "it is not a WAV, MP3, MIDI, WMA or AIFF sound (no known header)");
 }
 
@@ -183,10 +189,16 @@ const char* SoundFormatName(SoundFormat format)
 
 SoundCheck CheckSound(const std::string& name, const uint8_t* bytes, size_t size)
 {
+    return CheckSoundHead(name, bytes, size, size);
+}
+
+SoundCheck CheckSoundHead(const std::string& name, const uint8_t* head, size_t headSize, uint64_t fileSize)
+{
     SoundFormat named = SoundFormatOfName(name);
     if (named == SOUND_UNKNOWN)
         return Result(SOUND_UNKNOWN, "its name does not end in the extension of a sound the slideshow plays");
-    SoundCheck check = CheckBytes(bytes, size);
+    const bool whole = headSize >= fileSize;
+    SoundCheck check = CheckBytes(head, whole ? static_cast<size_t>(fileSize) : headSize, whole);
     if (check.problem.empty() && check.format != named)
         check.problem = std::string("its name promises ") + SoundFormatName(named) + " but it holds " +
                         (check.format == SOUND_MP3 || check.format == SOUND_AIFF ? "an " : "a ") +

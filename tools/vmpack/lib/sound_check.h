@@ -27,4 +27,8 @@ SoundFormat SoundFormatOfName(const std::string& name);
 // the format the name promises.
 SoundCheck CheckSound(const std::string& name, const uint8_t* bytes, size_t size);
 
+// The same check of a file of fileSize bytes from its first headSize bytes:
+// a header or chunk walk that leaves the head is sound as far as it went.
+SoundCheck CheckSoundHead(const std::string& name, const uint8_t* head, size_t headSize, uint64_t fileSize);
+
 const char* SoundFormatName(SoundFormat format);

@@ -1,4 +1,5 @@
 #include "open_file.h"
+#include "exit_status.h"
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error, uint64_t limit,
                    uint64_t* sizeFound)
@@ -15,8 +16,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::stri
     }
     if (size > limit) {
         std::fclose(file);
-        *error = path + ": is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
-                 " it can be here; nothing of it was read";
+        *error = TooLargeMessage(path, size, limit);
         return false;
     }
     out->reserve(static_cast<size_t>(size));

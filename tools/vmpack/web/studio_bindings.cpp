@@ -16,6 +16,7 @@
 #include "format/naming.h"
 #include "format/playlist.h"
 #include "js_byte_source.h"
+#include "package_limits.h"
 #include "package_listing.h"
 #include "package_records.h"
 #include "package_view.h"
@@ -101,26 +102,34 @@ std::vector<SlideshowSource> SourcesOf(const val& files, bool withBytes)
     return sources;
 }
 
-// One dropped file, checked as the build checks a picture or a sound, so
-// a refusal shows beside it with vmpack's own message.
-val CheckMediaFile(std::string name, val bytes, bool picture)
+// How much of a dropped picture or sound the page reads to check it: a
+// file up to this size gets the build's whole check, a larger one the
+// check of its head (the rest is checked when the build reads it).
+const uint32_t MEDIA_CHECK_HEAD = 8u << 20;
+
+// One dropped file, checked from its head as the build checks a picture or
+// a sound, so a refusal shows beside it with vmpack's own message.
+val CheckMediaHead(std::string name, val head, double fileSize, bool picture)
 {
-    std::vector<SlideshowSource> sources(1);
-    sources[0].name = name;
-    sources[0].files.push_back({name, BytesOf(bytes), ""});
-    std::vector<SlideshowSource> none;
-    std::vector<MediaBytes> media;
-    std::string data;
+    std::vector<uint8_t> bytes = BytesOf(head);
     Failure failure;
-    bool planned = picture ? PlanSlideshow(std::move(sources), std::move(none), SlideshowSettings(), 1, &media, &data,
-                                           &failure)
-                           : PlanSlideshow(std::move(none), std::move(sources), SlideshowSettings(), 1, &media, &data,
-                                           &failure);
-    if (!planned)
+    if (!CheckSlideshowFileHead(name, picture, bytes.data(), bytes.size(), static_cast<uint64_t>(fileSize), &failure))
         return FailureOf(failure);
     val result = val::object();
     result.set("ok", true);
     return result;
+}
+
+// The limits the page keeps to, the core's own.
+val Limits()
+{
+    val limits = val::object();
+    limits.set("mediaCheckHead", MEDIA_CHECK_HEAD);
+    limits.set("maxMediaFiles", static_cast<uint32_t>(MAX_MEDIA_FILES));
+    limits.set("maxFileSize", static_cast<uint32_t>(MAX_UNPACKED_SIZE));
+    limits.set("maxBuildFileSize", static_cast<uint32_t>(MAX_BUILD_FILE_SIZE));
+    limits.set("maxLicenceFileSize", static_cast<uint32_t>(MAX_LICENCE_FILE_SIZE));
+    return limits;
 }
 
 // The order a batch of dropped files is added in, as indexes into names:
@@ -366,7 +375,8 @@ val FitPictureTo(int width, int height, int areaWidth, int areaHeight)
 
 EMSCRIPTEN_BINDINGS(studio_core)
 {
-    emscripten::function("checkMediaFile", &CheckMediaFile);
+    emscripten::function("checkMediaHead", &CheckMediaHead);
+    emscripten::function("limits", &Limits);
     emscripten::function("folderOrder", &FolderOrderOf);
     emscripten::function("slideshowPlan", &SlideshowPlanOf);
     emscripten::function("buildSlideshow", &BuildSlideshow);

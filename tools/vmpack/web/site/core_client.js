@@ -51,9 +51,9 @@ export class CoreClient {
       if (job.onProgress) job.onProgress(message.progress);
       return;
     }
-    if (message.check) {
+    if (message.checks) {
       this.arm(message.id);
-      if (job.onCheck) job.onCheck(message.check);
+      if (job.onChecks) job.onChecks(message.checks);
       return;
     }
     clearTimeout(job.timer);
@@ -68,10 +68,10 @@ export class CoreClient {
     }
   }
 
-  call(op, args = {}, {onProgress, onCheck} = {}) {
+  call(op, args = {}, {onProgress, onChecks} = {}) {
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
-      this.pending.set(id, {resolve, reject, onProgress, onCheck, timer: 0});
+      this.pending.set(id, {resolve, reject, onProgress, onChecks, timer: 0});
       this.arm(id);
       this.worker.postMessage({id, op, args});
     });

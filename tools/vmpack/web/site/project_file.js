@@ -72,23 +72,41 @@ function byteOrder(a, b) {
 
 // Reads a project zip's entries ([{name, blob}]) back. Returns {name,
 // licence, settings, pictures: [{name, blob}], sounds} or throws an Error
-// that says what is missing.
-export function readProject(entries) {
+// that says what is missing or too much: a build file or licence larger
+// than vmpack reads, or more pictures and sounds than one installer holds
+// (maxItems).
+export function readProject(entries, {maxItems = Infinity, maxBuildFileSize = Infinity, maxLicenceFileSize = Infinity} = {}) {
   const byName = new Map(entries.map((entry) => [entry.name, entry]));
   const buildFile = entries.find((entry) => entry.name.toLowerCase().endsWith('.ini') && !entry.name.includes('/'));
   if (!buildFile) throw new Error(`the zip holds no build file (${BUILD_FILE_NAME})`);
+  if (buildFile.blob.size > maxBuildFileSize) {
+    throw new Error(`${buildFile.name}: is ${buildFile.blob.size} bytes, more than the ${maxBuildFileSize} a build file can be`);
+  }
   return buildFile.blob.text().then((text) => {
     const project = {name: '', licence: null, settings: {seconds: 5, fade: true, sound: true, random: false},
       pictures: [], sounds: []};
     let section = '';
+    let items = 0;
+    // Counted before a folder's files are gathered, so a build file naming
+    // one folder many times stops at the limit.
+    const count = (key, value, n) => {
+      items += n;
+      if (items > maxItems) {
+        throw new Error(`${buildFile.name}: ${key} = ${value}: the project would hold more than ${maxItems} pictures and sounds, more than one installer can`);
+      }
+    };
     const take = (key, value) => {
       // A folder stands for its files, in byte order of their names.
       const exact = byName.get(value);
-      if (exact) return [{name: value.split('/').pop(), blob: exact.blob}];
+      if (exact) {
+        count(key, value, 1);
+        return [{name: value.split('/').pop(), blob: exact.blob}];
+      }
       const prefix = value.replace(/\/$/, '') + '/';
       const inFolder = entries.filter((e) => e.name.startsWith(prefix) && !e.name.slice(prefix.length).includes('/')
         && !e.name.slice(prefix.length).startsWith('.'));
       if (inFolder.length === 0) throw new Error(`${buildFile.name}: ${key} = ${value}: the zip holds no such file or folder`);
+      count(key, value, inFolder.length);
       return inFolder.sort((a, b) => byteOrder(a.name, b.name)).map((e) => ({name: e.name.split('/').pop(), blob: e.blob}));
     };
     for (const raw of text.replace(/^\uFEFF/, '').split(/\r?\n/)) {
@@ -104,6 +122,9 @@ export function readProject(entries) {
       else if (section === 'package' && (key === 'licence' || key === 'license')) {
         const entry = byName.get(value);
         if (!entry) throw new Error(`${buildFile.name}: licence = ${value}: the zip holds no such file`);
+        if (entry.blob.size > maxLicenceFileSize) {
+          throw new Error(`${value}: is ${entry.blob.size} bytes, more than the ${maxLicenceFileSize} a licence file can be`);
+        }
         project.licence = {name: value.split('/').pop(), blob: entry.blob};
       } else if (section === 'slideshow' && key === 'pictures') project.pictures.push(...take(key, value));
       else if (section === 'slideshow' && key === 'sounds') project.sounds.push(...take(key, value));

@@ -4,7 +4,7 @@
 // draws them, and puts every name and message into the page as text.
 import {CoreClient} from './core_client.js';
 import {playPreview} from './preview.js';
-import {projectEntries, readProject} from './project_file.js';
+import {projectEntries} from './project_file.js';
 
 const core = new CoreClient();
 const $ = (id) => document.getElementById(id);
@@ -104,8 +104,12 @@ async function addFiles(batch) {
   setMakeStatus(`Checking ${batch.length} file${batch.length === 1 ? '' : 's'}…`);
   const asked = batch.map(({name, file}) => ({name, file, kind: kindOf(file, name)}));
   let answers;
+  const bar = $('make-progress');
+  const label = $('make-progress-label');
   try {
-    answers = await core.call('checkFiles', {files: asked});
+    answers = await core.call('checkFiles', {files: asked}, {onProgress: (p) => showProgress(bar, label, p)});
+    bar.value = 0;
+    label.textContent = 'Ready';
   } catch (error) {
     setMakeStatus(error.message);
     return;
@@ -422,9 +426,13 @@ $('open-project').addEventListener('change', async (event) => {
   const file = event.target.files[0];
   event.target.value = '';
   if (!file) return;
+  const bar = $('make-progress');
+  const label = $('make-progress-label');
   try {
-    const {entries} = await core.call('readProject', {file});
-    const project = await readProject(entries);
+    setMakeStatus(`Opening ${file.name}…`);
+    const project = await core.call('readProject', {file}, {onProgress: (p) => showProgress(bar, label, p)});
+    bar.value = 0;
+    label.textContent = 'Ready';
     for (const item of make.items) if (item.url) URL.revokeObjectURL(item.url);
     make.items = [];
     make.refused = [];
@@ -448,12 +456,27 @@ $('open-project').addEventListener('change', async (event) => {
     setMakeStatus(`Opened ${file.name}: ${project.pictures.length} pictures, ${project.sounds.length} sounds.`);
     changed();
   } catch (error) {
+    bar.value = 0;
+    label.textContent = 'Not opened';
     setMakeStatus(`${file.name}: ${error.message}`);
   }
 });
 
 // ---------------------------------------------------------------- Inspect
-const inspect = {file: null, listing: null, serial: 0, urls: []};
+// The table shows one page of records at a time, so an installer of
+// thousands of files costs the page no more than a hundred rows; checks
+// arrive in batches, and thumbnails are made for the page in view only.
+const PAGE_ROWS = 100;
+const AUTO_THUMBNAIL_LIMIT = 16 * 1024 * 1024;   // larger pictures show on request
+const THUMBNAIL_BATCH_BYTES = 64 * 1024 * 1024;  // extracted in one worker call at most
+
+const inspect = {
+  file: null, listing: null, serial: 0,
+  checks: [],          // by record index: the verification's outcome, once known
+  page: 0,
+  looks: new Map(),    // record index -> {url, kind}: what the Look cell shows
+  thumbnails: false,   // true once every record verified: the page in view gets thumbnails
+};
 
 function setInspectStatus(text) { $('inspect-status').textContent = text; }
 
@@ -472,6 +495,14 @@ function hex(n) { return `0x${n.toString(16).toUpperCase().padStart(8, '0')}`; }
 function isPictureName(name) { return PICTURE_EXTENSIONS.includes(extensionOf(name)); }
 function isSoundName(name) { return SOUND_EXTENSIONS.includes(extensionOf(name)); }
 
+function forgetLooks(keep = () => false) {
+  for (const [index, look] of inspect.looks) {
+    if (keep(index)) continue;
+    URL.revokeObjectURL(look.url);
+    inspect.looks.delete(index);
+  }
+}
+
 function renderListing(listing) {
   const summary = $('summary');
   summary.replaceChildren();
@@ -483,34 +514,123 @@ function renderListing(listing) {
   summaryRow(summary, 'Signature', listing.signed
     ? `certificate table of ${listing.signature.size} bytes at 0x${listing.signature.offset.toString(16).toUpperCase()}` : 'none');
   $('licence-text').textContent = listing.licence;
-  const body = $('records').tBodies[0];
-  body.replaceChildren();
-  for (const r of listing.records) {
-    const tr = element('tr', {attrs: {'data-index': String(r.index)}});
-    tr.append(element('td', {text: String(r.index), className: 'num'}),
-      element('td', {text: r.name}),
-      element('td', {text: r.folder === 'windows' ? 'Windows directory' : 'data folder'}),
-      element('td', {text: r.compressed ? 'compressed' : 'raw'}),
-      element('td', {text: String(r.stored), className: 'num'}),
-      element('td', {text: String(r.size), className: 'num'}),
-      element('td', {text: hex(r.offset), className: 'num'}),
-      element('td', {text: 'waiting', className: 'check'}));
-    const look = element('td', {className: 'look'});
-    if (isPictureName(r.name) || isSoundName(r.name)) {
-      const show = element('button', {text: isPictureName(r.name) ? 'Show' : 'Play',
-        attrs: {type: 'button', 'aria-label': `${isPictureName(r.name) ? 'Show' : 'Play'} ${r.name}`}});
-      show.addEventListener('click', () => showRecord(r, look));
-      look.append(show);
-    }
-    const get = element('td');
-    const button = element('button', {text: 'Download', attrs: {type: 'button', 'aria-label': `Download ${r.name}`}});
-    button.addEventListener('click', () => downloadRecord(r));
-    get.append(button);
-    tr.append(look, get);
-    body.append(tr);
-  }
+  inspect.checks = new Array(listing.records.length);
+  inspect.page = 0;
+  renderPage();
   $('playlist').textContent = listing.playlist.length ? listing.playlist.join('\n') : '(not a slideshow)';
   $('inspect-result').hidden = false;
+}
+
+function showCheck(cell, check) {
+  if (!check) return;
+  cell.textContent = check.sound ? `ok (${check.detail})` : `DAMAGED: ${check.detail}`;
+  cell.className = `check ${check.sound ? 'ok' : 'bad'}`;
+}
+
+function showLook(cell, r, look) {
+  if (look.kind === 'picture') {
+    const img = element('img', {className: 'thumb', attrs: {alt: r.name, decoding: 'async'}});
+    img.src = look.url;
+    cell.replaceChildren(img);
+  } else {
+    const audio = element('audio', {attrs: {controls: '', 'aria-label': r.name}});
+    audio.src = look.url;
+    cell.replaceChildren(audio);
+  }
+}
+
+function recordRow(r) {
+  const tr = element('tr', {attrs: {'data-index': String(r.index)}});
+  const check = element('td', {text: 'waiting', className: 'check'});
+  showCheck(check, inspect.checks[r.index]);
+  tr.append(element('td', {text: String(r.index), className: 'num'}),
+    element('td', {text: r.name}),
+    element('td', {text: r.folder === 'windows' ? 'Windows directory' : 'data folder'}),
+    element('td', {text: r.compressed ? 'compressed' : 'raw'}),
+    element('td', {text: String(r.stored), className: 'num'}),
+    element('td', {text: String(r.size), className: 'num'}),
+    element('td', {text: hex(r.offset), className: 'num'}),
+    check);
+  const look = element('td', {className: 'look'});
+  if (inspect.looks.has(r.index)) {
+    showLook(look, r, inspect.looks.get(r.index));
+  } else if (isPictureName(r.name) || isSoundName(r.name)) {
+    const show = element('button', {text: isPictureName(r.name) ? 'Show' : 'Play',
+      attrs: {type: 'button', 'aria-label': `${isPictureName(r.name) ? 'Show' : 'Play'} ${r.name}`}});
+    show.addEventListener('click', () => showRecord(r));
+    look.append(show);
+  }
+  const get = element('td');
+  const button = element('button', {text: 'Download', attrs: {type: 'button', 'aria-label': `Download ${r.name}`}});
+  button.addEventListener('click', () => downloadRecord(r));
+  get.append(button);
+  tr.append(look, get);
+  return tr;
+}
+
+// The row of a record, when it is on the page in view.
+function rowOf(index) {
+  const at = index - inspect.page * PAGE_ROWS;
+  const rows = $('records').tBodies[0].rows;
+  return at >= 0 && at < rows.length ? rows[at] : null;
+}
+
+function renderPage() {
+  const {records} = inspect.listing;
+  const pages = Math.max(1, Math.ceil(records.length / PAGE_ROWS));
+  inspect.page = Math.min(Math.max(0, inspect.page), pages - 1);
+  const first = inspect.page * PAGE_ROWS;
+  const shown = records.slice(first, first + PAGE_ROWS);
+  forgetLooks((index) => index >= first && index < first + shown.length);
+  $('records').tBodies[0].replaceChildren(...shown.map(recordRow));
+  const pager = $('records-pager');
+  pager.hidden = pages === 1;
+  $('records-range').textContent = `Files ${first + 1}–${first + shown.length} of ${records.length}`;
+  $('records-previous').disabled = inspect.page === 0;
+  $('records-next').disabled = inspect.page === pages - 1;
+  makeThumbnails();
+}
+
+function turnPage(by) {
+  inspect.page += by;
+  renderPage();
+}
+$('records-previous').addEventListener('click', () => turnPage(-1));
+$('records-next').addEventListener('click', () => turnPage(1));
+
+// Thumbnails of the pictures on the page in view, extracted in batches of
+// a bounded size; a turned page or another installer drops the rest.
+let thumbnailSerial = 0;
+async function makeThumbnails() {
+  if (!inspect.thumbnails) return;
+  const serial = ++thumbnailSerial;
+  const first = inspect.page * PAGE_ROWS;
+  const wanted = inspect.listing.records.slice(first, first + PAGE_ROWS)
+    .filter((r) => isPictureName(r.name) && r.size <= AUTO_THUMBNAIL_LIMIT && !inspect.looks.has(r.index));
+  while (wanted.length > 0 && serial === thumbnailSerial) {
+    const batch = [];
+    let bytes = 0;
+    while (wanted.length > 0 && (batch.length === 0 || bytes + wanted[0].size <= THUMBNAIL_BATCH_BYTES)) {
+      bytes += wanted[0].size;
+      batch.push(wanted.shift());
+    }
+    let made;
+    try {
+      made = await core.call('thumbnails', {indexes: batch.map((r) => r.index)});
+    } catch (error) {
+      inspectError(error.message, error.kind);
+      return;
+    }
+    if (serial !== thumbnailSerial) return;
+    for (const {index, blob} of made) {
+      const row = blob ? rowOf(index) : null;
+      if (!row || inspect.looks.has(index)) continue;
+      const look = {url: URL.createObjectURL(blob), kind: 'picture'};
+      inspect.looks.set(index, look);
+      showLook(row.querySelector('.look'), inspect.listing.records[index], look);
+    }
+  }
+  if (serial === thumbnailSerial) document.body.dataset.thumbnails = String(inspect.page);
 }
 
 async function extractRecord(r) {
@@ -522,21 +642,16 @@ async function extractRecord(r) {
   return result;
 }
 
-async function showRecord(r, cell) {
+async function showRecord(r) {
   try {
     const {blob} = await extractRecord(r);
-    const url = URL.createObjectURL(blob);
-    inspect.urls.push(url);
-    if (isPictureName(r.name)) {
-      const img = element('img', {className: 'thumb', attrs: {alt: r.name, decoding: 'async'}});
-      img.src = url;
-      cell.replaceChildren(img);
-    } else {
-      const audio = element('audio', {attrs: {controls: '', 'aria-label': r.name}});
-      audio.src = url;
-      cell.replaceChildren(audio);
-      audio.play().catch(() => {});
-    }
+    const row = rowOf(r.index);
+    if (!row) return;
+    const look = {url: URL.createObjectURL(blob), kind: isPictureName(r.name) ? 'picture' : 'sound'};
+    inspect.looks.set(r.index, look);
+    const cell = row.querySelector('.look');
+    showLook(cell, r, look);
+    if (look.kind === 'sound') cell.querySelector('audio').play().catch(() => {});
   } catch (error) {
     inspectError(error.message, error.kind);
   }
@@ -564,12 +679,11 @@ $('download-all').addEventListener('click', async () => {
   }
 });
 
-const AUTO_THUMBNAIL_LIMIT = 16 * 1024 * 1024;
-
 async function openInstaller(file) {
   const serial = ++inspect.serial;
-  for (const url of inspect.urls) URL.revokeObjectURL(url);
-  inspect.urls = [];
+  ++thumbnailSerial;
+  forgetLooks();
+  inspect.thumbnails = false;
   inspect.file = file;
   inspect.listing = null;
   inspectError('');
@@ -580,6 +694,7 @@ async function openInstaller(file) {
   label.textContent = 'Reading…';
   setInspectStatus(`Reading ${file.name}…`);
   document.body.dataset.inspect = 'working';
+  delete document.body.dataset.thumbnails;
   try {
     const opened = await core.call('open', {file, name: file.name});
     if (serial !== inspect.serial) return;
@@ -594,14 +709,16 @@ async function openInstaller(file) {
     renderListing(opened.listing);
     setInspectStatus(`${file.name}: ${opened.listing.records.length} files. Verifying…`);
     label.textContent = 'Verifying';
-    const rows = $('records').tBodies[0].rows;
     const {damaged} = await core.call('verify', {}, {
       onProgress: (p) => showProgress(bar, label, p),
-      onCheck: (check) => {
-        const cell = rows[check.index].querySelector('.check');
-        cell.textContent = check.sound ? `ok (${check.detail})` : `DAMAGED: ${check.detail}`;
-        cell.className = `check ${check.sound ? 'ok' : 'bad'}`;
-        if (!check.sound && !$('inspect-error').textContent) inspectError(check.message, 'damaged');
+      onChecks: (checks) => {
+        if (serial !== inspect.serial) return;
+        for (const check of checks) {
+          inspect.checks[check.index] = check;
+          const row = rowOf(check.index);
+          if (row) showCheck(row.querySelector('.check'), check);
+          if (!check.sound && !$('inspect-error').textContent) inspectError(check.message, 'damaged');
+        }
       },
     });
     if (serial !== inspect.serial) return;
@@ -610,11 +727,8 @@ async function openInstaller(file) {
     setInspectStatus(damaged ? `${file.name}: ${damaged} damaged record(s)` : `${file.name}: every file verified.`);
     document.body.dataset.inspect = damaged ? 'failed' : 'done';
     if (!damaged) {
-      for (const r of opened.listing.records) {
-        if (serial !== inspect.serial) return;
-        if (isPictureName(r.name) && r.size <= AUTO_THUMBNAIL_LIMIT) await showRecord(r, rows[r.index].querySelector('.look'));
-      }
-      if (serial === inspect.serial) label.textContent = 'Verified';
+      inspect.thumbnails = true;
+      makeThumbnails();
     }
   } catch (error) {
     if (serial !== inspect.serial) return;

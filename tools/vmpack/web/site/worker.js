@@ -10,11 +10,13 @@
 // say): the page starts a fresh worker.
 import createStudioCore from './studio_core.mjs';
 import {writeZip, readZip} from './zip.js';
+import {readProject} from './project_file.js';
 
 const reader = new FileReaderSync();
 let core = null;
+let limits = null;  // the core's own: how many media files a build holds, and so on
 let fatal = false;
-const ready = createStudioCore().then((module) => { core = module; });
+const ready = createStudioCore().then((module) => { core = module; limits = core.limits(); });
 
 function readWhole(file) {
   return new Uint8Array(reader.readAsArrayBuffer(file));
@@ -59,12 +61,15 @@ let opened = null;  // {file, name}: the installer the core holds open
 const ops = {
   // A batch in the order vmpack takes a folder's files (names it skips
   // left out), each checked as the build checks a picture or a sound, with
-  // vmpack's own message when refused.
-  async checkFiles({files}) {
+  // vmpack's own message when refused. Only a head of each file is read: a
+  // file too large to pack is refused by its size, unread.
+  async checkFiles({files}, progress) {
     const order = core.folderOrder(files.map(({name}) => name));
-    return order.map((index) => {
+    return order.map((index, n) => {
       const {name, file, kind} = files[index];
-      const result = core.checkMediaFile(name, readWhole(file), kind === 'picture');
+      const head = new Uint8Array(reader.readAsArrayBuffer(file.slice(0, Math.min(file.size, limits.mediaCheckHead))));
+      const result = core.checkMediaHead(name, head, file.size, kind === 'picture');
+      progress(n + 1, order.length, name);
       return result.ok ? {index, ok: true} : {index, ok: false, message: result.message};
     });
   },
@@ -99,12 +104,34 @@ const ops = {
     return {ok: true, listing: result.listing};
   },
 
+  // Each record's outcome goes to the page in batches (a message each
+  // 50 ms at most), so thousands of small records cost the page few
+  // messages and redraws.
   async verify(args, progress) {
     if (!opened) throw new Error('no installer is open');
-    const checks = [];
-    const damaged = core.verifyInstaller((done, total, label) => progress(done, total, label),
-      (check) => { checks.push(check); self.postMessage({id: args.id, check}); });
-    return {damaged, checks};
+    let batch = [];
+    let sent = performance.now();
+    const flush = () => {
+      if (batch.length) self.postMessage({id: args.id, checks: batch});
+      batch = [];
+      sent = performance.now();
+    };
+    const damaged = core.verifyInstaller((done, total, label) => progress(done, total, label), (check) => {
+      batch.push(check);
+      if (performance.now() - sent >= 50) flush();
+    });
+    flush();
+    return {damaged};
+  },
+
+  // The pictures of one page of the table, for thumbnails: [{index, blob}].
+  async thumbnails({indexes}, progress) {
+    if (!opened) throw new Error('no installer is open');
+    return indexes.map((index, n) => {
+      const result = core.extractRecord(index, () => {});
+      progress(n + 1, indexes.length, result.ok ? result.name : '');
+      return result.ok ? {index, blob: new Blob([result.bytes])} : {index, message: result.message};
+    });
   },
 
   async extract({index}, progress) {
@@ -136,9 +163,13 @@ const ops = {
       name, bytes: file ? readWhole(file) : new TextEncoder().encode(text)})))};
   },
 
-  async readProject({file}) {
-    const entries = await readZip(file);
-    return {entries: entries.map(({name, bytes}) => ({name, blob: new Blob([bytes])}))};
+  // A project zip: no more files than a project holds, each read to its
+  // declared size and no further, with progress for every entry; then
+  // its build file, with no more pictures and sounds than a build holds.
+  async readProject({file}, progress) {
+    const entries = await readZip(file, {maxFiles: limits.maxMediaFiles + 2, onProgress: progress});
+    return readProject(entries, {maxItems: limits.maxMediaFiles, maxBuildFileSize: limits.maxBuildFileSize,
+      maxLicenceFileSize: limits.maxLicenceFileSize});
   },
 };
 

@@ -4,19 +4,34 @@
 // takes deflated entries, inflated by the browser's DecompressionStream,
 // so a project zipped again by another program still opens.
 
-const CRC_TABLE = (() => {
-  const table = new Uint32Array(256);
+// CRC-32, eight bytes a step (a table for each byte's place), so a
+// project of a gigabyte is checked in a few seconds.
+const CRC_TABLES = (() => {
+  const tables = new Int32Array(256 * 8);
   for (let n = 0; n < 256; n++) {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c >>> 0;
+    tables[n] = c;
   }
-  return table;
+  for (let n = 0; n < 256; n++) {
+    for (let k = 1; k < 8; k++) {
+      const previous = tables[(k - 1) * 256 + n];
+      tables[k * 256 + n] = tables[previous & 0xff] ^ (previous >>> 8);
+    }
+  }
+  return tables;
 })();
 
 export function crc32(bytes, crc = 0) {
-  let c = ~crc >>> 0;
-  for (let i = 0; i < bytes.length; i++) c = CRC_TABLE[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  const t = CRC_TABLES;
+  let c = ~crc;
+  let i = 0;
+  for (const last = bytes.length - 8; i <= last; i += 8) {
+    const a = c ^ (bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | bytes[i + 3] << 24);
+    c = t[1792 + (a & 0xff)] ^ t[1536 + ((a >>> 8) & 0xff)] ^ t[1280 + ((a >>> 16) & 0xff)] ^ t[1024 + (a >>> 24)] ^
+      t[768 + bytes[i + 4]] ^ t[512 + bytes[i + 5]] ^ t[256 + bytes[i + 6]] ^ t[bytes[i + 7]];
+  }
+  for (; i < bytes.length; i++) c = t[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
   return ~c >>> 0;
 }
 
@@ -81,15 +96,84 @@ export function writeZip(entries, date = new Date()) {
   return new Blob([...parts, ...central, end], {type: 'application/zip'});
 }
 
-async function inflateRaw(bytes) {
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
+// The reader trusts nothing the archive declares: every entry is read to
+// its declared size and no further, entries may not share or overlap
+// bytes, names may not repeat, and the number of files and the size of the
+// directory are bounded, so a small crafted zip cannot make large work.
+
+const CHUNK = 4 << 20;             // bytes read from the file at a time
+const INFLATE_PIECE = 4096;        // compressed bytes inflated at a time
+const LARGEST_DIRECTORY = 16 << 20;  // far more than any project's names take
+
+class ZipError extends Error {}
+
+// The entry's data [start, start + packed), CRC-checked and, when deflated,
+// inflated through the browser's DecompressionStream, stopping as soon as
+// the output would pass the declared size. Returns a Blob; the bytes are
+// never gathered into one buffer, and a stored entry is not copied at all.
+async function readEntry(blob, entry, onBytes) {
+  const {name, method, crc, packed, size, start} = entry;
+  const data = blob.slice(start, start + packed);
+  if (method === 0) {
+    if (packed !== size) throw new ZipError(`${name}: the zip entry is damaged (its sizes disagree)`);
+    let c = 0;
+    for (let at = 0; at < size; at += CHUNK) {
+      const part = new Uint8Array(await data.slice(at, Math.min(size, at + CHUNK)).arrayBuffer());
+      c = crc32(part, c);
+      onBytes(part.length);
+    }
+    if (c !== crc) throw new ZipError(`${name}: the zip entry is damaged (its checksum does not match)`);
+    return data;
+  }
+  if (method !== 8) throw new ZipError(`${name}: compressed in a way this page cannot read (method ${method})`);
+  // The compressed bytes go in a few kilobytes at a time, read back
+  // between pieces: a piece inflates to a few megabytes at most, so the
+  // output never runs far past the declared size before it stops.
+  const inflater = new DecompressionStream('deflate-raw');
+  const writer = inflater.writable.getWriter();
+  const reader = inflater.readable.getReader();
+  let stopped = false;
+  const feeding = (async () => {
+    for (let at = 0; at < packed && !stopped; at += CHUNK) {
+      const part = new Uint8Array(await data.slice(at, Math.min(packed, at + CHUNK)).arrayBuffer());
+      for (let i = 0; i < part.length && !stopped; i += INFLATE_PIECE) await writer.write(part.subarray(i, i + INFLATE_PIECE));
+    }
+    if (!stopped) await writer.close();
+  })();
+  feeding.catch(() => {});  // a damaged stream fails the reads below too
+  const parts = [];
+  let total = 0;
+  let c = 0;
+  try {
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      if (value.length > size - total) {
+        throw new ZipError(`${name}: the zip entry inflates past its declared size of ${size} bytes (damaged or crafted)`);
+      }
+      total += value.length;
+      c = crc32(value, c);
+      parts.push(value);
+      onBytes(value.length);
+    }
+  } catch (error) {
+    stopped = true;
+    reader.cancel().catch(() => {});
+    writer.abort().catch(() => {});
+    if (error instanceof ZipError) throw error;
+    throw new ZipError(`${name}: the zip entry is damaged (its compressed data does not inflate)`);
+  }
+  if (total !== size) throw new ZipError(`${name}: the zip entry ends after ${total} of its declared ${size} bytes (cut short?)`);
+  if (c !== crc) throw new ZipError(`${name}: the zip entry is damaged (its checksum does not match)`);
+  return new Blob(parts);
 }
 
 // Reads a zip's entries (files only, folders skipped) from a Blob.
-// Returns [{name, bytes}] or throws an Error whose message says what is
-// wrong with the archive.
-export async function readZip(blob) {
+// Returns [{name, blob}] in the directory's order, or throws an Error whose
+// message says what is wrong with the archive. maxFiles bounds the files
+// it may hold; onProgress(done, total, name) follows every entry and every
+// few megabytes of a large one.
+export async function readZip(blob, {maxFiles = 0xffff, onProgress = () => {}} = {}) {
   const tailSize = Math.min(blob.size, 22 + 0xffff);
   const tail = new Uint8Array(await blob.slice(blob.size - tailSize).arrayBuffer());
   let at = -1;
@@ -102,36 +186,58 @@ export async function readZip(blob) {
   const centralSize = end.getUint32(12, true);
   const centralOffset = end.getUint32(16, true);
   if (centralOffset + centralSize > blob.size) throw new Error('the zip file is cut short');
+  if (centralSize > LARGEST_DIRECTORY) throw new Error(`the zip file's directory is ${centralSize} bytes, larger than any project's`);
   const central = new DataView(await blob.slice(centralOffset, centralOffset + centralSize).arrayBuffer());
   const decoder = new TextDecoder('utf-8');
   const entries = [];
+  const names = new Set();
   let p = 0;
   for (let n = 0; n < count; n++) {
     if (p + 46 > central.byteLength || central.getUint32(p, true) !== 0x02014b50)
       throw new Error('the zip file\'s directory is damaged');
-    const method = central.getUint16(p + 10, true);
-    const crc = central.getUint32(p + 16, true);
-    const packed = central.getUint32(p + 20, true);
-    const size = central.getUint32(p + 24, true);
     const nameLength = central.getUint16(p + 28, true);
     const extraLength = central.getUint16(p + 30, true);
     const commentLength = central.getUint16(p + 32, true);
-    const localOffset = central.getUint32(p + 42, true);
-    const name = decoder.decode(new Uint8Array(central.buffer, central.byteOffset + p + 46, nameLength));
+    if (p + 46 + nameLength > central.byteLength) throw new Error('the zip file\'s directory is damaged');
+    const entry = {
+      name: decoder.decode(new Uint8Array(central.buffer, central.byteOffset + p + 46, nameLength)),
+      flags: central.getUint16(p + 8, true),
+      method: central.getUint16(p + 10, true),
+      crc: central.getUint32(p + 16, true),
+      packed: central.getUint32(p + 20, true),
+      size: central.getUint32(p + 24, true),
+      localOffset: central.getUint32(p + 42, true),
+    };
     p += 46 + nameLength + extraLength + commentLength;
-    if (name.endsWith('/')) continue;
-    const local = new DataView(await blob.slice(localOffset, localOffset + 30).arrayBuffer());
-    if (local.byteLength < 30 || local.getUint32(0, true) !== 0x04034b50)
-      throw new Error(`${name}: the zip entry is damaged`);
-    const start = localOffset + 30 + local.getUint16(26, true) + local.getUint16(28, true);
-    if (start + packed > blob.size) throw new Error(`${name}: the zip entry is cut short`);
-    const raw = new Uint8Array(await blob.slice(start, start + packed).arrayBuffer());
-    let bytes;
-    if (method === 0) bytes = raw;
-    else if (method === 8) bytes = await inflateRaw(raw);
-    else throw new Error(`${name}: compressed in a way this page cannot read (method ${method})`);
-    if (bytes.length !== size || crc32(bytes) !== crc) throw new Error(`${name}: the zip entry is damaged (its checksum does not match)`);
-    entries.push({name, bytes});
+    if (entry.name.endsWith('/')) continue;
+    if (names.has(entry.name)) throw new Error(`${entry.name}: the zip holds two entries of this name (damaged or crafted)`);
+    names.add(entry.name);
+    if (names.size > maxFiles) throw new Error(`the zip holds more than ${maxFiles} files, more than a project can`);
+    if (entry.flags & 1) throw new Error(`${entry.name}: the zip entry is encrypted`);
+    entries.push(entry);
   }
-  return entries;
+  // Each entry's local header and data must lie before the directory, and
+  // no two may share a byte: one set of bytes named many times would be
+  // read again for every name.
+  const byPlace = [...entries].sort((a, b) => a.localOffset - b.localOffset);
+  let reached = 0;
+  for (const entry of byPlace) {
+    if (entry.localOffset < reached) throw new Error(`${entry.name}: the zip entry overlaps another (damaged or crafted)`);
+    if (entry.localOffset + 30 > centralOffset) throw new Error(`${entry.name}: the zip entry lies outside the file`);
+    const local = new DataView(await blob.slice(entry.localOffset, entry.localOffset + 30).arrayBuffer());
+    if (local.getUint32(0, true) !== 0x04034b50) throw new Error(`${entry.name}: the zip entry is damaged`);
+    entry.start = entry.localOffset + 30 + local.getUint16(26, true) + local.getUint16(28, true);
+    reached = entry.start + entry.packed;
+    if (reached > centralOffset) throw new Error(`${entry.name}: the zip entry lies outside the file (cut short?)`);
+  }
+  const total = entries.reduce((sum, e) => sum + e.size, 0);
+  let done = 0;
+  const out = [];
+  for (const entry of entries) {
+    onProgress(done, total, entry.name);
+    const read = await readEntry(blob, entry, (n) => { done += n; onProgress(done, total, entry.name); });
+    out.push({name: entry.name, blob: read});
+  }
+  onProgress(total, total, '');
+  return out;
 }
