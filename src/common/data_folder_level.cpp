@@ -8,6 +8,19 @@ static bool TrustedOwner(LevelOwner owner)
            owner == LEVEL_OWNER_INSTALLING_ACCOUNT;
 }
 
+LevelOwner ClassifyLevelOwner(const LevelOwnerFacts& facts)
+{
+    if (!facts.known)
+        return LEVEL_OWNER_UNKNOWN;
+    if (facts.system)
+        return LEVEL_OWNER_SYSTEM;
+    if (facts.administrators)
+        return LEVEL_OWNER_ADMINISTRATORS;
+    if (facts.installingAccount && !facts.newObjectsTrustedOwner)
+        return LEVEL_OWNER_INSTALLING_ACCOUNT;
+    return LEVEL_OWNER_OTHER;
+}
+
 LevelAction JudgeFoundLevel(const FoundLevel& found, LevelRole role)
 {
     bool usable = found.opened && !found.reparsePoint && found.directory && TrustedOwner(found.owner);

@@ -11,15 +11,33 @@
 enum LevelOwner {
     LEVEL_OWNER_SYSTEM,
     LEVEL_OWNER_ADMINISTRATORS,
-    // The account the installer itself runs as: an elevated installer's
-    // own folders are owned by Administrators, a deployment tool's by
-    // SYSTEM; only the installing account's own processes can make
-    // anything else owned by it (and under Wine every file shows this
-    // owner, Wine keeping no other).
+    // The account the installer itself runs as, where that account's new
+    // objects keep it as their owner (see ClassifyLevelOwner).
     LEVEL_OWNER_INSTALLING_ACCOUNT,
     LEVEL_OWNER_OTHER,
     LEVEL_OWNER_UNKNOWN,  // the owner could not be read
 };
+
+// What the owner of a found level was compared with.
+struct LevelOwnerFacts {
+    bool known;              // the owner could be read
+    bool system;             // it is SYSTEM
+    bool administrators;     // it is the Administrators group
+    bool installingAccount;  // it is the account the installer runs as
+    // The installer's own new objects get SYSTEM or Administrators as
+    // their owner (the token's default owner): an elevated install on
+    // Windows, or a deployment tool running as SYSTEM.
+    bool newObjectsTrustedOwner;
+};
+
+// An elevated installer's own folders are owned by Administrators and a
+// deployment tool's by SYSTEM, so a folder owned by the installing user
+// was then made by one of that user's unelevated programs, which any
+// program the user runs can be: it is another owner. Only where new
+// objects keep the installing account as their owner (Wine, which keeps no
+// other; or a policy making the creator the owner) are the installer's
+// earlier folders owned by that account, and trusted as such.
+LevelOwner ClassifyLevelOwner(const LevelOwnerFacts& facts);
 
 // What the installer read about the entry found at a level's name, from a
 // handle opened on the entry itself (a link is not followed).

@@ -63,20 +63,28 @@ bool IsWellKnown(PSID sid, DWORD first, DWORD second, BYTE count)
     return same;
 }
 
-bool IsInstallingAccount(PSID sid)
+// Whether sid is the account this process runs as, and whether this
+// process's new objects get SYSTEM or Administrators as their owner.
+void CompareWithToken(PSID sid, LevelOwnerFacts* facts)
 {
     HANDLE token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
+        return;
     union {
         TOKEN_USER user;
+        TOKEN_OWNER owner;
         BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     } buffer;
     DWORD length = 0;
-    bool same = GetTokenInformation(token, TokenUser, &buffer, sizeof buffer, &length) &&
-                EqualSid(sid, buffer.user.User.Sid);
+    facts->installingAccount = GetTokenInformation(token, TokenUser, &buffer, sizeof buffer, &length) &&
+                               EqualSid(sid, buffer.user.User.Sid);
+    // Unknown counts as trusted: the installing account is then never
+    // taken for a trusted owner.
+    facts->newObjectsTrustedOwner =
+        !GetTokenInformation(token, TokenOwner, &buffer, sizeof buffer, &length) ||
+        IsWellKnown(buffer.owner.Owner, SECURITY_LOCAL_SYSTEM_RID, 0, 1) ||
+        IsWellKnown(buffer.owner.Owner, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 2);
     CloseHandle(token);
-    return same;
 }
 
 LevelOwner OwnerOf(HANDLE object)
@@ -86,17 +94,14 @@ LevelOwner OwnerOf(HANDLE object)
     if (GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
                         &descriptor) != ERROR_SUCCESS)
         return LEVEL_OWNER_UNKNOWN;
-    LevelOwner kind = LEVEL_OWNER_UNKNOWN;
-    if (owner != nullptr && IsValidSid(owner)) {
-        if (IsWellKnown(owner, SECURITY_LOCAL_SYSTEM_RID, 0, 1))
-            kind = LEVEL_OWNER_SYSTEM;
-        else if (IsWellKnown(owner, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 2))
-            kind = LEVEL_OWNER_ADMINISTRATORS;
-        else if (IsInstallingAccount(owner))
-            kind = LEVEL_OWNER_INSTALLING_ACCOUNT;
-        else
-            kind = LEVEL_OWNER_OTHER;
+    LevelOwnerFacts facts = {};
+    facts.known = owner != nullptr && IsValidSid(owner);
+    if (facts.known) {
+        facts.system = IsWellKnown(owner, SECURITY_LOCAL_SYSTEM_RID, 0, 1);
+        facts.administrators = IsWellKnown(owner, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 2);
+        CompareWithToken(owner, &facts);
     }
+    LevelOwner kind = ClassifyLevelOwner(facts);
     LocalFree(descriptor);
     return kind;
 }

@@ -53,6 +53,29 @@ TEST(DataFolderLevel, FoundLevelIsUsedOnlyWhenAPlainFolderOfATrustedOwner)
     }
 }
 
+// known, SYSTEM, Administrators, the installing account, new objects owned by SYSTEM or Administrators.
+TEST(DataFolderLevel, InstallingAccountIsTrustedOnlyWhereItOwnsWhatTheInstallerMakes)
+{
+    struct OwnerCase {
+        const char* what;
+        LevelOwnerFacts facts;
+        LevelOwner owner;
+    } const cases[] = {
+        {"owner unread", {false, false, false, false, true}, LEVEL_OWNER_UNKNOWN},
+        {"SYSTEM", {true, true, false, false, true}, LEVEL_OWNER_SYSTEM},
+        {"Administrators", {true, false, true, false, true}, LEVEL_OWNER_ADMINISTRATORS},
+        // An elevated install makes Administrators' folders: the installing
+        // user's own folder came from one of that user's unelevated programs.
+        {"installing user, elevated install", {true, false, false, true, true}, LEVEL_OWNER_OTHER},
+        {"installing user, new objects keep their creator", {true, false, false, true, false},
+         LEVEL_OWNER_INSTALLING_ACCOUNT},
+        {"another user", {true, false, false, false, false}, LEVEL_OWNER_OTHER},
+        {"another user, elevated install", {true, false, false, false, true}, LEVEL_OWNER_OTHER},
+    };
+    for (const OwnerCase& c : cases)
+        EXPECT_EQ(ClassifyLevelOwner(c.facts), c.owner) << c.what;
+}
+
 TEST(DataFolderLevel, AsideNamesCountFirstThenDifferPerRunAndNeverRepeat)
 {
     char suffix[32];
