@@ -4,17 +4,51 @@
 # site (build/web: the toolkit core in WebAssembly, the page and the Windows
 # programs it packs), and the native toolkit and tests (with address and
 # undefined-behaviour sanitizers).
+#   scripts/build.sh [win|win64|web|vmpack|native]...
+# builds only those, in that order (vmpack: the native toolkit alone, for
+# the Wine tests; win64 and web need win first). With no argument, all.
+# With ccache installed (scripts/setup-debian.sh installs it), every compiler
+# runs through it: a second build of the same sources, even from another
+# clone on this machine, takes the objects from ~/.cache/ccache.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 jobs="$(nproc)"
-cmake --no-warn-unused-cli -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
-cmake --build build/win -j"$jobs"
-cmake --no-warn-unused-cli -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
-      -DCMAKE_BUILD_TYPE=MinSizeRel -DVM_WIN32_BUILD="$root/build/win" >/dev/null
-cmake --build build/win64 -j"$jobs"
-bash scripts/build_web.sh
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVM_SANITIZE=ON \
-      -DVMINST_EXE="$root/build/win/vminst.exe" -DVMPACK_WINDOWS_EXE="$root/build/win64/tools/vmpack.exe" \
-      -DVM_WEB_SITE="$root/build/web" >/dev/null
-cmake --build build/native -j"$jobs"
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # Paths under the clone are hashed as relative ones, so another clone
+    # of the same sources finds the same objects.
+    export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+fi
+
+build_win() {
+    cmake --no-warn-unused-cli -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+          -DCMAKE_BUILD_TYPE=MinSizeRel "${launcher[@]}" >/dev/null
+    cmake --build build/win -j"$jobs"
+}
+
+build_win64() {
+    cmake --no-warn-unused-cli -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
+          -DCMAKE_BUILD_TYPE=MinSizeRel -DVM_WIN32_BUILD="$root/build/win" "${launcher[@]}" >/dev/null
+    cmake --build build/win64 -j"$jobs"
+}
+
+configure_native() {
+    cmake --no-warn-unused-cli -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVM_SANITIZE=ON \
+          -DVMINST_EXE="$root/build/win/vminst.exe" -DVMPACK_WINDOWS_EXE="$root/build/win64/tools/vmpack.exe" \
+          -DVM_WEB_SITE="$root/build/web" "${launcher[@]}" >/dev/null
+}
+
+parts=("$@")
+if [ ${#parts[@]} -eq 0 ]; then parts=(win win64 web native); fi
+for part in "${parts[@]}"; do
+    case "$part" in
+        win) build_win ;;
+        win64) build_win64 ;;
+        web) bash scripts/build_web.sh ;;
+        vmpack) configure_native && cmake --build build/native -j"$jobs" --target vmpack ;;
+        native) configure_native && cmake --build build/native -j"$jobs" ;;
+        *) echo "build.sh: unknown part $part (win, win64, web, vmpack or native)" >&2; exit 1 ;;
+    esac
+done

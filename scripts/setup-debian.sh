@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build, the demo and the tests need on Debian 12.
 set -euo pipefail
+started=$SECONDS
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 $SUDO dpkg --add-architecture i386
@@ -10,7 +11,7 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-rec
     g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 \
     wine wine32:i386 wine64 zip help2man xvfb xauth xdotool imagemagick x11-utils \
     qemu-system-x86 busybox-static cpio osslsigncode openssl \
-    emscripten node-acorn chromium >/dev/null
+    emscripten node-acorn chromium ccache >/dev/null
 # The studio's browser tests run under node 20 with npm; a machine that has
 # them already (from another package source) keeps its own.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
@@ -20,4 +21,6 @@ fi
 # chromium; no browser is downloaded).
 root="$(cd "$(dirname "$0")/.." && pwd)"
 npm ci --prefix "$root/tests/web" --no-audit --no-fund --loglevel=error >/dev/null
+# Its time, for the table scripts/test.sh prints when it runs next.
+mkdir -p "$root/build" && echo $((SECONDS - started)) > "$root/build/setup-time.txt"
 echo "setup: packages installed"

@@ -1,13 +1,80 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native unit tests, the studio
 # in a headless browser, and the end-to-end runs of built installers under
-# Wine.
+# Wine. The Wine runs start as soon as the programs they need are built,
+# and go on beside the other builds and tests: inside the emulated machine
+# they mostly wait for windows. It ends with a table of its phases and
+# their times (with the setup's, when scripts/setup-debian.sh ran just
+# before), also kept in build/test-times.txt.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/build.sh"
+cd "$root"
+mkdir -p build
+started=$SECONDS
+rows=()
+wine_pid=""
+wine_log="$root/build/wine-tests.log"
+
+# phase NAME COMMAND...: runs the command and keeps its time and result.
+phase() {
+    local name="$1" start=$SECONDS status=0
+    shift
+    "$@" || status=$?
+    rows+=("$(printf '%-44s %6d s  %s' "$name" $((SECONDS - start)) "$([ $status -eq 0 ] && echo ok || echo "FAILED ($status)")")")
+    return $status
+}
+
+table() {
+    local status=$?
+    if [ -n "$wine_pid" ] && kill -0 "$wine_pid" 2>/dev/null; then
+        # Stopped early: the Wine runs (and their emulated machine) end too.
+        kill -- "-$wine_pid" 2>/dev/null || true
+    fi
+    {
+        echo
+        echo "Phases of scripts/test.sh (wall-clock seconds; the Wine tests ran beside the phases after them):"
+        if [ -f build/setup-time.txt ]; then
+            printf '%-44s %6d s  %s\n' "setup (scripts/setup-debian.sh)" "$(cat build/setup-time.txt)" "ok"
+            rm -f build/setup-time.txt  # shown once, for the run it came before
+        fi
+        printf '%s\n' "${rows[@]}"
+        printf '%-44s %6d s  %s\n' "whole test.sh" $((SECONDS - started)) "$([ $status -eq 0 ] && echo ok || echo FAILED)"
+    } | tee build/test-times.txt
+}
+trap table EXIT
+
+# The Wine runs in the background, through CTest (its time limit and skip
+# status), their output kept in a log that is printed when they are waited for.
+start_wine_tests() {
+    (cd build/native && exec setsid ctest -V -R "^wine_end_to_end$") >"$wine_log" 2>&1 &
+    wine_pid=$!
+    wine_start=$SECONDS
+}
+
+wait_for_wine_tests() {
+    local status=0
+    wait "$wine_pid" || status=$?
+    wine_pid=""
+    cat "$wine_log"
+    rows+=("$(printf '%-44s %6d s  %s' "Wine tests (from $((wine_start - started)) s on)" $((SECONDS - wine_start)) "$([ $status -eq 0 ] && echo ok || echo "FAILED ($status)")")")
+    return $status
+}
+
+phase "build: Windows programs (i686)" bash scripts/build.sh win
+phase "build: native vmpack, for the Wine tests" bash scripts/build.sh vmpack
+start_wine_tests
+phase "build: vmpack.exe and its zip (x86_64)" bash scripts/build.sh win64
+phase "build: studio site (WebAssembly)" bash scripts/build.sh web
+phase "build: native toolkit and tests" bash scripts/build.sh native
 # A short fuzzing round of every target, so regressions surface.
-bash "$root/scripts/fuzz.sh" 12
+phase "fuzzing (build and 12 s a target)" bash scripts/fuzz.sh 12
 # The studio's browser tests need playwright-core, as the lockfile pins it.
-[ -d "$root/tests/web/node_modules/playwright-core" ] || npm ci --prefix "$root/tests/web" --no-audit --no-fund --loglevel=error
-cd "$root/build/native"
-ctest --output-on-failure
+if [ ! -d tests/web/node_modules/playwright-core ]; then
+    phase "npm ci (playwright-core)" npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+fi
+# A failing test phase does not stop the others; the run fails at the end.
+failed=0
+phase "native tests" bash -c 'cd build/native && ctest --output-on-failure -E "^(wine_end_to_end|studio_browser)$"' || failed=1
+phase "browser tests (studio)" bash -c 'cd build/native && ctest --output-on-failure -R "^studio_browser$"' || failed=1
+wait_for_wine_tests || failed=1
+exit $failed

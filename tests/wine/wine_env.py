@@ -10,6 +10,39 @@ import time
 
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=", "WINEARCH": "win32"}
 
+# Limits that only catch a hang. The tests wait for events (a process's
+# end, a window, a file, a picture on the screen); an emulated machine is
+# about five times slower than a native one, and a busy one slower again,
+# so no limit is near what a working run takes anywhere.
+HANG = 1800           # a program's whole run, a helper's answer, a new prefix
+WINDOW_HANG = 600     # a window or a picture that should come
+
+
+def server_socket(prefix):
+    """Where the Wine server of the prefix listens:
+    <folder>/server-<device>-<inode of the prefix>/socket, the folder being
+    /tmp/.wine-<uid>, or in Debian's Wine the /tmp folder named in the
+    prefix's file "wineserver"."""
+    status = os.stat(prefix)
+    folder = "/tmp/.wine-%d" % os.getuid()
+    named = os.path.join(prefix, "wineserver")
+    if os.path.exists(named):
+        with open(named) as f:
+            folder = os.path.join("/tmp", f.read().strip())
+    return os.path.join(folder, "server-%x-%x" % (status.st_dev, status.st_ino), "socket")
+
+
+def wait_for_server(prefix, server=None):
+    """Waits until the Wine server of the prefix listens. False when the
+    server process given ended first (or, for a hang, the time runs out)."""
+    socket = server_socket(prefix)
+    deadline = time.monotonic() + WINDOW_HANG
+    while not os.path.exists(socket):
+        if (server is not None and server.poll() is not None) or time.monotonic() > deadline:
+            return False
+        time.sleep(0.1)
+    return True
+
 
 class Display:
     """An Xvfb server for the duration of a test run."""
@@ -20,9 +53,10 @@ class Display:
         # itself into every window that comes next.
         self.process = subprocess.Popen(["Xvfb", self.name, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-r"],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists("/tmp/.X11-unix/X%d" % number):
-                break
+        deadline = time.monotonic() + WINDOW_HANG
+        while not os.path.exists("/tmp/.X11-unix/X%d" % number) and time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise OSError("Xvfb %s ended at once (is the display taken?)" % self.name)
             time.sleep(0.1)
 
     def env(self):
@@ -42,17 +76,18 @@ class Run:
         self.process = process
         self.name = name
 
-    def finish(self, timeout=120):
-        """Waits for the program's end and for Wine to settle; its exit code."""
+    def finish(self, timeout=HANG):
+        """Waits for the program's end and for Wine to settle (every program
+        of the prefix ended, its registry saved); its exit code."""
         try:
             self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             print("%s timed out; windows shown: %r" % (self.name, self.host.window_titles()))
             self.host.screenshot("timeout-" + os.path.basename(self.name))
             self.process.kill()
-            subprocess.run(["wineserver", "-k"], env=self.host.env(self.prefix), timeout=60)
+            self.host.stop_server(self.prefix)
             raise
-        subprocess.run(["wineserver", "-w"], env=self.host.env(self.prefix), timeout=timeout)
+        self.host.settle(self.prefix, timeout)
         return self.process.returncode
 
     def running(self):
@@ -70,9 +105,32 @@ class WineHost:
     def drop_prefixes(self):
         """Removes the prefixes made since the last call (they are large)."""
         for prefix in self.prefixes:
-            subprocess.run(["wineserver", "-k"], env=self.env(prefix), stderr=subprocess.DEVNULL)
+            self.stop_server(prefix)
             shutil.rmtree(prefix, ignore_errors=True)
         self.prefixes = set()
+
+    def settle(self, prefix, timeout=HANG):
+        """Waits until the prefix's Wine server has ended (it ends a few
+        seconds after its last program, once it has saved the registry)."""
+        subprocess.run(["wineserver", "-w"], env=self.env(prefix), timeout=timeout)
+
+    def stop_server(self, prefix):
+        """Ends every program of the prefix and waits for its server to be
+        gone. A prefix made later may get the same inode, and so the same
+        server folder: a program started there while the old server still
+        saves its registry would fail to connect."""
+        subprocess.run(["wineserver", "-k"], env=self.env(prefix), stderr=subprocess.DEVNULL, timeout=HANG)
+        subprocess.run(["wineserver", "-w"], env=self.env(prefix), stderr=subprocess.DEVNULL, timeout=HANG)
+
+    def start_server(self, prefix):
+        """Starts the prefix's Wine server, unless one runs, told to end as
+        soon as its last program has (a server a program starts waits
+        three seconds for another, and every run waits for its server to
+        end); returns once it listens."""
+        if os.path.exists(server_socket(prefix)):
+            return
+        subprocess.run(["wineserver", "-p0"], env=self.env(prefix), timeout=HANG)
+        wait_for_server(prefix)
 
     def env(self, prefix, overrides=""):
         env = dict(os.environ)
@@ -83,8 +141,9 @@ class WineHost:
         env["DISPLAY"] = self.display.name
         return env
 
-    def make_template(self, timeout=600):
-        """Creates the template prefix; False when Wine cannot start."""
+    def make_template(self, timeout=HANG):
+        """Creates the template prefix; False when Wine cannot start. A
+        hang is no reason to skip the tests: it raises TimeoutExpired."""
         try:
             result = subprocess.run(["wineboot", "-i"], env=self.env(self.template), timeout=timeout,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -95,35 +154,39 @@ class WineHost:
                             "/d", "N", "/f"], env=self.env(self.template), timeout=timeout,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             subprocess.run(["wineserver", "-w"], env=self.env(self.template), timeout=timeout)
-        except (OSError, subprocess.TimeoutExpired):
+        except OSError:
             return False
         return result.returncode == 0
 
     def can_run_32bit(self):
-        """Wine needs a CPU mode some virtual machines lack for 32-bit code."""
+        """Wine needs a CPU mode some virtual machines lack for 32-bit code
+        (there it fails at once). A hang raises TimeoutExpired."""
         prefix = self.new_prefix("probe")
         try:
             return self.start(prefix, "cmd", ["/c", "exit", "5"]).finish() == 5
-        except (OSError, subprocess.TimeoutExpired):
+        except OSError:
             return False
 
     def new_prefix(self, name):
         prefix = os.path.join(self.root, name)
         self.prefixes.add(prefix)
-        shutil.rmtree(prefix, ignore_errors=True)
+        if os.path.exists(prefix):
+            self.stop_server(prefix)
+            shutil.rmtree(prefix)
         shutil.copytree(self.template, prefix, symlinks=True)
         return prefix
 
     def start(self, prefix, exe, args=(), overrides=""):
+        self.start_server(prefix)
         process = subprocess.Popen(["wine", exe] + list(args), env=self.env(prefix, overrides),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return Run(self, prefix, process, exe)
 
-    def run(self, prefix, exe, args=(), timeout=120, overrides=""):
+    def run(self, prefix, exe, args=(), timeout=HANG, overrides=""):
         """Runs a program that shows nothing to its end; its exit code."""
         return self.start(prefix, exe, args, overrides).finish(timeout)
 
-    def run_answering(self, prefix, exe, args, keys, timeout=600, first_shown=None):
+    def run_answering(self, prefix, exe, args, keys, timeout=HANG, first_shown=None):
         """Runs a program to its end, pressing keys[title] in every box with
         that title as soon as it is shown; first_shown(title), when given,
         is called before the first press for each title. Its exit code."""
@@ -138,7 +201,7 @@ class WineHost:
                     shown.add(title)
                     self.press(window, key)
             time.sleep(0.1)
-        return run.finish(timeout=60)
+        return run.finish()
 
     def find(self, title):
         """Ids of the shown windows with exactly this title."""
@@ -147,47 +210,65 @@ class WineHost:
                                env=self.display.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         return found.stdout.split()
 
-    def wait_for(self, title, run=None, timeout=90):
-        """Waits until a window with this title is shown; its id, or None
-        when the time runs out or the program ends first."""
+    def wait_for(self, title, run=None, timeout=WINDOW_HANG):
+        """Waits until a window with this title is shown, and still shown
+        at the next look; its id, or None when the program ends first (or,
+        for a hang, the time runs out)."""
         deadline = time.monotonic() + timeout
+        seen = []
         while time.monotonic() < deadline:
             windows = self.find(title)
-            if windows:
-                time.sleep(1.0)  # let it paint before a screenshot or a key
-                # Wine may replace a box's X window just after showing it:
-                # the id to press is the one shown now.
-                return (self.find(title) or windows)[0]
-            if run is not None and not run.running():
+            # Wine may replace a box's X window just after showing it: the
+            # id to press is one that stays.
+            steady = [window for window in windows if window in seen]
+            if steady:
+                return steady[0]
+            seen = windows
+            if not windows and run is not None and not run.running():
                 return None
             time.sleep(0.3)
         return None
 
     def press(self, window, *keys):
         # There is no window manager to activate windows: give the window
-        # the input focus directly, so the keys arrive as real input.
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.display.env(),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
-        subprocess.run(["xdotool", "key", "--window", window] + list(keys), env=self.display.env(),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
-        # A box that closes on the key going down can vanish before xdotool
-        # sends the key going up, and xdotool then stops with the key held;
-        # let every key go, so the next window never sees it.
-        subprocess.run(["xdotool", "keyup"] + list(keys), env=self.display.env(),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        # the input focus directly, so the keys arrive as real input. A
+        # window that went meanwhile makes xdotool fail, which is no fault:
+        # the callers look at what the keys did.
+        try:
+            subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.display.env(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=WINDOW_HANG)
+            subprocess.run(["xdotool", "key", "--window", window] + list(keys), env=self.display.env(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=WINDOW_HANG)
+        finally:
+            # A box that closes on the key going down can vanish before
+            # xdotool sends the key going up, and xdotool then stops with
+            # the key held; let every key go, so the next window never sees it.
+            subprocess.run(["xdotool", "keyup"] + list(keys), env=self.display.env(),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=WINDOW_HANG)
 
-    def press_until_gone(self, window, title, *keys, attempts=3):
-        """Presses the keys in a box that they close, again while that same
-        window (by id; a later box may share its title) is still shown, as
-        a user would when a first press is lost. True once it is gone."""
-        for _ in range(attempts):
+    def press_until(self, window, done, *keys, timeout=WINDOW_HANG):
+        """Presses the keys in the window, and again while done() is false
+        after a while, as a user would when a first press is lost (a busy
+        machine may read a window's first key before the window is ready
+        for it). True once done() holds."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
             self.press(window, *keys)
-            deadline = time.monotonic() + 5
-            while time.monotonic() < deadline:
-                if window not in self.find(title):
+            again = time.monotonic() + 10
+            while time.monotonic() < min(again, deadline):
+                if done():
                     return True
                 time.sleep(0.2)
-        return False
+        return done()
+
+    def press_until_gone(self, window, title, *keys, timeout=WINDOW_HANG):
+        """Presses the keys in a box that they close until that same window
+        (by id; a later box may share its title) is gone. True once it is."""
+        return self.press_until(window, lambda: window not in self.find(title), *keys, timeout=timeout)
+
+    def press_until_ended(self, window, run, *keys, timeout=WINDOW_HANG):
+        """Presses the keys in a program's window until the program ends."""
+        return self.press_until(window, lambda: not run.running(), *keys, timeout=timeout)
 
     def shown_windows(self):
         """Every shown window; those without a title have no name to match,

@@ -5,6 +5,11 @@
 # machine's files read-only (writes go to a throw-away layer), except the
 # one folder named by VM_SHARE (default: the build folder), which it writes
 # through. Its output is streamed; its exit status is returned.
+#   VM_FORCE=1   use the emulated machine even where 32-bit code runs
+#                natively (to measure the slow path)
+#   VM_CPUS=N    give it N processors (default: all of this machine's)
+#   VM_LOCK=FILE wait for an exclusive lock on FILE before starting it, so
+#                that several clones on one machine take turns
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../../.." && pwd)"
@@ -31,7 +36,9 @@ job="$share/.vm-job.sh"
     echo "echo \$? > $(printf %q "$share/.vm-status")"
 } > "$job"
 rm -f "$share/.vm-status"
-qemu-system-x86_64 -M q35 -cpu qemu64 -smp "$(nproc)" -m 8G -accel tcg,thread=multi \
+lock=()
+if [ -n "${VM_LOCK:-}" ]; then lock=(flock "$VM_LOCK"); fi
+"${lock[@]}" qemu-system-x86_64 -M q35 -cpu qemu64 -smp "${VM_CPUS:-$(nproc)}" -m 8G -accel tcg,thread=multi \
     -display none -monitor none -nic none -no-reboot \
     -kernel "$vm/vmlinuz" -initrd "$vm/initrd.gz" \
     -append "console=ttyS0 quiet panic=-1 vmjob=$job vmshare=$share" \
