@@ -404,8 +404,8 @@ def watch_installing_dialog(ctx, prefix, action, *more):
     Started together with the installer: Wine takes seconds to start a
     program, and the helper waits for the dialog on its own. Its answer
     comes from .communicate()."""
-    return subprocess.Popen(["wine", ctx.helpers["installing_dialog"], action, str(WINDOW_HANG)] + list(more),
-                            env=ctx.host.env(prefix), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return ctx.host.popen(prefix, [ctx.helpers["installing_dialog"], action, str(WINDOW_HANG)] + list(more),
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
 
 def installing_dialog_seen(ctx, helper):
@@ -777,9 +777,8 @@ def slideshow_preview_and_settings(ctx):
     host = ctx.host
     wide, _ = slideshow_pictures(ctx)
     prefix = install_slideshow(ctx, "preview", [wide])
-    helper = subprocess.Popen(["wine", ctx.helpers["preview_parent"], SLIDES_SAVER, str(WINDOW_HANG)],
-                              env=host.env(prefix), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL)
+    helper = host.popen(prefix, [ctx.helpers["preview_parent"], SLIDES_SAVER, str(WINDOW_HANG)],
+                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     # The parent is 320 x 240 at (100, 100): the picture 320 x 160 from row
     # 140. Wine 8 shows nothing that a process draws into another one's
     # window (the sample saver's preview, or a plain fill through GetDC,
@@ -942,7 +941,8 @@ def main():
     # Another display number (VM_WINE_DISPLAY) lets a developer run single
     # tests beside a full run.
     display = Display(int(os.environ.get("VM_WINE_DISPLAY", "97")))
-    host = WineHost(display, options.artifacts)
+    build = os.path.dirname(options.vminst)
+    host = WineHost(display, os.path.join(build, "desktop_ready.exe"), options.artifacts)
     checks = Checks()
     work = tempfile.mkdtemp(prefix="vm-e2e-")
     times = []
@@ -957,7 +957,6 @@ def main():
             print("FAIL: the Wine prefix was not ready in time: %s" % error)
             return 1
         print("wine prefix ready in %.0f s" % (time.monotonic() - started), flush=True)
-        build = os.path.dirname(options.vminst)
         helpers = {name: os.path.join(build, name + ".exe")
                    for name in ("record_arguments", "deny_uninstall_key", "installing_dialog", "wait_and_inspect",
                                 "preview_parent")}

@@ -95,8 +95,10 @@ class Run:
 
 
 class WineHost:
-    def __init__(self, display, artifacts=None):
+    def __init__(self, display, desktop_ready, artifacts=None):
         self.display = display
+        self.desktop_ready = desktop_ready
+        self.desktops = {}  # prefix: the desktop_ready helper holding its session
         self.artifacts = artifacts
         self.root = tempfile.mkdtemp(prefix="vm-wine-")
         self.template = os.path.join(self.root, "template")
@@ -110,27 +112,59 @@ class WineHost:
         self.prefixes = set()
 
     def settle(self, prefix, timeout=HANG):
-        """Waits until the prefix's Wine server has ended (it ends a few
-        seconds after its last program, once it has saved the registry)."""
+        """Lets the session's desktop go and waits until the prefix's Wine
+        server has ended: once every program of the prefix has, and the
+        registry is saved."""
+        self.release_desktop(prefix)
         subprocess.run(["wineserver", "-w"], env=self.env(prefix), timeout=timeout)
+
+    def release_desktop(self, prefix):
+        helper = self.desktops.pop(prefix, None)
+        if helper is not None:
+            try:
+                helper.stdin.close()
+            except OSError:
+                pass
+            helper.wait(HANG)
 
     def stop_server(self, prefix):
         """Ends every program of the prefix and waits for its server to be
         gone. A prefix made later may get the same inode, and so the same
         server folder: a program started there while the old server still
         saves its registry would fail to connect."""
+        helper = self.desktops.get(prefix)
+        if helper is not None and helper.poll() is None:
+            helper.kill()
+        self.release_desktop(prefix)
         subprocess.run(["wineserver", "-k"], env=self.env(prefix), stderr=subprocess.DEVNULL, timeout=HANG)
         subprocess.run(["wineserver", "-w"], env=self.env(prefix), stderr=subprocess.DEVNULL, timeout=HANG)
 
     def start_server(self, prefix):
-        """Starts the prefix's Wine server, unless one runs, told to end as
-        soon as its last program has (a server a program starts waits
-        three seconds for another, and every run waits for its server to
-        end); returns once it listens."""
-        if os.path.exists(server_socket(prefix)):
+        """Makes the prefix's Wine session ready for programs with windows:
+        its server, told to end as soon as its last program has (a server
+        a program starts waits three seconds for another, and every run
+        waits for its server to end), and its desktop, held by a helper
+        until the run is settled."""
+        helper = self.desktops.get(prefix)
+        if helper is not None and helper.poll() is None:
             return
-        subprocess.run(["wineserver", "-p0"], env=self.env(prefix), timeout=HANG)
-        wait_for_server(prefix)
+        if not os.path.exists(server_socket(prefix)):
+            subprocess.run(["wineserver", "-p0"], env=self.env(prefix), timeout=HANG)
+            wait_for_server(prefix)
+        helper = subprocess.Popen(["wine", self.desktop_ready, str(WINDOW_HANG)], env=self.env(prefix),
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.desktops[prefix] = helper
+        said = helper.stdout.readline().strip()
+        if not said:
+            raise OSError("Wine could not run %s (status %r)" % (self.desktop_ready, helper.wait(HANG)))
+        if said != b"ready":
+            raise RuntimeError("the Wine desktop did not come up: %r" % said)
+
+    def popen(self, prefix, args, **options):
+        """Starts a helper program in the prefix's session (ready as for
+        start) with subprocess.Popen's options; the Popen."""
+        self.start_server(prefix)
+        return subprocess.Popen(["wine"] + list(args), env=self.env(prefix), **options)
 
     def env(self, prefix, overrides=""):
         env = dict(os.environ)
