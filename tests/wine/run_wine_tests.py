@@ -14,7 +14,8 @@ import tempfile
 import time
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 from packages import Builder, crafted_installers, seeded_bytes, seeded_text  # noqa: E402
 from wine_env import HANG, WINDOW_HANG, Display, WineHost, wait_for_server  # noqa: E402
 
@@ -933,6 +934,8 @@ def main():
     parser.add_argument("--vmpack", required=True)
     parser.add_argument("--artifacts", help="folder for screenshots")
     parser.add_argument("--only", action="append", help="run only these tests")
+    parser.add_argument("--prefix-cache", default=os.path.join(HERE, "..", "..", "build", "wine-template"),
+                        help="folder where a template prefix is kept for the next run ('' for none)")
     options = parser.parse_args()
     for tool in ("wine", "Xvfb", "wineboot", "xdotool"):
         if shutil.which(tool) is None:
@@ -949,7 +952,7 @@ def main():
     try:
         started = time.monotonic()
         try:
-            if not host.make_template() or not host.can_run_32bit():
+            if not host.make_template(options.prefix_cache) or not host.can_run_32bit():
                 print("SKIP: Wine cannot run 32-bit Windows programs on this machine")
                 return SKIPPED
         except subprocess.TimeoutExpired as error:

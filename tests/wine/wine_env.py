@@ -10,12 +10,24 @@ import time
 
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=", "WINEARCH": "win32"}
 
+# The way make_template makes the template: a kept template made another
+# way is made again.
+TEMPLATE_RECIPE = 1
+
 # Limits that only catch a hang. The tests wait for events (a process's
 # end, a window, a file, a picture on the screen); an emulated machine is
 # about five times slower than a native one, and a busy one slower again,
 # so no limit is near what a working run takes anywhere.
 HANG = 1800           # a program's whole run, a helper's answer, a new prefix
 WINDOW_HANG = 600     # a window or a picture that should come
+
+
+def read_text(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return None
 
 
 def server_socket(prefix):
@@ -175,9 +187,44 @@ class WineHost:
         env["DISPLAY"] = self.display.name
         return env
 
-    def make_template(self, timeout=HANG):
+    def make_template(self, cache=None, timeout=HANG):
         """Creates the template prefix; False when Wine cannot start. A
-        hang is no reason to skip the tests: it raises TimeoutExpired."""
+        hang is no reason to skip the tests: it raises TimeoutExpired.
+        With a cache folder, a template an earlier run of the same Wine
+        kept there is copied instead (a fresh prefix takes minutes on an
+        emulated machine), and a template made here is kept there."""
+        stamp = self.template_stamp()
+        kept = os.path.join(cache, "prefix") if cache else None
+        if kept and stamp and os.path.isdir(kept) and read_text(os.path.join(cache, "stamp.txt")) == stamp:
+            shutil.copytree(kept, self.template, symlinks=True)
+            return True
+        if not self.boot_template(timeout):
+            return False
+        if kept and stamp:
+            # Written beside the cache and renamed over it only when whole.
+            # The file naming the session's temporary folder is left out:
+            # that folder is gone by the next run.
+            fresh = cache + ".new"
+            shutil.rmtree(fresh, ignore_errors=True)
+            shutil.copytree(self.template, os.path.join(fresh, "prefix"), symlinks=True,
+                            ignore=lambda folder, names: ["wineserver"] if folder == self.template else [])
+            with open(os.path.join(fresh, "stamp.txt"), "w") as f:
+                f.write(stamp)
+            shutil.rmtree(cache, ignore_errors=True)
+            os.rename(fresh, cache)
+        return True
+
+    def template_stamp(self):
+        """What a kept template must have been made by: this Wine, and this
+        way of making it (TEMPLATE_RECIPE)."""
+        try:
+            version = subprocess.run(["wine", "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     timeout=HANG).stdout.decode(errors="replace").strip()
+        except OSError:
+            return None
+        return "%s, template %d\n" % (version, TEMPLATE_RECIPE) if version else None
+
+    def boot_template(self, timeout):
         try:
             result = subprocess.run(["wineboot", "-i"], env=self.env(self.template), timeout=timeout,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
