@@ -329,13 +329,14 @@ class WineHost:
 
     def press_until(self, window, done, *keys, timeout=WINDOW_HANG):
         """Presses the keys in the window, and again while done() is false
-        after a while, as a user would when a first press is lost (a busy
-        machine may read a window's first key before the window is ready
-        for it). True once done() holds."""
+        half a minute later, as a user would when a first press is lost (a
+        busy machine may read a window's first key before the window is
+        ready for it). Not sooner: a key the window did take, late, goes to
+        whichever window has the focus then. True once done() holds."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             self.press(window, *keys)
-            again = time.monotonic() + 10
+            again = time.monotonic() + 30
             while time.monotonic() < min(again, deadline):
                 if done():
                     return True
