@@ -734,7 +734,7 @@ def slideshow_shows_pictures_in_turn(ctx):
 
     # The user's settings win over the package's: 9 seconds, with a fade.
     for value, data in (("Seconds", "9"), ("Fade", "1")):
-        host.run(prefix, "reg", ["add", SLIDES_KEY, "/v", value, "/t", "REG_DWORD", "/d", data, "/f"])
+        host.run(prefix, "reg", ["add", SLIDES_KEY, "/v", value, "/t", "REG_DWORD", "/d", data, "/f"], desktop=False)
     started = time.monotonic()
     run, window = start_show(ctx, prefix)
     if window is not None:

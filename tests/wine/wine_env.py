@@ -151,7 +151,7 @@ class WineHost:
         subprocess.run(["wineserver", "-k"], env=self.env(prefix), stderr=subprocess.DEVNULL, timeout=HANG)
         subprocess.run(["wineserver", "-w"], env=self.env(prefix), stderr=subprocess.DEVNULL, timeout=HANG)
 
-    def start_server(self, prefix):
+    def start_server(self, prefix, desktop=True):
         """Makes the prefix's Wine session ready for programs with windows:
         its server, told to end as soon as its last program has (a server
         a program starts waits three seconds for another, and every run
@@ -163,6 +163,8 @@ class WineHost:
         if not os.path.exists(server_socket(prefix)):
             subprocess.run(["wineserver", "-p0"], env=self.env(prefix), timeout=HANG)
             wait_for_server(prefix)
+        if not desktop:
+            return
         helper = subprocess.Popen(["wine", self.desktop_ready, str(WINDOW_HANG)], env=self.env(prefix),
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.desktops[prefix] = helper
@@ -244,7 +246,7 @@ class WineHost:
         (there it fails at once). A hang raises TimeoutExpired."""
         prefix = self.new_prefix("probe")
         try:
-            return self.start(prefix, "cmd", ["/c", "exit", "5"]).finish() == 5
+            return self.start(prefix, "cmd", ["/c", "exit", "5"], desktop=False).finish() == 5
         except OSError:
             return False
 
@@ -257,15 +259,17 @@ class WineHost:
         shutil.copytree(self.template, prefix, symlinks=True)
         return prefix
 
-    def start(self, prefix, exe, args=(), overrides=""):
-        self.start_server(prefix)
+    def start(self, prefix, exe, args=(), overrides="", desktop=True):
+        """Starts a program; desktop=False for one that shows no window
+        (it then needs no desktop, whose start takes seconds)."""
+        self.start_server(prefix, desktop)
         process = subprocess.Popen(["wine", exe] + list(args), env=self.env(prefix, overrides),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return Run(self, prefix, process, exe)
 
-    def run(self, prefix, exe, args=(), timeout=HANG, overrides=""):
+    def run(self, prefix, exe, args=(), timeout=HANG, overrides="", desktop=True):
         """Runs a program that shows nothing to its end; its exit code."""
-        return self.start(prefix, exe, args, overrides).finish(timeout)
+        return self.start(prefix, exe, args, overrides, desktop).finish(timeout)
 
     def run_answering(self, prefix, exe, args, keys, timeout=HANG, first_shown=None):
         """Runs a program to its end, pressing keys[title] in every box with
