@@ -953,6 +953,9 @@ def main():
         started = time.monotonic()
         try:
             if not host.make_template(options.prefix_cache) or not host.can_run_32bit():
+                if os.environ.get("VM_EMULATED"):
+                    print("FAIL: Wine cannot run 32-bit Windows programs in the emulated machine, made to run them")
+                    return 1
                 print("SKIP: Wine cannot run 32-bit Windows programs on this machine")
                 return SKIPPED
         except subprocess.TimeoutExpired as error:

@@ -198,8 +198,12 @@ class WineHost:
         stamp = self.template_stamp()
         kept = os.path.join(cache, "prefix") if cache else None
         if kept and stamp and os.path.isdir(kept) and read_text(os.path.join(cache, "stamp.txt")) == stamp:
-            shutil.copytree(kept, self.template, symlinks=True)
-            return True
+            try:
+                shutil.copytree(kept, self.template, symlinks=True)
+                return True
+            except (OSError, shutil.Error) as error:
+                print("note: the kept template prefix could not be copied (%s); making one" % error, flush=True)
+                shutil.rmtree(self.template, ignore_errors=True)
         if not self.boot_template(timeout):
             return False
         if kept and stamp:
@@ -207,13 +211,16 @@ class WineHost:
             # The file naming the session's temporary folder is left out:
             # that folder is gone by the next run.
             fresh = cache + ".new"
-            shutil.rmtree(fresh, ignore_errors=True)
-            shutil.copytree(self.template, os.path.join(fresh, "prefix"), symlinks=True,
-                            ignore=lambda folder, names: ["wineserver"] if folder == self.template else [])
-            with open(os.path.join(fresh, "stamp.txt"), "w") as f:
-                f.write(stamp)
-            shutil.rmtree(cache, ignore_errors=True)
-            os.rename(fresh, cache)
+            try:
+                shutil.rmtree(fresh, ignore_errors=True)
+                shutil.copytree(self.template, os.path.join(fresh, "prefix"), symlinks=True,
+                                ignore=lambda folder, names: ["wineserver"] if folder == self.template else [])
+                with open(os.path.join(fresh, "stamp.txt"), "w") as f:
+                    f.write(stamp)
+                shutil.rmtree(cache, ignore_errors=True)
+                os.rename(fresh, cache)
+            except (OSError, shutil.Error) as error:
+                print("note: the template prefix could not be kept in %s (%s)" % (cache, error), flush=True)
         return True
 
     def template_stamp(self):
@@ -229,7 +236,7 @@ class WineHost:
     def boot_template(self, timeout):
         try:
             result = subprocess.run(["wineboot", "-i"], env=self.env(self.template), timeout=timeout,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             subprocess.run(["wineserver", "-w"], env=self.env(self.template), timeout=timeout)
             # Windows draw their own captions and frames, as there is no
             # window manager on the virtual display to draw them.
@@ -239,16 +246,24 @@ class WineHost:
             subprocess.run(["wineserver", "-w"], env=self.env(self.template), timeout=timeout)
         except OSError:
             return False
-        return result.returncode == 0
+        if result.returncode != 0:
+            # Whether programs run is for can_run_32bit to find out.
+            print("note: wineboot -i ended with %d: %s" % (result.returncode,
+                                                          result.stderr.decode(errors="replace")[-2000:]), flush=True)
+        return os.path.exists(os.path.join(self.template, "system.reg"))
 
     def can_run_32bit(self):
         """Wine needs a CPU mode some virtual machines lack for 32-bit code
         (there it fails at once). A hang raises TimeoutExpired."""
         prefix = self.new_prefix("probe")
         try:
-            return self.start(prefix, "cmd", ["/c", "exit", "5"], desktop=False).finish() == 5
-        except OSError:
+            status = self.start(prefix, "cmd", ["/c", "exit", "5"], desktop=False).finish()
+        except OSError as error:
+            print("Wine cannot start cmd: %s" % error, flush=True)
             return False
+        if status != 5:
+            print("cmd /c exit 5 under Wine ended with %r" % status, flush=True)
+        return status == 5
 
     def new_prefix(self, name):
         prefix = os.path.join(self.root, name)

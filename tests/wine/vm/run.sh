@@ -28,7 +28,9 @@ bash "$here/make_vm.sh" "$vm"
 job="$share/.vm-job.sh"
 {
     echo "cd $(printf %q "$PWD")"
-    echo "export PATH=$(printf %q "$PATH") HOME=/root LANG=C.UTF-8"
+    # The emulated machine runs 32-bit code: a command that finds it cannot
+    # is broken, not skipped.
+    echo "export PATH=$(printf %q "$PATH") HOME=/root LANG=C.UTF-8 VM_EMULATED=1"
     for name in WINEDEBUG WINEDLLOVERRIDES WINEARCH WINEPREFIX DISPLAY; do
         if [ -n "${!name:-}" ]; then echo "export $name=$(printf %q "${!name}")"; fi
     done
