@@ -10,15 +10,135 @@
      fail ...           exits with status 3
      hang ...           never ends
      args LOG ... IN OUT  writes each word after LOG on a line of LOG, then
-                        signs IN to OUT */
+                        signs IN to OUT
+     huge NAME MIB IN OUT  when IN's file is named NAME, leaves OUT as a sparse
+                        file of MIB mebibytes; otherwise signs IN to OUT
+                        (huge NAME MIB FILE: the same in place)
+     fifo IN OUT        leaves a FIFO as OUT (not on Windows)
+     nest IN THEN       makes sub\deeper\f.txt and then sub\ready beside IN,
+                        waits (at most a minute) for sub\link to appear,
+                        then hangs when THEN is "hang" and exits 3 otherwise
+     orphan DIR MODE ...  starts a child that writes DIR/late.txt two
+                        seconds later, writes its process id to
+                        DIR/child.pid, then does what MODE ... says
+     late FILE          (the child) writes FILE two seconds later
+     gone PID           (Windows) waits at most a minute for that process to
+                        end; exits 0 once it has */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 #endif
+
+static void Pause(int milliseconds)
+{
+#ifdef _WIN32
+    Sleep((DWORD)milliseconds);
+#else
+    usleep((useconds_t)milliseconds * 1000);
+#endif
+}
+
+static int WriteText(const char* path, const char* text)
+{
+    FILE* f = fopen(path, "wb");
+    return f != NULL && fputs(text, f) >= 0 && fclose(f) == 0 ? 0 : 5;
+}
+
+static int Exists(const char* path)
+{
+#ifdef _WIN32
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+#else
+    struct stat st;
+    return lstat(path, &st) == 0;
+#endif
+}
+
+static void MakeFolder(const char* path)
+{
+#ifdef _WIN32
+    CreateDirectoryA(path, NULL);
+#else
+    mkdir(path, 0700);
+#endif
+}
+
+/* A sparse file of that many mebibytes. */
+static int LeaveHugeFile(const char* path, long long mebibytes)
+{
+    long long size = mebibytes << 20;
+#ifdef _WIN32
+    HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    int ok = f != INVALID_HANDLE_VALUE && SetFilePointerEx(f, end, NULL, FILE_BEGIN) && SetEndOfFile(f);
+    if (f != INVALID_HANDLE_VALUE)
+        CloseHandle(f);
+    return ok ? 0 : 5;
+#else
+    FILE* f = fopen(path, "wb");
+    int ok = f != NULL && ftruncate(fileno(f), (off_t)size) == 0;
+    if (f != NULL)
+        fclose(f);
+    return ok ? 0 : 5;
+#endif
+}
+
+/* The folder of a path, with room for a name after it. */
+static void FolderOf(const char* path, char* folder, size_t size)
+{
+    snprintf(folder, size, "%s", path);
+    char* slash = strrchr(folder, '/');
+    char* backslash = strrchr(folder, '\\');
+    if (backslash != NULL && (slash == NULL || backslash > slash))
+        slash = backslash;
+    if (slash != NULL)
+        slash[1] = '\0';
+    else
+        folder[0] = '\0';
+}
+
+static int Main(int argc, char** argv);
+
+/* Starts "late DIR/late.txt" as a child and writes its id to DIR/child.pid. */
+static int StartOrphan(const char* self, const char* dir)
+{
+    char late[4096], pidFile[4096], number[32];
+    (void)self;
+    snprintf(late, sizeof late, "%s/late.txt", dir);
+    snprintf(pidFile, sizeof pidFile, "%s/child.pid", dir);
+#ifdef _WIN32
+    char line[8192];
+    char program[MAX_PATH];
+    GetModuleFileNameA(NULL, program, sizeof program);
+    snprintf(line, sizeof line, "\"%s\" late \"%s\"", program, late);
+    STARTUPINFOA startup;
+    PROCESS_INFORMATION process;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(program, line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process))
+        return 5;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    snprintf(number, sizeof number, "%lu", (unsigned long)process.dwProcessId);
+#else
+    pid_t child = fork();
+    if (child < 0)
+        return 5;
+    if (child == 0) {
+        Pause(2000);
+        _exit(WriteText(late, "written after the tool had ended\n"));
+    }
+    snprintf(number, sizeof number, "%ld", (long)child);
+#endif
+    return WriteText(pidFile, number);
+}
 
 static unsigned char* ReadFile_(const char* path, long* size)
 {
@@ -88,27 +208,81 @@ static int Sign(const char* in, const char* out, int over)
 
 int main(int argc, char** argv)
 {
+    return Main(argc, argv);
+}
+
+static int Main(int argc, char** argv)
+{
     if (argc < 2)
         return 2;
     const char* mode = argv[1];
+    if (strcmp(mode, "huge") == 0 && (argc == 5 || argc == 6)) {
+        const char* name = argv[4] + strlen(argv[4]);
+        while (name > argv[4] && name[-1] != '/' && name[-1] != '\\')
+            --name;
+        if (strcmp(name, argv[2]) != 0)
+            return Sign(argv[4], argv[argc - 1], 0);
+        return LeaveHugeFile(argv[argc - 1], atoll(argv[3]));
+    }
+    if (strcmp(mode, "fifo") == 0 && argc == 4) {
+#ifdef _WIN32
+        return 2;
+#else
+        remove(argv[3]);
+        return mkfifo(argv[3], 0600) == 0 ? 0 : 5;
+#endif
+    }
+    if (strcmp(mode, "nest") == 0 && argc == 4) {
+        char folder[4096], path[4200];
+        FolderOf(argv[2], folder, sizeof folder);
+        snprintf(path, sizeof path, "%ssub", folder);
+        MakeFolder(path);
+        snprintf(path, sizeof path, "%ssub/deeper", folder);
+        MakeFolder(path);
+        snprintf(path, sizeof path, "%ssub/deeper/f.txt", folder);
+        WriteText(path, "made by the tool\n");
+        snprintf(path, sizeof path, "%ssub/ready", folder);
+        WriteText(path, "ready\n");
+        snprintf(path, sizeof path, "%ssub/link", folder);
+        for (int i = 0; i < 6000 && !Exists(path); ++i)
+            Pause(10);
+        if (strcmp(argv[3], "hang") == 0)
+            for (;;)
+                Pause(1000);
+        return 3;
+    }
+    if (strcmp(mode, "orphan") == 0 && argc >= 4) {
+        int started = StartOrphan(argv[0], argv[2]);
+        if (started != 0)
+            return started;
+        argv[2] = argv[0];
+        return Main(argc - 2, argv + 2);
+    }
+    if (strcmp(mode, "late") == 0 && argc == 3) {
+        Pause(2000);
+        return WriteText(argv[2], "written after the tool had ended\n");
+    }
+#ifdef _WIN32
+    if (strcmp(mode, "gone") == 0 && argc == 3) {
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, (DWORD)strtoul(argv[2], NULL, 10));
+        if (process == NULL)
+            return 0;
+        DWORD waited = WaitForSingleObject(process, 60000);
+        CloseHandle(process);
+        return waited == WAIT_OBJECT_0 ? 0 : 1;
+    }
+#endif
     if (strcmp(mode, "sign") == 0 && argc == 3)
         return Sign(argv[2], argv[2], 0);
     if ((strcmp(mode, "sign") == 0 || strcmp(mode, "over") == 0) && argc == 4)
         return Sign(argv[2], argv[3], strcmp(mode, "over") == 0);
-    if (strcmp(mode, "junk") == 0 && argc == 4) {
-        FILE* f = fopen(argv[3], "wb");
-        return f != NULL && fputs("junk\n", f) >= 0 && fclose(f) == 0 ? 0 : 5;
-    }
+    if (strcmp(mode, "junk") == 0 && argc == 4)
+        return WriteText(argv[3], "junk\n");
     if (strcmp(mode, "fail") == 0)
         return 3;
     if (strcmp(mode, "hang") == 0) {
-        for (;;) {
-#ifdef _WIN32
-            Sleep(1000);
-#else
-            sleep(1);
-#endif
-        }
+        for (;;)
+            Pause(1000);
     }
     if (strcmp(mode, "args") == 0 && argc >= 5) {
         FILE* log = fopen(argv[2], "ab");

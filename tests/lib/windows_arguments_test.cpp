@@ -84,3 +84,33 @@ TEST(WindowsArguments, EveryWordOfACommandLineComesBackWhole)
     std::string rest = line.substr(words[0].size() + 3);
     EXPECT_EQ(ReadArguments(rest), std::vector<std::string>(words.begin() + 1, words.end())) << line;
 }
+
+// Windows runs a batch file through the command interpreter, whatever the
+// argument vector: the signing tool refuses one by the name Windows would
+// see, however it is spelled.
+TEST(WindowsArguments, BatchFilesAreKnownByTheNameWindowsSees)
+{
+    struct Case {
+        const char* program;
+        bool batch;
+    } cases[] = {
+        {"sign.cmd", true},
+        {"SIGN.BAT", true},
+        {"C:\\Tools\\sign.Cmd", true},
+        {"C:/R&D/sign.bat", true},
+        {"sign.cmd.", true},
+        {"sign.cmd . .", true},
+        {"sign.cmd::$DATA", true},
+        {"C:sign.bat", true},
+        {".cmd", true},
+        {"signtool.exe", false},
+        {"signtool", false},
+        {"sign.cmd.exe", false},
+        {"C:\\x.cmd\\signtool.exe", false},
+        {"cmd", false},
+        {"sign.cm", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsWindowsBatchFile(c.program), c.batch) << c.program;
+}

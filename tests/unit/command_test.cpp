@@ -251,6 +251,28 @@ void CheckRefusedCommands(const VmpackProgram& program)
         {"licence file over what 65535 bytes can hold", Build({"--licence", "../long.txt", "-o", "x.exe"}), 2,
          "../long.txt: is 196609 bytes", "",
          [](const std::string& d) { Write(d + "/../long.txt", std::string(3 * 65535 + 4, 'L')); }},
+        // Each under its own limit, together more than an installer holds:
+        // refused from their sizes on disk, before any is read.
+        {"inputs that together cannot fit in an installer",
+         Build({"--media", "../big1.bin", "--media", "../big2.bin", "-o", "x.exe"}), 1,
+         "x.exe: the installer cannot hold its inputs: they come to 230", "",
+         [](const std::string& d) {
+             for (const char* name : {"/../big1.bin", "/../big2.bin"}) {
+                 Write(d + name, "");
+                 EXPECT_EQ(truncate((d + name).c_str(), 1100ll << 20), 0);
+             }
+         }},
+        {"pictures that together cannot fit in an installer",
+         {"build", "--stub", "stub.exe", "-o", "x.exe", "--name", "S", "--pictures", "../bigpics"}, 1,
+         "x.exe: the installer cannot hold its inputs: they come to 230", "",
+         [](const std::string& d) {
+             Write(d + "/Slideshow.scr", "MZ");
+             mkdir((d + "/../bigpics").c_str(), 0755);
+             for (const char* name : {"/../bigpics/a.jpg", "/../bigpics/b.jpg"}) {
+                 Write(d + name, "");
+                 EXPECT_EQ(truncate((d + name).c_str(), 1100ll << 20), 0);
+             }
+         }},
         // Slideshows: what cannot go with --pictures, and its refusals.
         {"--sounds without --pictures", Build({"--sounds", "chime.wav", "-o", "x.exe"}), 1, "--sounds", "", nullptr},
         {"--pictures with --saver", Build({"--pictures", "chime.wav", "-o", "x.exe"}), 1, "--saver", "", nullptr},

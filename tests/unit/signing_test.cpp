@@ -14,12 +14,16 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "commands.h"
 #include "package_view.h"
 #include "stub_image.h"
+#include "tool_process.h"
 #include "vmpack_program.h"
 
 namespace {
@@ -104,20 +108,94 @@ std::vector<std::pair<std::string, std::string>> Files(const std::string& dir)
 
 // Scratch folders left where the program under test makes them (Wine's
 // temporary folder is the user's profile, or its Temp folder, by prefix).
-size_t LeftScratchFolders(const VmpackProgram& program, const std::string& tmp)
+std::vector<std::string> ScratchFolders(const VmpackProgram& program, const std::string& tmp,
+                                        const std::string& inside = "")
 {
     std::vector<std::string> places = {tmp + "/vmpack-sign-*"};
     if (program.windows)
         for (const char* under : {"users/*", "users/*/Temp", "users/*/AppData/Local/Temp", "windows/temp"})
             places.push_back(std::string(VMPACK_WINE_PREFIX) + "/drive_c/" + under + "/vmpack-sign-*");
-    size_t n = 0;
+    std::vector<std::string> folders;
     for (const std::string& where : places) {
         glob_t found = {};
-        if (glob(where.c_str(), 0, nullptr, &found) == 0)
-            n += found.gl_pathc;
+        if (glob((where + inside).c_str(), 0, nullptr, &found) == 0)
+            folders.insert(folders.end(), found.gl_pathv, found.gl_pathv + found.gl_pathc);
         globfree(&found);
     }
-    return n;
+    return folders;
+}
+
+size_t LeftScratchFolders(const VmpackProgram& program, const std::string& tmp)
+{
+    return ScratchFolders(program, tmp).size();
+}
+
+// A path of this machine as the program under test names it.
+std::string PathFor(const VmpackProgram& program, std::string path)
+{
+    if (!program.windows)
+        return path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
+// While the tool runs "nest", plants links in the sub-folder it made in the
+// scratch folder, to a folder and to a file outside it, and returns the
+// sub-folder ("" when it never appeared). Wine plants no link itself, and
+// shows a Windows program a Linux link to a folder as a reparse point, but
+// a link to a file as the file itself (through any call, DeleteFileW
+// included), so for vmpack.exe only the folder link is planted.
+std::string PlantLinksInScratch(const VmpackProgram& program, const std::string& tmp, const std::string& outside)
+{
+    for (int i = 0; i < 6000; ++i) {
+        std::vector<std::string> ready = ScratchFolders(program, tmp, "/sub/ready");
+        if (!ready.empty()) {
+            std::string sub = ready[0].substr(0, ready[0].size() - std::string("/ready").size());
+            std::string fileLink = sub + "/file-link";
+            bool planted = (program.windows || symlink((outside + "/keep.txt").c_str(), fileLink.c_str()) == 0) &&
+                           symlink(outside.c_str(), (sub + "/link").c_str()) == 0;
+            return planted ? sub : "";
+        }
+        usleep(10000);
+    }
+    return "";
+}
+
+// A folder outside the sandbox with a file and a sub-folder, which no
+// removal of the scratch folder may touch.
+std::string MakeOutsideFolder()
+{
+    char pattern[] = "/tmp/vmpack-outside-XXXXXX";
+    std::string outside = mkdtemp(pattern);
+    WriteAll(outside + "/keep.txt", "keep me");
+    mkdir((outside + "/inner").c_str(), 0755);
+    WriteAll(outside + "/inner/keep.txt", "keep me too");
+    return outside;
+}
+
+bool OutsideIsWhole(const std::string& outside)
+{
+    return ReadAll(outside + "/keep.txt") == "keep me" && ReadAll(outside + "/inner/keep.txt") == "keep me too";
+}
+
+// True once the process is gone (or only a zombie), within a minute.
+bool ProcessEnds(const VmpackProgram& program, const std::string& pid)
+{
+    if (program.windows) {
+        std::string signer = SignerFor(program).substr(2);
+        std::replace(signer.begin(), signer.end(), '\\', '/');
+        VmpackProgram waiter = program;
+        waiter.prefix = {program.prefix[0], signer};
+        return RunVmpackIn(waiter, "/tmp", {"gone", pid}).status == 0;
+    }
+    for (int i = 0; i < 6000; ++i) {
+        std::string stat = ReadAll("/proc/" + pid + "/stat");
+        size_t end = stat.rfind(')');
+        if (stat.empty() || (end != std::string::npos && stat.compare(end, 4, ") Z ") == 0))
+            return true;
+        usleep(10000);
+    }
+    return false;
 }
 
 bool ListsSignature(const VmpackProgram& program, const std::string& dir, const std::string& installer)
@@ -146,6 +224,10 @@ void CheckSigning(const VmpackProgram& program)
         std::replace(spaced.begin(), spaced.end(), '/', '\\');
         spaced = "Z:" + spaced;
     }
+    std::string batchNamed = toolDir + "/sign.cmd";
+    WriteAll(batchNamed, ReadAll(source));
+    chmod(batchNamed.c_str(), 0755);
+    batchNamed = PathFor(program, batchNamed);
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -153,6 +235,7 @@ void CheckSigning(const VmpackProgram& program)
         const char* says;                   // in the one stderr line ("" when it succeeds)
         std::vector<std::string> written;   // the entries it may add or change
         std::function<void(const std::string&)> prepare;
+        bool posixOnly = false;             // what a Windows program cannot make
     } cases[] = {
         {"a tool that writes a signed copy", SignedBuild(quoted + " sign {in} {out}"), 0, "", {"s.exe"}, nullptr},
         {"a tool that signs in place", SignedBuild(quoted + " sign {file}"), 0, "", {"s.exe"}, nullptr},
@@ -171,6 +254,22 @@ void CheckSigning(const VmpackProgram& program)
          {"-x.exe"}, nullptr},
         {"a file beside the output named like a signed copy", SignedBuild(quoted + " sign {in} {out}"), 0, "",
          {"s.exe"}, [](const std::string& d) { WriteAll(d + "/s.exe.signed", "not mine"); }},
+        // Copies larger than their kind can be (sparse files) are refused
+        // before any of them is read.
+        {"a saver copy larger than a packaged file", SignedBuild(quoted + " huge saver.scr 3072 {in} {out}"), 2,
+         "saver.scr: the signing command left a copy of 3221225472 bytes, more than the 2147483647 a packaged file "
+         "can be; none of it was read", {}, nullptr},
+        {"an installer copy larger than an installer", SignedBuild(quoted + " huge installer.exe 4200 {file}"), 2,
+         "s.exe: the signing command left a copy of 4404019200 bytes, more than the 4294967295 an installer can be",
+         {}, nullptr},
+        {"a FIFO left as the copy", SignedBuild(quoted + " fifo {in} {out}"), 2,
+         "saver.scr: the signing command left a copy that is not a regular file", {}, nullptr, true},
+        // Windows runs a batch file through cmd.exe, which would read the
+        // words as commands: refused before anything runs. Elsewhere a
+        // program may have any name.
+        {"a program named like a batch file", SignedBuild("\"" + batchNamed + "\" sign {in} {out}"),
+         program.windows ? 1 : 0, program.windows ? "is a batch file, which Windows runs through cmd.exe" : "",
+         {"s.exe"}, nullptr},
         {"a tool that writes junk", SignedBuild(quoted + " junk {in} {out}"), 2,
          "saver.scr: the signing command left a file that is not a signed Windows program", {}, nullptr},
         {"a tool that fails keeps an earlier installer", SignedBuild(quoted + " fail {file}"), 2,
@@ -188,6 +287,8 @@ void CheckSigning(const VmpackProgram& program)
          "--sign-timeout \"0\"", {}, nullptr},
     };
     for (const Case& c : cases) {
+        if (c.posixOnly && program.windows)
+            continue;
         std::string dir = Sandbox();
         std::string tmp = dir + "/tmp";
         mkdir(tmp.c_str(), 0700);
@@ -237,19 +338,24 @@ TEST_P(EachVmpack, SigningLetsNoNameBecomeACommandAndLeavesNoUnsignedFile)
     CheckSigning(program);
 }
 
-// vmpack ended by a signal while the tool runs: the tool is ended too,
-// and neither the signing folder nor an installer is left.
+// vmpack ended by a signal while the tool runs: the tool is ended too, with
+// the child it started, and neither the signing folder (with the
+// sub-folders and links the tool left in it) nor an installer is left.
 TEST(Signing, InterruptedBuildLeavesNothing)
 {
     std::string dir = Sandbox();
     std::string tmp = dir + "/tmp";
     mkdir(tmp.c_str(), 0700);
+    std::string kids = dir + "/kids";
+    mkdir(kids.c_str(), 0755);
+    std::string outside = MakeOutsideFolder();
     setenv("TMPDIR", tmp.c_str(), 1);
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0)
             _exit(127);
-        std::vector<std::string> args = SignedBuild(std::string(TEST_SIGNER) + " hang {in} {out}");
+        std::vector<std::string> args =
+            SignedBuild(std::string(TEST_SIGNER) + " orphan " + kids + " nest {file} hang");
         std::vector<char*> argv = {const_cast<char*>(VMPACK_EXE)};
         for (std::string& a : args)
             argv.push_back(&a[0]);
@@ -258,24 +364,149 @@ TEST(Signing, InterruptedBuildLeavesNothing)
         _exit(127);
     }
     unsetenv("TMPDIR");
-    // Wait until the tool runs on the saver's copy.
-    glob_t found = {};
-    for (int i = 0; i < 500; ++i) {
-        globfree(&found);
-        found = {};
-        if (glob((tmp + "/vmpack-sign-*/saver.scr").c_str(), 0, nullptr, &found) == 0)
-            break;
-        usleep(20000);
-    }
-    ASSERT_EQ(found.gl_pathc, 1u);
-    globfree(&found);
-    usleep(100000);
+    // Once the links are in place, the tool runs (and waits) on the saver's copy.
+    ASSERT_NE(PlantLinksInScratch(LinuxVmpack(), tmp, outside), "");
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_EQ(Files(tmp).size(), 0u) << "the signing folder was left behind";
+    EXPECT_TRUE(OutsideIsWhole(outside)) << "a link in the signing folder was followed";
     EXPECT_EQ(access((dir + "/s.exe").c_str(), F_OK), -1);
-    // The tool itself was ended: no process runs it any longer.
-    EXPECT_FALSE(ToolRuns("hang", tmp));
+    // The tool itself was ended, and its child: no process runs it any longer.
+    EXPECT_FALSE(ToolRuns("orphan", kids));
+    std::string child = ReadAll(kids + "/child.pid");
+    ASSERT_FALSE(child.empty());
+    EXPECT_TRUE(ProcessEnds(LinuxVmpack(), child));
+    EXPECT_EQ(access((kids + "/late.txt").c_str(), F_OK), -1) << "the tool's child outlived vmpack";
+}
+
+// The scratch folder is removed whole, however the tool filled it, and a
+// link in it is removed itself: the folder and the file it points to stay.
+TEST_P(EachVmpack, TheScratchFolderGoesWithoutFollowingALink)
+{
+    std::string dir = Sandbox();
+    std::string tmp = dir + "/tmp";
+    mkdir(tmp.c_str(), 0700);
+    std::string outside = MakeOutsideFolder();
+    setenv("TMPDIR", tmp.c_str(), 1);
+    std::string sub;
+    std::thread planter([&] { sub = PlantLinksInScratch(program, tmp, outside); });
+    Outcome run = RunVmpackIn(program, dir, SignedBuild("\"" + SignerFor(program) + "\" nest {file} fail"));
+    planter.join();
+    unsetenv("TMPDIR");
+    ASSERT_NE(sub, "") << "the tool's sub-folder never appeared";
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("saver.scr: the signing command failed (it exited with status 3)"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(OutsideIsWhole(outside)) << "a link in the signing folder was followed";
+    if (!program.windows) {
+        EXPECT_EQ(LeftScratchFolders(program, tmp), 0u) << "the signing folder was left behind";
+        return;
+    }
+    // Wine opens a Linux link to a folder as the folder it points to, even
+    // asked not to, and cannot remove it through any Windows call, so the
+    // link and the folders above it stay; what it points to must too. The
+    // rest of the tool's files are gone.
+    EXPECT_EQ(access((sub + "/deeper").c_str(), F_OK), -1) << "the tool's own sub-folder was left";
+    std::string scratch = sub.substr(0, sub.rfind('/'));
+    unlink((sub + "/link").c_str());
+    rmdir(sub.c_str());
+    rmdir(scratch.c_str());
+}
+
+// Whatever the tool starts ends with it: when it runs past its time, and
+// when it ends on its own leaving a child behind. The child would write
+// late.txt two seconds after it started.
+TEST_P(EachVmpack, WhatTheToolStartsEndsWithIt)
+{
+    struct Case {
+        const char* what;
+        const char* then;   // what the tool does after starting its child
+        std::vector<std::string> more;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"a tool that runs past its time", "hang {in} {out}", {"--sign-timeout", "1"}, 2,
+         "saver.scr: the signing command did not finish within 1 seconds"},
+        {"a tool that signs and leaves a child running", "sign {in} {out}", {}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string dir = Sandbox();
+        std::string kids = dir + "/kids";
+        mkdir(kids.c_str(), 0755);
+        std::string command = "\"" + SignerFor(program) + "\" orphan \"" + PathFor(program, kids) + "\" " + c.then;
+        Outcome run = RunVmpackIn(program, dir, SignedBuild(command, c.more));
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+        std::string pid = ReadAll(kids + "/child.pid");
+        ASSERT_FALSE(pid.empty()) << c.what << ": the tool started no child";
+        EXPECT_TRUE(ProcessEnds(program, pid)) << c.what << ": the child still runs";
+        EXPECT_EQ(access((kids + "/late.txt").c_str(), F_OK), -1) << c.what << ": the child outlived the tool";
+    }
+}
+
+// Where Windows would search first: a bare name is looked for over PATH
+// alone, never in the current folder (an unzipped project's signtool.exe).
+TEST(Signing, WindowsFindsABareProgramNameOverPathOnly)
+{
+    REQUIRE_WINDOWS_VMPACK(program);
+    std::string signer = SignerFor(program).substr(2);
+    std::replace(signer.begin(), signer.end(), '\\', '/');
+    char pattern[] = "/tmp/vmpack-path-XXXXXX";
+    std::string onPath = mkdtemp(pattern);
+    WriteAll(onPath + "/mysigner.exe", ReadAll(signer));
+    struct Case {
+        const char* what;
+        std::string command;
+        bool inPath;          // the signer lies in a folder of PATH too
+        int status;
+        const char* says;
+    } cases[] = {
+        {"a signer in the current folder only", "mysigner args log.txt {in} {out}", false, 2,
+         "cannot start \"mysigner\" (not found in the folders of PATH"},
+        {"a signer on PATH, found without its suffix", "mysigner sign {in} {out}", true, 0, ""},
+        {"a signer on PATH, named with its suffix", "mysigner.exe sign {in} {out}", true, 0, ""},
+        {"a signer in the current folder, named as a path", ".\\mysigner.exe args log.txt {in} {out}", false, 0,
+         ""},
+    };
+    for (const Case& c : cases) {
+        std::string dir = Sandbox();
+        // In the current folder: the signer (that logs), or, where PATH has
+        // the real one, a file that is no program at all.
+        WriteAll(dir + "/mysigner.exe", c.inPath ? "MZ but no program" : ReadAll(signer));
+        if (c.inPath)
+            setenv("WINEPATH", PathFor(program, onPath).c_str(), 1);
+        Outcome run = RunVmpackIn(program, dir, SignedBuild(c.command));
+        unsetenv("WINEPATH");
+        EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+        bool logged = access((dir + "/log.txt").c_str(), F_OK) == 0;
+        EXPECT_EQ(logged, c.status == 0 && c.command.find(" args ") != std::string::npos) << c.what;
+    }
+}
+
+// Running out of memory anywhere in a command ends it with status 2 and one
+// plain line, never an abort, and the signing folder goes too.
+TEST(Signing, RunningOutOfMemoryEndsWithStatus2AndNoScratchFolder)
+{
+    std::string dir = Sandbox();
+    std::string tmp = dir + "/tmp";
+    mkdir(tmp.c_str(), 0700);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    testing::internal::CaptureStderr();
+    int status = RunCommand([] {
+        std::string folder, error;
+        EXPECT_TRUE(MakeScratchFolder(&folder, &error)) << error;
+        mkdir((folder + "/sub").c_str(), 0700);
+        WriteAll(folder + "/sub/copy.exe", "MZ");
+        throw std::bad_alloc();
+        return 0;
+    });
+    std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("TMPDIR");
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(said.rfind("vmpack: not enough memory to finish", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(Files(tmp).size(), 0u) << "the signing folder was left behind";
 }

@@ -21,7 +21,42 @@ std::vector<InputFile> InputsOf(const BuildOptions& options)
     return inputs;
 }
 
+// The size of an input from the file system, without reading it; false
+// for one that cannot be opened or is larger than limit, which is refused
+// in its turn when it is gathered.
+bool SizeOfInput(const std::string& path, uint64_t limit, uint64_t* size)
+{
+    std::string why;
+    FILE* file = path.empty() ? nullptr : OpenFileToRead(path, size, &why);
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    return *size <= limit;
+}
+
 }  // namespace
+
+bool CheckInputsFit(const BuildOptions& options, Failure* failure)
+{
+    uint64_t total = options.generatedData.size();
+    std::vector<std::pair<const std::string*, uint64_t>> inputs = {
+        {&options.stubPath, MAX_UNPACKED_SIZE}, {&options.screenSaverPath, MAX_UNPACKED_SIZE},
+        {&options.uninstallerPath, MAX_UNPACKED_SIZE}, {&options.licencePath, kLongestLicenceFile}};
+    if (options.generatedData.empty())
+        inputs.push_back({&options.dataPath, MAX_UNPACKED_SIZE});
+    for (const MediaInput& media : options.media)
+        inputs.push_back({&media.path, MAX_UNPACKED_SIZE});
+    for (const auto& input : inputs) {
+        uint64_t size = 0;
+        if (SizeOfInput(*input.first, input.second, &size))
+            total += size;
+    }
+    if (total <= kLargestBuildInputs)
+        return true;
+    return Fail(failure, FAULT_REQUEST, options.outputPath + ": the installer cannot hold its inputs: they come to " +
+                                            std::to_string(total) + " bytes, and an installer is less than 2 GiB; "
+                                            "none of them was read");
+}
 
 NamedBytes GatherFile(const std::string& path, uint64_t limit)
 {
@@ -75,7 +110,7 @@ bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built
     if (!options.signCommand.empty() &&
         !PrepareSigningTool(options.signCommand, options.signTimeout, &signing, failure))
         return false;
-    if (!CheckOutputIsNoInput(options.outputPath, InputsOf(options), failure))
+    if (!CheckOutputIsNoInput(options.outputPath, InputsOf(options), failure) || !CheckInputsFit(options, failure))
         return false;
     BuildRequest request = GatherBuildRequest(options);
     BuildCallbacks callbacks;

@@ -63,5 +63,16 @@ NamedBytes GatherFile(const std::string& path, uint64_t limit = MAX_UNPACKED_SIZ
 // a byte-order mark: a larger licence file cannot fit in 65535 bytes.
 const uint64_t kLongestLicenceFile = 3 * uint64_t(0xFFFF) + 3;
 
+// Inputs that together come to more than this cannot make an installer
+// (its offsets count in signed 32 bits). A build holds its inputs in
+// memory, so they are counted as they are on disk, before compression.
+const uint64_t kLargestBuildInputs = 0x7FFFFFFF;
+
+// Sums the sizes of the build's inputs from the file system and refuses
+// (FAULT_REQUEST) inputs that together cannot fit in an installer, before
+// any is read. An input that cannot be opened, or is larger than its own
+// limit, is left out of the sum: it is refused on its own when gathered.
+bool CheckInputsFit(const BuildOptions& options, Failure* failure);
+
 // Writes the installer's bytes to path through a temporary file.
 bool WriteInstaller(const std::string& path, const std::vector<uint8_t>& bytes, Failure* failure);

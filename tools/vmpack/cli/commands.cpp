@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "codec/decoder.h"
 #include "format/exif_orientation.h"
@@ -15,12 +16,24 @@
 #include "progress.h"
 #include "signing.h"
 #include "text_1252.h"
+#include "tool_process.h"
 #include "wildcard_match.h"
 
 int Report(const Failure& failure)
 {
     std::fprintf(stderr, "vmpack: %s\n", failure.message.c_str());
     return ExitStatusOf(failure.kind);
+}
+
+int RunCommand(const std::function<int()>& command)
+{
+    try {
+        return command();
+    } catch (const std::bad_alloc&) {
+        RemoveAnyScratchFolder();
+        return Report({FAULT_FILE, "not enough memory to finish: the files are too large to be held in this "
+                                   "computer's memory; the command was stopped"});
+    }
 }
 
 // An installer read into memory and opened; the view reads from bytes.

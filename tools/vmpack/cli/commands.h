@@ -1,6 +1,7 @@
 // The vmpack subcommands. Each returns the process exit status; errors are
 // printed once, on stderr, as "vmpack: <file>: <what is wrong>".
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,11 @@
 
 // Prints "vmpack: <message>" on stderr and returns the exit status.
 int Report(const Failure& failure);
+
+// Runs a whole command and returns its exit status. Running out of memory
+// anywhere in it (std::bad_alloc) ends it with status 2 and a plain message,
+// never an abort, and the signing folder, if one is left, is removed.
+int RunCommand(const std::function<int()>& command);
 
 // quiet: no progress bar and no listing; errors are still printed.
 int RunBuild(const BuildOptions& options, bool quiet = false);

@@ -74,4 +74,9 @@ const char kSigningHelp[] =
     "must read back as a Windows program with a certificate table; the installer's signature\n"
     "follows the packaged files, and list shows it. A command that fails, runs too long, or\n"
     "leaves a file that is not signed and whole leaves no installer (status 2); a file already\n"
-    "at the output stays as it was, and the temporary folder is removed.";
+    "at the output stays as it was, and the temporary folder is removed. Whatever the tool\n"
+    "starts and leaves running is ended with it. On Windows, a bare program name is looked up\n"
+    "over PATH only (never in the current folder: write .\\name for a program there), and a\n"
+    "batch file (.bat, .cmd) is refused (status 1), since Windows runs one through cmd.exe,\n"
+    "which would read the words as commands: give the signing tool itself, or wrap the\n"
+    "script in a program.";

@@ -44,11 +44,9 @@ int ReportUsage(const CLI::App& app, const CLI::ParseError& e)
     return Report({FAULT_REQUEST, what + " (see " + command + " --help)"});
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The command line parsed and run.
+int RunCommandLine(int argc, char** argv)
 {
-    PrepareConsoleOutput();
     const std::vector<std::string> args = ProgramArguments(argc, argv);
     bool quiet = false;
     CLI::App app{"vmpack: build, list, verify and extract screen-saver installers", "vmpack"};
@@ -242,4 +240,12 @@ int main(int argc, char** argv)
     if (extract->parsed())
         return RunExtract(installer, folder, patterns, overwrite, quiet);
     return EXIT_USAGE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    PrepareConsoleOutput();
+    return RunCommand([&] { return RunCommandLine(argc, argv); });
 }

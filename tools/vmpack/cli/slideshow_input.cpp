@@ -152,6 +152,20 @@ bool PrepareSlideshow(BuildOptions* options, std::vector<std::string>* notes, Fa
     if (options->uninstallerPath.empty())
         options->uninstallerPath = JoinPath(beside, STUB_UNINSTALLER_FILE_NAME);
 
+    // Every picture and sound is read for its check: first their sizes,
+    // with the programs', must fit in an installer.
+    BuildOptions sized = *options;
+    for (const std::vector<std::string>* paths : {&options->picturePaths, &options->soundPaths})
+        for (const std::string& path : *paths) {
+            FolderListing listing;
+            Failure unlisted;
+            ListSlideshowFiles(path, &listing, &unlisted);
+            for (const std::string& file : listing.files)
+                sized.media.push_back({file, "", 0, ""});
+        }
+    if (!CheckInputsFit(sized, failure))
+        return false;
+
     std::vector<MediaBytes> media;
     std::vector<SlideshowSource> pictures = GatherSources(options->picturePaths, true, notes);
     std::vector<SlideshowSource> sounds = GatherSources(options->soundPaths, false, notes);

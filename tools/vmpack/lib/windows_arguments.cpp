@@ -37,3 +37,22 @@ std::string WindowsCommandLine(const std::vector<std::string>& words)
     }
     return line;
 }
+
+bool IsWindowsBatchFile(const std::string& program)
+{
+    size_t start = program.find_last_of("\\/");
+    std::string name = program.substr(start == std::string::npos ? 0 : start + 1);
+    // A drive ("C:sign.cmd") in a name without a separator is not a stream.
+    if (start == std::string::npos && name.size() >= 2 && name[1] == ':')
+        name = name.substr(2);
+    name = name.substr(0, name.find(':'));
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.pop_back();
+    if (name.size() < 4)
+        return false;
+    std::string suffix = name.substr(name.size() - 4);
+    for (char& c : suffix)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return suffix == ".bat" || suffix == ".cmd";
+}

@@ -14,3 +14,12 @@ std::string QuoteWindowsArgument(const std::string& argument);
 // one blank. The program (a path, which cannot hold a quote) is quoted as a
 // whole when it holds a blank.
 std::string WindowsCommandLine(const std::vector<std::string>& words);
+
+// True when Windows would hand the program to the command interpreter
+// rather than start it: a batch file, whose name ends in ".bat" or ".cmd"
+// in any case. Windows drops dots and blanks at the end of a name, and
+// what follows a colon in the last part names a stream of that file, so
+// "sign.cmd.", "sign.CMD " and "sign.cmd::$DATA" count too. The
+// interpreter reads the arguments as commands again (& | % and quotes),
+// which no quoting of an argument vector can prevent.
+bool IsWindowsBatchFile(const std::string& program);

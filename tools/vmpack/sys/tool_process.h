@@ -2,6 +2,8 @@
 // it signs, and the tool started from an argument vector (never through a
 // shell or a command interpreter), its output sent to stderr so that
 // stdout keeps only vmpack's own listing, and ended when it runs too long.
+// The tool runs in a process group of its own (a job object on Windows):
+// whatever it starts is ended with it.
 #pragma once
 #include <string>
 #include <vector>
@@ -12,8 +14,19 @@
 // folder before vmpack ends.
 bool MakeScratchFolder(std::string* folder, std::string* error);
 
-// Removes the folder and everything in it; "" is ignored.
+// Removes the folder and everything in it, following no link: a link the
+// tool left is removed itself, never what it points to. "" is ignored.
 void RemoveScratchFolder(const std::string& folder);
+
+// Removes the scratch folder MakeScratchFolder made, if it is still there
+// (for a command that stops without unwinding to its own clean-up).
+void RemoveAnyScratchFolder();
+
+// True when the system would hand this program to a command interpreter,
+// which reads the arguments as commands again, instead of starting it: a
+// batch file on Windows (never on POSIX, where a program's name means
+// nothing). Such a program is never run.
+bool RunsThroughCommandInterpreter(const std::string& program);
 
 enum ToolOutcome {
     TOOL_EXITED,        // code holds its exit status
@@ -28,6 +41,11 @@ struct ToolResult {
     std::string why;
 };
 
-// Runs words[0] (looked up as the system finds programs) with the rest as
-// its arguments, in the current folder, and waits at most seconds.
+// Runs words[0] with the rest as its arguments, in the current folder, and
+// waits at most seconds. A name without a slash (or backslash, on Windows)
+// is looked up over PATH: on POSIX as execvp does; on Windows over PATH
+// alone (never the current folder or vmpack's), trying ".com" and ".exe"
+// as PATHEXT orders them when it has no extension. When the tool ends,
+// runs past its time, or vmpack is interrupted, every process the tool
+// started and left running is ended too.
 ToolResult RunTool(const std::vector<std::string>& words, unsigned seconds);

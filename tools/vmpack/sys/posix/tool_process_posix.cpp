@@ -11,9 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <vector>
 
 extern char** environ;
 
@@ -21,50 +22,124 @@ namespace {
 
 // What the signal handler cleans up; set only while signals are blocked.
 char g_scratch[4096];
-volatile pid_t g_tool = 0;
+volatile pid_t g_tool = 0;       // the tool, which leads its own process group
+volatile int g_terminal = -1;    // the terminal the tool's group holds, if it does
 
-// Removes the files directly inside the scratch folder, then the folder,
-// with system calls only (a signal may arrive anywhere, malloc included).
-void RemoveScratchNow()
+// Deeper folders than this are left (only a tool that means harm makes them);
+// the bound keeps the stack of the signal handler small.
+const int kDeepestFolder = 64;
+
+// Removes everything inside the open folder, following no link: an entry
+// is unlinked itself, and only a real folder is opened (O_NOFOLLOW) and
+// emptied. System calls only, since a signal may arrive anywhere (malloc
+// included) and the handler runs this too.
+void EmptyFolderAt(int folder, int depth)
 {
-    if (g_scratch[0] == '\0')
-        return;
-    int folder = open(g_scratch, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder >= 0) {
-        alignas(8) char buffer[4096];
+    alignas(8) char buffer[2048];
+    // Entries removed while the folder is read may hide others: read it
+    // again from the start until a reading finds nothing (or gives up).
+    for (int reading = 0; reading < 8; ++reading) {
+        bool found = false;
+        lseek(folder, 0, SEEK_SET);
         long n;
         while ((n = syscall(SYS_getdents64, folder, buffer, sizeof buffer)) > 0) {
             for (long at = 0; at < n;) {
                 struct Entry { uint64_t inode; int64_t next; unsigned short length; unsigned char type; char name[1]; };
                 const Entry* e = reinterpret_cast<const Entry*>(buffer + at);
-                if (std::strcmp(e->name, ".") != 0 && std::strcmp(e->name, "..") != 0)
-                    unlinkat(folder, e->name, 0);
                 at += e->length;
+                if (std::strcmp(e->name, ".") == 0 || std::strcmp(e->name, "..") == 0)
+                    continue;
+                found = true;
+                if (unlinkat(folder, e->name, 0) == 0 || (errno != EISDIR && errno != EPERM))
+                    continue;
+                int sub = depth < kDeepestFolder
+                              ? openat(folder, e->name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                              : -1;
+                if (sub >= 0) {
+                    EmptyFolderAt(sub, depth + 1);
+                    close(sub);
+                }
+                unlinkat(folder, e->name, AT_REMOVEDIR);
             }
         }
-        close(folder);
+        if (!found)
+            return;
     }
-    rmdir(g_scratch);
+}
+
+// Removes the folder at path with everything in it. The folder itself is
+// opened without following a link, from its parent.
+void RemoveTreeNow(const char* path)
+{
+    char parent[sizeof g_scratch];
+    size_t length = std::strlen(path);
+    if (length == 0 || length >= sizeof parent)
+        return;
+    std::memcpy(parent, path, length + 1);
+    char* slash = std::strrchr(parent, '/');
+    const char* name = path;
+    int above = AT_FDCWD;
+    if (slash != nullptr) {
+        name = path + (slash - parent) + 1;
+        if (slash == parent)
+            slash[1] = '\0';  // "/x": the root
+        else
+            *slash = '\0';
+        above = open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (above < 0)
+            return;
+    }
+    int folder = openat(above, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+        EmptyFolderAt(folder, 0);
+        close(folder);
+        unlinkat(above, name, AT_REMOVEDIR);
+    }
+    if (above != AT_FDCWD)
+        close(above);
+}
+
+// The terminal goes back to vmpack's own group. A background group that
+// sets it would be stopped by SIGTTOU, so that signal waits meanwhile.
+void TakeBackTerminal()
+{
+    if (g_terminal < 0)
+        return;
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
+    tcsetpgrp(g_terminal, getpgrp());
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    g_terminal = -1;
 }
 
 void OnEndingSignal(int signal)
 {
-    if (g_tool > 0)
-        kill(g_tool, SIGKILL);
-    RemoveScratchNow();
+    int saved = errno;
+    if (g_tool > 0) {
+        kill(-g_tool, SIGKILL);  // the tool and all it started
+        kill(g_tool, SIGKILL);   // and the tool, should it have left its group
+    }
+    TakeBackTerminal();
+    if (g_scratch[0] != '\0')
+        RemoveTreeNow(g_scratch);
+    errno = saved;
     ::signal(signal, SIG_DFL);
     raise(signal);
 }
 
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void BlockEndingSignals(bool block)
+// Blocks (or unblocks) the ending signals; *before, when given, gets the
+// mask as it was.
+void BlockEndingSignals(bool block, sigset_t* before = nullptr)
 {
     sigset_t set;
     sigemptyset(&set);
     for (int s : kEndingSignals)
         sigaddset(&set, s);
-    sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+    sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, before);
 }
 
 double Now()
@@ -72,6 +147,15 @@ double Now()
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Forgets the scratch folder and gives the ending signals back their
+// default action.
+void ForgetScratchFolder()
+{
+    g_scratch[0] = '\0';
+    for (int s : kEndingSignals)
+        signal(s, SIG_DFL);
 }
 
 }  // namespace
@@ -110,15 +194,26 @@ void RemoveScratchFolder(const std::string& folder)
 {
     if (folder.empty())
         return;
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     BlockEndingSignals(true);
-    if (folder == g_scratch) {
-        g_scratch[0] = '\0';
-        for (int s : kEndingSignals)
-            signal(s, SIG_DFL);
+    RemoveTreeNow(folder.c_str());
+    if (folder == g_scratch)
+        ForgetScratchFolder();
+    BlockEndingSignals(false);
+}
+
+void RemoveAnyScratchFolder()
+{
+    BlockEndingSignals(true);
+    if (g_scratch[0] != '\0') {
+        RemoveTreeNow(g_scratch);
+        ForgetScratchFolder();
     }
     BlockEndingSignals(false);
+}
+
+bool RunsThroughCommandInterpreter(const std::string&)
+{
+    return false;
 }
 
 ToolResult RunTool(const std::vector<std::string>& words, unsigned seconds)
@@ -131,33 +226,59 @@ ToolResult RunTool(const std::vector<std::string>& words, unsigned seconds)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-    BlockEndingSignals(true);
+    // A group of its own, so that the time limit and an interrupt end all
+    // the tool starts; its signal mask as vmpack's was before blocking.
+    sigset_t before;
+    BlockEndingSignals(true, &before);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setsigmask(&attributes, &before);
+    // In the terminal's foreground, the tool's group takes the terminal
+    // while it runs, so a tool can still ask for a PIN there (a group in
+    // the background that reads the terminal is stopped).
+    int terminal = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp() ? STDIN_FILENO : -1;
     pid_t pid = 0;
-    int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (error == 0)
+    posix_spawnattr_destroy(&attributes);
+    if (error == 0) {
         g_tool = pid;
+        if (terminal >= 0 && tcsetpgrp(terminal, pid) == 0)
+            g_terminal = terminal;
+    }
     BlockEndingSignals(false);
     if (error != 0) {
         result.why = std::strerror(error);
         return result;
     }
     const double deadline = Now() + seconds;
-    int status = 0;
     for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR))
+        // Seen ended but not collected yet, so its number still names its
+        // group (and no other) below.
+        siginfo_t info = {};
+        int waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((waited == 0 && info.si_pid == pid) || (waited < 0 && errno != EINTR))
             break;
         if (Now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
             result.outcome = TOOL_TIMED_OUT;
             break;
         }
         timespec pause = {0, 10 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
+    // Whatever the tool started and left running ends with it.
+    BlockEndingSignals(true);
+    kill(-pid, SIGKILL);
+    if (result.outcome == TOOL_TIMED_OUT)
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     g_tool = 0;
+    TakeBackTerminal();
+    BlockEndingSignals(false);
     if (result.outcome == TOOL_TIMED_OUT)
         return result;
     if (WIFSIGNALED(status)) {
