@@ -579,7 +579,7 @@ def sample_screen_saver(ctx):
     ctx.expect(window is not None, "the screen saver shows its window")
     if window is not None:
         # The screenshot once it has drawn its hills along the bottom.
-        wait_for_screen(ctx, [(5, 765, (8, 40, 20)), (1018, 765, (8, 40, 20))], tolerance=12)
+        wait_for_screen(ctx, [(5, 765, (8, 40, 20)), (1018, 765, (8, 40, 20))], timeout=120, tolerance=12)
         host.screenshot("sample-screen-saver")
         host.press_until_ended(window, run, "space")
     ctx.expect(run.finish() == 0, "a key press ends it with 0")

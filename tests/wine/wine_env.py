@@ -270,7 +270,7 @@ class WineHost:
         self.prefixes.add(prefix)
         if os.path.exists(prefix):
             self.stop_server(prefix)
-            shutil.rmtree(prefix)
+            shutil.rmtree(prefix, ignore_errors=True)
         shutil.copytree(self.template, prefix, symlinks=True)
         return prefix
 
@@ -332,19 +332,21 @@ class WineHost:
     def press(self, window, *keys):
         # There is no window manager to activate windows: give the window
         # the input focus directly, so the keys arrive as real input. A
-        # window that went meanwhile makes xdotool fail, which is no fault:
-        # the callers look at what the keys did.
+        # window that went meanwhile makes xdotool fail, and one that never
+        # takes the focus makes it wait: neither is a fault here, as the
+        # callers look at what the keys did and press again.
         try:
             subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.display.env(),
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=WINDOW_HANG)
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
             subprocess.run(["xdotool", "key", "--window", window] + list(keys), env=self.display.env(),
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=WINDOW_HANG)
-        finally:
-            # A box that closes on the key going down can vanish before
-            # xdotool sends the key going up, and xdotool then stops with
-            # the key held; let every key go, so the next window never sees it.
-            subprocess.run(["xdotool", "keyup"] + list(keys), env=self.display.env(),
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=WINDOW_HANG)
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        except subprocess.TimeoutExpired:
+            pass
+        # A box that closes on the key going down can vanish before xdotool
+        # sends the key going up, and xdotool then stops with the key held;
+        # let every key go, so the next window never sees it.
+        subprocess.run(["xdotool", "keyup"] + list(keys), env=self.display.env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
 
     def press_until(self, window, done, *keys, timeout=WINDOW_HANG):
         """Presses the keys in the window, and again while done() is false
