@@ -56,7 +56,9 @@ wait_for_wine_tests() {
     wait "$wine_pid" || status=$?
     wine_pid=""
     cat "$wine_log"
-    rows+=("$(printf '%-44s %6d s  %s' "Wine tests (from $((wine_start - started)) s on)" $((SECONDS - wine_start)) "$([ $status -eq 0 ] && echo ok || echo "FAILED ($status)")")")
+    local result="ok"
+    if [ $status -ne 0 ]; then result="FAILED ($status)"; elif grep -q '(Skipped)' "$wine_log"; then result="skipped"; fi
+    rows+=("$(printf '%-44s %6d s  %s' "Wine tests (from $((wine_start - started)) s on)" $((SECONDS - wine_start)) "$result")")
     return $status
 }
 

@@ -65,6 +65,43 @@ ByteSource MakeMemorySource(MemorySource* memory, const void* data, size_t lengt
     return s;
 }
 
+static size_t RangeRead(void* context, void* buffer, size_t n)
+{
+    RangeSource* r = static_cast<RangeSource*>(context);
+    uint64_t left = r->length - r->position;
+    if (n > left)
+        n = static_cast<size_t>(left);
+    if (n == 0 || !SeekTo(r->whole, r->start + r->position))
+        return 0;
+    size_t got = r->whole->read(r->whole->context, buffer, n);
+    r->position += got;
+    return got;
+}
+
+static bool RangeSeek(void* context, uint64_t position)
+{
+    RangeSource* r = static_cast<RangeSource*>(context);
+    if (position > r->length)
+        return false;
+    r->position = position;
+    return true;
+}
+
+static uint64_t RangeTell(void* context)
+{
+    return static_cast<RangeSource*>(context)->position;
+}
+
+ByteSource MakeRangeSource(RangeSource* range, ByteSource* whole, uint64_t start, uint64_t length)
+{
+    range->whole = whole;
+    range->start = start < whole->size ? start : whole->size;
+    range->length = whole->size - range->start < length ? whole->size - range->start : length;
+    range->position = 0;
+    ByteSource s = {RangeRead, RangeSeek, RangeTell, range->length, range};
+    return s;
+}
+
 static size_t FileRead(void* context, void* buffer, size_t n)
 {
     return std::fread(buffer, 1, n, static_cast<FILE*>(context));

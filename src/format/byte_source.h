@@ -40,6 +40,17 @@ struct MemorySource {
 };
 ByteSource MakeMemorySource(MemorySource* memory, const void* data, size_t length);
 
+// A source over length bytes of another source from start, as a file of
+// its own: positions count from start, and nothing past its end is read.
+// The whole source is moved on every read, so others may share it.
+struct RangeSource {
+    ByteSource* whole;
+    uint64_t start;
+    uint64_t length;
+    uint64_t position;
+};
+ByteSource MakeRangeSource(RangeSource* range, ByteSource* whole, uint64_t start, uint64_t length);
+
 // A source over a stdio stream opened for binary reading.
 ByteSource MakeFileSource(FILE* file);
 // A sink over a stdio stream opened for binary writing.

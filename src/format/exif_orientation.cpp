@@ -64,34 +64,191 @@ int ExifSegmentOrientation(const uint8_t* payload, size_t size)
     return ORIENTATION_UPRIGHT;
 }
 
+namespace {
+
+enum WalkStage {
+    WALK_START,      // the start-of-image marker
+    WALK_PREFIX,     // the 0xFF that opens a marker
+    WALK_CODE,       // the marker's code, or another 0xFF filling before it
+    WALK_LENGTH,     // the segment's length, which counts itself
+    WALK_APP1_NAME,  // the first six bytes of an APP1 segment
+    WALK_EXIF_BODY,  // the rest of the Exif segment
+    WALK_SKIP,       // the rest of any other segment
+    WALK_DONE,
+};
+
+const uint8_t EXIF_NAME[6] = {'E', 'x', 'i', 'f', 0, 0};
+
+void Enter(JpegWalk* walk, WalkStage stage, uint32_t need)
+{
+    walk->stage = stage;
+    walk->need = need;
+}
+
+void Finish(JpegWalk* walk)
+{
+    Enter(walk, WALK_DONE, 0);
+}
+
+// Passes over what is left of a segment, or goes straight on to the next
+// marker when nothing is.
+void PassOver(JpegWalk* walk, uint32_t left)
+{
+    if (left == 0)
+        Enter(walk, WALK_PREFIX, 1);
+    else
+        Enter(walk, WALK_SKIP, left);
+}
+
+// The metadata segments come before the frame and its scan.
+bool EndsMetadata(uint8_t marker)
+{
+    return marker == 0xDA || marker == 0xD9 ||
+           (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC);
+}
+
+}  // namespace
+
+void StartJpegWalk(JpegWalk* walk)
+{
+    walk->segmentLength = 0;
+    walk->markers = 0;
+    walk->marker = 0;
+    walk->exif.clear();
+    walk->orientation = ORIENTATION_UPRIGHT;
+    Enter(walk, WALK_START, 2);
+}
+
+JpegWalkNeed NextJpegWalkNeed(const JpegWalk& walk)
+{
+    JpegWalkNeed need = {walk.need, walk.stage == WALK_SKIP};
+    return need;
+}
+
+uint8_t* JpegWalkSpace(JpegWalk* walk)
+{
+    switch (walk->stage) {
+    case WALK_APP1_NAME:
+        walk->exif.resize(sizeof EXIF_NAME);
+        return walk->exif.data();
+    case WALK_EXIF_BODY:
+        walk->exif.resize(sizeof EXIF_NAME + walk->need);
+        return walk->exif.data() + sizeof EXIF_NAME;
+    default:
+        return walk->header;
+    }
+}
+
+void JpegWalkSupplied(JpegWalk* walk)
+{
+    switch (walk->stage) {
+    case WALK_START:
+        if (walk->header[0] == 0xFF && walk->header[1] == 0xD8)
+            Enter(walk, WALK_PREFIX, 1);
+        else
+            Finish(walk);
+        return;
+    case WALK_PREFIX:
+        if (walk->header[0] == 0xFF)
+            Enter(walk, WALK_CODE, 1);
+        else
+            Finish(walk);
+        return;
+    case WALK_CODE:
+        walk->marker = walk->header[0];
+        if (++walk->markers > JPEG_WALK_MAX_MARKERS || EndsMetadata(walk->marker))
+            Finish(walk);
+        else if (walk->marker != 0xFF)  // 0xFF: a fill byte, the code follows
+            Enter(walk, WALK_LENGTH, 2);
+        return;
+    case WALK_LENGTH:
+        walk->segmentLength = Read16(walk->header, true);
+        if (walk->segmentLength < 2)
+            Finish(walk);
+        else if (walk->marker == 0xE1 && walk->segmentLength - 2 >= sizeof EXIF_NAME)
+            Enter(walk, WALK_APP1_NAME, sizeof EXIF_NAME);
+        else
+            PassOver(walk, walk->segmentLength - 2);
+        return;
+    case WALK_APP1_NAME: {
+        uint32_t rest = walk->segmentLength - 2 - sizeof EXIF_NAME;
+        if (std::memcmp(walk->exif.data(), EXIF_NAME, sizeof EXIF_NAME) != 0)
+            PassOver(walk, rest);  // another APP1 (XMP): the Exif one may follow
+        else if (rest == 0)
+            Finish(walk);
+        else
+            Enter(walk, WALK_EXIF_BODY, rest);
+        return;
+    }
+    case WALK_EXIF_BODY:
+        walk->orientation = ExifSegmentOrientation(walk->exif.data(), walk->exif.size());
+        Finish(walk);
+        return;
+    case WALK_SKIP:
+        Enter(walk, WALK_PREFIX, 1);
+        return;
+    default:
+        Finish(walk);
+        return;
+    }
+}
+
+int JpegSourceOrientation(ByteSource* source)
+{
+    JpegWalk walk;
+    StartJpegWalk(&walk);
+    for (;;) {
+        JpegWalkNeed need = NextJpegWalkNeed(walk);
+        if (need.count == 0)
+            return walk.orientation;
+        bool supplied = need.skip ? SkipBytes(source, need.count) : ReadExact(source, JpegWalkSpace(&walk), need.count);
+        if (!supplied)
+            return ORIENTATION_UPRIGHT;  // the file ends inside a segment
+        JpegWalkSupplied(&walk);
+    }
+}
+
 int JpegOrientation(const uint8_t* bytes, size_t size)
 {
-    if (size < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
-        return ORIENTATION_UPRIGHT;
-    size_t at = 2;
-    while (size - at >= 4) {
-        if (bytes[at] != 0xFF)
-            return ORIENTATION_UPRIGHT;
-        uint8_t marker = bytes[at + 1];
-        if (marker == 0xFF) {  // a fill byte before the marker
-            ++at;
-            continue;
+    MemorySource memory;
+    ByteSource source = MakeMemorySource(&memory, bytes, size);
+    return JpegSourceOrientation(&source);
+}
+
+namespace {
+
+size_t FeedJpegWalk(void* context, const void* buffer, size_t n)
+{
+    JpegWalkSink* sink = static_cast<JpegWalkSink*>(context);
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    size_t used = 0;
+    while (used < n) {
+        JpegWalkNeed need = NextJpegWalkNeed(sink->walk);
+        if (need.count == 0)
+            break;
+        size_t take = need.count - sink->filled;
+        if (take > n - used)
+            take = n - used;
+        if (!need.skip)
+            std::memcpy(JpegWalkSpace(&sink->walk) + sink->filled, bytes + used, take);
+        sink->filled += static_cast<uint32_t>(take);
+        used += take;
+        if (sink->filled == need.count) {
+            sink->filled = 0;
+            JpegWalkSupplied(&sink->walk);
         }
-        // The metadata segments come before the frame and its scan.
-        if (marker == 0xDA || marker == 0xD9 || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                                                 marker != 0xC8 && marker != 0xCC))
-            return ORIENTATION_UPRIGHT;
-        uint32_t length = Read16(bytes + at + 2, true);
-        if (length < 2 || length > size - at - 2)
-            return ORIENTATION_UPRIGHT;
-        if (marker == 0xE1) {
-            const uint8_t* payload = bytes + at + 4;
-            if (length - 2 >= 6 && std::memcmp(payload, "Exif\0\0", 6) == 0)
-                return ExifSegmentOrientation(payload, length - 2);
-        }
-        at += 2 + length;
     }
-    return ORIENTATION_UPRIGHT;
+    return used;
+}
+
+}  // namespace
+
+ByteSink MakeJpegWalkSink(JpegWalkSink* sink)
+{
+    StartJpegWalk(&sink->walk);
+    sink->filled = 0;
+    ByteSink s = {FeedJpegWalk, sink};
+    return s;
 }
 
 UprightSteps StepsToUpright(int orientation)

@@ -1,7 +1,8 @@
 // Any bytes as a picture: the check the build runs on every picture file
 // must end on any input, read nothing outside it, and describe what it
-// accepts with a size; the Exif orientation reader (the saver's too) and
-// the sound check read the same bytes as safely.
+// accepts with a size; the Exif orientation walk (the saver's too), over a
+// source and fed in order, finds the same turn, and it and the sound check
+// read the same bytes as safely.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,6 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     int orientation = JpegOrientation(data, size);
     if (orientation < ORIENTATION_UPRIGHT || orientation > ORIENTATION_LAST)
+        __builtin_trap();
+    // The same walk fed the bytes in order, in pieces, as vmpack feeds it
+    // a record being decoded, must find the same.
+    JpegWalkSink walk;
+    ByteSink sink = MakeJpegWalkSink(&walk);
+    const size_t piece = 1 + (size > 0 ? data[size - 1] : 0) * 61;
+    for (size_t at = 0; at < size; at += piece) {
+        size_t n = size - at < piece ? size - at : piece;
+        if (sink.write(sink.context, data + at, n) != n)
+            break;
+    }
+    if (walk.walk.orientation != orientation)
         __builtin_trap();
     CheckSound("fuzz.wav", data, size);
     return 0;

@@ -73,6 +73,9 @@ int main(int argc, char** argv)
     Write(root + "/picture_check/picture.jpg", Jpeg(640, 480));
     Write(root + "/picture_check/picture.bmp", Bmp(3, 2));
     Write(root + "/picture_check/top-down.bmp", Bmp(5, -7, 8));
+    // A photo whose Exif turn follows a colour profile of 64 KiB.
+    Write(root + "/picture_check/profiled.jpg",
+          JpegWithSegments(32, 24, {LargestProfileSegment(), ExifOrientationSegment(6)}));
 
     SlideshowSettings settings;
     settings.seconds = 7;

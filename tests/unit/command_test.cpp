@@ -26,7 +26,9 @@
 #include "open_file.h"
 #include "output_files.h"
 #include "package_view.h"
+#include "slideshow_input.h"
 #include "stub_image.h"
+#include "test_pictures.h"
 #include "vmpack_program.h"
 #include "temp_folder.h"
 
@@ -461,6 +463,38 @@ void CheckForceAndNewFolders(const VmpackProgram& program)
 TEST_P(EachVmpack, ForceReplacesALinkItselfAndExtractCreatesFolders)
 {
     CheckForceAndNewFolders(program);
+}
+
+// list finds a photo's turn however large the segments before its Exif
+// block, whether its record is stored raw or compressed.
+void CheckListFindsTheTurnPastLargeSegments(const VmpackProgram& program)
+{
+    std::string dir = MakeSandbox();
+    Write(dir + "/" SLIDESHOW_SAVER_FILE_NAME, std::string(3000, 'Z'));
+    Write(dir + "/" STUB_UNINSTALLER_FILE_NAME, std::string(2000, 'u'));
+    mkdir((dir + "/photos").c_str(), 0755);
+    Bytes profiled = JpegWithSegments(8, 4, {LargestProfileSegment(), ExifOrientationSegment(6)});
+    Bytes several = JpegWithSegments(8, 4, {JpegSegment(0xE0, Bytes(40000, 1)), JpegSegment(0xED, Bytes(40000, 2)),
+                                            ExifOrientationSegment(8)});
+    Write(dir + "/photos/a.jpg", std::string(profiled.begin(), profiled.end()));
+    Write(dir + "/photos/b.jpg", std::string(several.begin(), several.end()));
+    for (const char* store : {"--store", "--no-store"}) {
+        Outcome built = RunVmpack(dir, {"build", "--stub", "stub.exe", "-o", "s.exe", "--name", "S", "--pictures",
+                                        "photos", store, "-q"}, program);
+        ASSERT_EQ(built.status, 0) << built.err;
+        Outcome listing = RunVmpack(dir, {"list", "s.exe"}, program);
+        EXPECT_NE(listing.out.find(".JPG  (data folder)  orientation 6 (turned 90 right)"), std::string::npos)
+            << store << "\n" << listing.out;
+        EXPECT_NE(listing.out.find(".JPG  (data folder)  orientation 8 (turned 90 left)"), std::string::npos)
+            << store << "\n" << listing.out;
+        Outcome json = RunVmpack(dir, {"list", "--json", "s.exe"}, program);
+        EXPECT_NE(json.out.find("\"orientation\": 6"), std::string::npos) << store << "\n" << json.out;
+    }
+}
+
+TEST_P(EachVmpack, ListFindsTheTurnPastLargeSegments)
+{
+    CheckListFindsTheTurnPastLargeSegments(program);
 }
 
 void CheckQuietVersionAndTheIniFile(const VmpackProgram& program)

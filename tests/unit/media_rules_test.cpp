@@ -13,6 +13,7 @@
 #include "explorer_view.h"
 #include "format/exif_orientation.h"
 #include "sound_check.h"
+#include "test_pictures.h"
 
 namespace {
 
@@ -147,6 +148,121 @@ TEST(ExifOrientation, FoundOnlyInAnExifApp1BeforeTheFrame)
     EXPECT_EQ(JpegOrientation(late.data(), late.size()), 1);
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     EXPECT_EQ(JpegOrientation(png.data(), png.size()), 1);
+}
+
+namespace {
+
+// A memory source that counts the bytes read through it.
+struct CountingSource {
+    MemorySource memory;
+    ByteSource inner;
+    uint64_t read = 0;
+};
+
+size_t CountingRead(void* context, void* buffer, size_t n)
+{
+    CountingSource* c = static_cast<CountingSource*>(context);
+    size_t got = c->inner.read(c->inner.context, buffer, n);
+    c->read += got;
+    return got;
+}
+
+bool CountingSeek(void* context, uint64_t position)
+{
+    CountingSource* c = static_cast<CountingSource*>(context);
+    return c->inner.seek(c->inner.context, position);
+}
+
+uint64_t CountingTell(void* context)
+{
+    CountingSource* c = static_cast<CountingSource*>(context);
+    return c->inner.tell(c->inner.context);
+}
+
+// What the walk finds when the bytes arrive in pieces of chunk bytes, as
+// a record being decoded hands them over.
+int PushedOrientation(const Bytes& jpeg, size_t chunk)
+{
+    JpegWalkSink walk;
+    ByteSink sink = MakeJpegWalkSink(&walk);
+    for (size_t at = 0; at < jpeg.size(); at += chunk) {
+        size_t n = jpeg.size() - at < chunk ? jpeg.size() - at : chunk;
+        if (sink.write(sink.context, jpeg.data() + at, n) != n)
+            break;  // the walk has finished and refuses the rest
+    }
+    return walk.walk.orientation;
+}
+
+Bytes Joined(const std::vector<Bytes>& parts)
+{
+    Bytes b;
+    for (const Bytes& part : parts)
+        b.insert(b.end(), part.begin(), part.end());
+    return b;
+}
+
+Bytes Repeated(const Bytes& part, size_t times)
+{
+    return Joined(std::vector<Bytes>(times, part));
+}
+
+}  // namespace
+
+// The walk passes over segments by seeking, so the Exif block is found
+// after a colour profile of 64 KiB or several large segments, while
+// reading only segment headers and the Exif block; never after the frame,
+// past a cut, over a malformed length or past its bound on markers. The
+// walk fed in order (a record being decoded) finds the same.
+TEST(ExifOrientation, WalkPassesOverSegmentsBeforeTheExif)
+{
+    const Bytes six = ExifOrientationSegment(6);
+    const Bytes profile = LargestProfileSegment();
+    const Bytes start = {0xFF, 0xD8};
+    const Bytes tiny = JpegSegment(0xEC, {});  // an empty APP12: 4 bytes
+    const Bytes frame = {0xFF, 0xC0, 0, 11, 8, 0, 8, 0, 8, 1, 1, 0x11, 0};
+    const Bytes xmp = JpegSegment(0xE1, Joined({{'h', 't', 't', 'p', ':', '/', '/'}, Bytes(30000, 'x')}));
+    const uint32_t bound = JPEG_WALK_MAX_MARKERS;
+    struct Case {
+        const char* what;
+        Bytes jpeg;
+        int orientation;
+        uint64_t mostRead;  // bytes the walk may read through the source
+    } cases[] = {
+        {"Exif first", JpegWithSegments(8, 4, {six}), 6, 2 + six.size()},
+        {"after a 64 KiB colour profile", JpegWithSegments(8, 4, {profile, six}), 6, 2 + 4 + six.size()},
+        {"after a profile of two full segments", JpegWithSegments(8, 4, {profile, profile, six}), 6,
+         2 + 8 + six.size()},
+        {"after several segments, over 64 KiB in all",
+         JpegWithSegments(8, 4, {JpegSegment(0xE0, Bytes(20000, 1)), xmp, JpegSegment(0xED, Bytes(30000, 2)),
+                                 JpegSegment(0xDB, Bytes(9000, 3)), six}),
+         6, 2 + 16 + 6 + six.size()},
+        {"the first Exif of two", JpegWithSegments(8, 4, {profile, six, ExifOrientationSegment(3)}), 6, ~0ull},
+        {"fill bytes before a marker", Joined({start, {0xFF, 0xFF, 0xFF}, profile, six, frame}), 6, ~0ull},
+        {"Exif only after the frame", Joined({start, profile, frame, six}), 1, ~0ull},
+        {"Exif only after the scan", Joined({Jpeg(8, 4, false, false), six}), 1, ~0ull},
+        {"a segment cut by the file's end", Cut(JpegWithSegments(8, 4, {profile, six}), 30000), 1, ~0ull},
+        {"the Exif segment cut", Cut(JpegWithSegments(8, 4, {profile, six}), 2 + profile.size() + 20), 1, ~0ull},
+        {"the file ends at a segment's end", Joined({start, profile}), 1, ~0ull},
+        {"a segment length of 1", Joined({start, {0xFF, 0xE2, 0, 1}, six, frame}), 1, ~0ull},
+        {"a segment length of 0", Joined({start, {0xFF, 0xE2, 0, 0}, six, frame}), 1, ~0ull},
+        {"a segment length past the file", Joined({start, {0xFF, 0xE2, 0xFF, 0xFF}, six, frame}), 1, ~0ull},
+        {"no marker where one belongs", Joined({start, profile, {0x00}, six}), 1, ~0ull},
+        {"tiny segments up to the bound", Joined({start, Repeated(tiny, bound - 1), six, frame}), 6, ~0ull},
+        {"tiny segments past the bound", Joined({start, Repeated(tiny, bound), six, frame}), 1, ~0ull},
+        {"fill bytes past the bound", Joined({start, {0xFF}, Bytes(bound, 0xFF), six, frame}), 1, ~0ull},
+        {"no start marker", Joined({{0xFF, 0xD9}, six}), 1, ~0ull},
+        {"empty", {}, 1, ~0ull},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JpegOrientation(c.jpeg.data(), c.jpeg.size()), c.orientation) << c.what;
+        CountingSource counting;
+        counting.inner = MakeMemorySource(&counting.memory, c.jpeg.data(), c.jpeg.size());
+        ByteSource source = {CountingRead, CountingSeek, CountingTell, c.jpeg.size(), &counting};
+        EXPECT_EQ(JpegSourceOrientation(&source), c.orientation) << c.what << " (counted)";
+        EXPECT_LE(counting.read, c.mostRead) << c.what;
+        for (size_t chunk : {size_t(1), size_t(7), size_t(4096), size_t(1) << 20})
+            EXPECT_EQ(PushedOrientation(c.jpeg, chunk), c.orientation) << c.what << " (pushed in " << chunk << ")";
+    }
 }
 
 // Each orientation's steps, applied to a 3 x 2 picture by the saver's own

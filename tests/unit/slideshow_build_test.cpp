@@ -342,6 +342,10 @@ TEST(SlideshowBuild, ListShowsEachPicturesOrientation)
                   1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     turned.insert(turned.begin() + 2, exif.begin(), exif.end());
     WriteFile(f.dir + "/pictures/turned.jpg", turned);
+    // Its Exif after a colour profile of 64 KiB: passed over by seeking
+    // when the record is stored, taken as it is decoded when compressed.
+    WriteFile(f.dir + "/pictures/x-profiled.jpg",
+              JpegWithSegments(8, 4, {LargestProfileSegment(), ExifOrientationSegment(8)}));
     for (bool store : {false, true}) {
         BuildOptions options = f.Options({"/pictures"});
         options.storeRaw = store;
@@ -357,9 +361,10 @@ TEST(SlideshowBuild, ListShowsEachPicturesOrientation)
         for (uint32_t i = 0; i < view.records.size(); ++i)
             orientations.push_back(PictureRecordOrientation(view, i));
         // The saver, data file and uninstaller are no pictures; then
-        // a.png, b.jpg, c.GIF, turned.jpg.
-        EXPECT_EQ(orientations, (std::vector<int>{0, 0, 0, 1, 1, 1, 6})) << (store ? "stored" : "compressed");
+        // a.png, b.jpg, c.GIF, turned.jpg, x-profiled.jpg.
+        EXPECT_EQ(orientations, (std::vector<int>{0, 0, 0, 1, 1, 1, 6, 8})) << (store ? "stored" : "compressed");
         EXPECT_EQ(view.records[6].unpackedSize != 0, !store);
+        EXPECT_EQ(view.records[7].unpackedSize != 0, !store);
     }
 }
 

@@ -10,7 +10,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE = os.path.join(HERE, "..", "..", "sample")
 sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
-from make_demo_media import add_exif_orientation  # noqa: E402
+from make_demo_media import add_exif_orientation, exif_orientation_segment  # noqa: E402
 
 
 class Builder:
@@ -71,15 +71,26 @@ class Builder:
         subprocess.run(command + [path], check=True)
         return path
 
-    def photo(self, name, orientation, width, height, blocks):
+    def photo(self, name, orientation, width, height, blocks, profiled=False):
         """A JPEG as a camera stores it: the upright picture (as picture()
         draws it) turned so that the recorded Exif orientation (3, 6 or 8)
-        turns it upright again."""
+        turns it upright again. profiled: a colour-profile segment of the
+        most bytes a segment holds (64 KiB) comes before the Exif one."""
         upright = self.picture(name + ".png", width, height, blocks)
         path = os.path.join(self.folder, name)
         turn = {3: "180", 6: "-90", 8: "90"}[orientation]
         subprocess.run(["convert", upright, "-rotate", turn, "-strip", "-quality", "95", path], check=True)
-        add_exif_orientation(path, orientation)
+        if not profiled:
+            add_exif_orientation(path, orientation)
+            return path
+        with open(path, "rb") as f:
+            data = f.read()
+        profile = b"ICC_PROFILE\0\x01\x01" + seeded_bytes(2, 0xFFFF - 2 - 14)
+        exif = exif_orientation_segment(orientation)
+        # A camera's Exif block also holds a thumbnail of a few KiB.
+        exif = exif[:2] + struct.pack(">H", len(exif) - 2 + 4096) + exif[4:] + bytes(4096)
+        with open(path, "wb") as f:
+            f.write(data[:2] + b"\xff\xe2" + struct.pack(">H", len(profile) + 2) + profile + exif + data[2:])
         return path
 
     def signing_command(self):

@@ -591,7 +591,7 @@ SLIDES_FOLDER = "C:\\ProgramData\\Quillot LLC\\Vistamere\\Slides"
 SLIDES_SAVER = "C:\\windows\\Slides.scr"
 SLIDES_KEY = r"HKCU\Software\Quillot LLC\Vistamere\Slides"
 RED, LIME, BLUE, YELLOW = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)
-MAGENTA, CYAN, BLACK = (255, 0, 255), (0, 255, 255), (0, 0, 0)
+MAGENTA, CYAN, BLACK, WHITE = (255, 0, 255), (0, 255, 255), (0, 0, 0), (255, 255, 255)
 
 
 class Screen:
@@ -748,25 +748,28 @@ def slideshow_shows_pictures_in_turn(ctx):
 @test
 def slideshow_shows_photos_upright(ctx):
     """Photos stored as a camera turned them, with Exif orientations 3, 6
-    and 8: each shows upright, as wide as the screen between black bands
-    (stored on its side, a picture of orientation 6 or 8 is tall), decoded
-    at the screen's size. The bottom-right block tells the three apart."""
+    and 8, and one of 6 whose Exif follows a 64 KiB colour profile: each
+    shows upright, as wide as the screen between black bands (stored on its
+    side, a picture of orientation 6 or 8 is tall), decoded at the screen's
+    size. The bottom-right block tells them apart."""
     host = ctx.host
-    corners = {3: YELLOW, 6: MAGENTA, 8: CYAN}
-    names = {3: "yellow", 6: "magenta", 8: "cyan"}
+    # (orientation, bottom-right block, a 64 KiB colour profile before the Exif)
+    shown = [(3, "yellow", YELLOW, False), (6, "magenta", MAGENTA, False), (8, "cyan", CYAN, False),
+             (6, "white", WHITE, True)]
     # Larger than the screen, so each is also decoded scaled to it.
-    photos = [ctx.packages.photo("o%d.jpg" % o, o, 2000, 1000,
+    photos = [ctx.packages.photo("o%d%s.jpg" % (o, "-profiled" if profiled else ""), o, 2000, 1000,
                                  [("red", 0, 0, 1000, 500), ("lime", 1000, 0, 2000, 500),
-                                  ("blue", 0, 500, 1000, 1000), (names[o], 1000, 500, 2000, 1000)])
-              for o in (3, 6, 8)]
+                                  ("blue", 0, 500, 1000, 1000), (name, 1000, 500, 2000, 1000)], profiled)
+              for o, name, _, profiled in shown]
     prefix = install_slideshow(ctx, "photos", photos, seconds=2)
     run, window = start_show(ctx, prefix)
     if window is not None:
-        for o in (3, 6, 8):
-            upright = WIDE_ON_SCREEN[:3] + [(768, 512, corners[o])] + WIDE_ON_SCREEN[4:]
+        for o, name, corner, profiled in shown:
+            upright = WIDE_ON_SCREEN[:3] + [(768, 512, corner)] + WIDE_ON_SCREEN[4:]
             seen = wait_for_screen(ctx, upright) is not None
-            host.screenshot("slideshow-orientation-%d" % o)
-            ctx.expect(seen, "the photo of orientation %d shows upright" % o)
+            what = "%d%s" % (o, "-profiled" if profiled else "")
+            host.screenshot("slideshow-orientation-%s" % what)
+            ctx.expect(seen, "the photo of orientation %s shows upright" % what)
     end_show(ctx, run, window, "photos")
 
 

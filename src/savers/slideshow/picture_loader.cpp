@@ -5,6 +5,7 @@
 #include "common/turn_pixels.h"
 #include "format/exif_orientation.h"
 #include "format/picture_limits.h"
+#include "win32/file_handle_source.h"
 
 namespace {
 
@@ -37,20 +38,20 @@ void StopPictureLoading()
 
 namespace {
 
-// The orientation a JPEG records, from the start of the file (its Exif
-// segment comes before the frame). The imaging component's metadata
-// reader is not asked: not every system's answers for this tag.
+// The orientation a JPEG records, read by walking its segments through the
+// open file: only their headers and the Exif segment are read, whatever
+// sits before it. The imaging component's metadata reader is not asked:
+// not every system's answers for this tag.
 int FileOrientation(const char* path)
 {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return ORIENTATION_UPRIGHT;
-    std::vector<uint8_t> start(0x10000 + 1024);
-    DWORD read = 0;
-    BOOL ok = ReadFile(file, start.data(), static_cast<DWORD>(start.size()), &read, nullptr);
+    ByteSource source = MakeFileHandleSource(&file);
+    int orientation = JpegSourceOrientation(&source);
     CloseHandle(file);
-    return ok ? JpegOrientation(start.data(), read) : ORIENTATION_UPRIGHT;
+    return orientation;
 }
 
 // A flip-rotator over source doing one step; the caller releases both.
