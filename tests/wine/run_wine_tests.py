@@ -948,7 +948,12 @@ def main():
     # tests beside a full run.
     display = Display(int(os.environ.get("VM_WINE_DISPLAY", "97")))
     build = os.path.dirname(options.vminst)
-    host = WineHost(display, os.path.join(build, "desktop_ready.exe"), options.artifacts)
+    desktop_ready = os.path.join(build, "desktop_ready.exe")
+    if not os.path.exists(desktop_ready):
+        display.close()
+        print("FAIL: %s is missing: build the Windows programs again (scripts/build.sh win)" % desktop_ready)
+        return 1
+    host = WineHost(display, desktop_ready, options.artifacts)
     checks = Checks()
     work = tempfile.mkdtemp(prefix="vm-e2e-")
     times = []
