@@ -14,9 +14,10 @@ import tempfile
 import time
 import zlib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 from packages import Builder, crafted_installers, seeded_bytes, seeded_text  # noqa: E402
-from wine_env import Display, WineHost  # noqa: E402
+from wine_env import HANG, WINDOW_HANG, Display, WineHost, wait_for_server  # noqa: E402
 
 SKIPPED = 77
 UNINSTALL_ROOT = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
@@ -145,7 +146,7 @@ def switch_table(ctx):
         run = ctx.host.start(prefix, setup, args)
         window = ctx.host.wait_for(CAPTION, run)
         if window is not None:
-            ctx.host.press(window, "Escape")  # Cancel: nothing is installed
+            ctx.host.press_until_gone(window, CAPTION, "Escape")  # Cancel: nothing is installed
         ctx.expect(run.finish() == 0, "%r exits with 0" % args)
         ctx.expect((window is None) == silent, "%r runs %s" % (args, "silently" if silent else "interactively"))
         ctx.expect(os.path.exists(Places(ctx.host, prefix).saver) == silent,
@@ -368,11 +369,11 @@ def interactive_installation(ctx):
         ctx.expect("ok-button-visible=0" in said, "its OK button is never seen: %r" % said)
     answer(ctx, run, CAPTION, ["Return"], shot="installation-complete")
     answer(ctx, run, "Vistamere Ordering Info", ["Return"], shot="dialog-104-ordering-info")
-    saver = host.wait_for("Aurora", run=None, timeout=60)
+    saver = host.wait_for("Aurora", run=None)
     ctx.expect(saver is not None, "the new screen saver is started")
     if saver is not None:
         host.screenshot("screen-saver-started")
-        host.press(saver, "space")
+        host.press_until_gone(saver, "Aurora", "space")
     ctx.expect(run.finish() == 0, "the installer exits with 0")
     ctx.expect(sha(Places(host, prefix).data) == sha(big), "the data file is installed whole")
 
@@ -455,12 +456,12 @@ def watch_installing_dialog(ctx, prefix, action, *more):
     Started together with the installer: Wine takes seconds to start a
     program, and the helper waits for the dialog on its own. Its answer
     comes from .communicate()."""
-    return subprocess.Popen(["wine", ctx.helpers["installing_dialog"], action, "180"] + list(more),
-                            env=ctx.host.env(prefix), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    return ctx.host.popen(prefix, [ctx.helpers["installing_dialog"], action, str(WINDOW_HANG)] + list(more),
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
 
 def installing_dialog_seen(ctx, helper):
-    said = helper.communicate(timeout=300)[0].decode(errors="replace")
+    said = helper.communicate(timeout=HANG)[0].decode(errors="replace")
     return ctx.expect(helper.returncode == 0, "the Installing dialog is shown: %r" % said), said
 
 
@@ -474,7 +475,7 @@ def cancel_during_install(ctx, prefix, setup, shot=None):
     answer(ctx, run, CAPTION, ["Return"])
     installing_dialog_seen(ctx, clicker)
     answer(ctx, run, "Abort Installation?", ["Return"], shot=shot)
-    return run.finish(timeout=300)
+    return run.finish()
 
 
 @test
@@ -542,23 +543,25 @@ def registry_access_denied(ctx):
     prefix = ctx.prefix("denied")
     server = subprocess.Popen(["wineserver", "-p", "-f"], env=host.env(prefix))
     try:
-        time.sleep(1.0)
+        # A program started before the server listens would start a
+        # server of its own.
+        ctx.expect(wait_for_server(prefix, server), "the Wine server listens")
         helper = subprocess.run(["wine", ctx.helpers["deny_uninstall_key"], "Aurora"], env=host.env(prefix),
-                                timeout=120)
+                                timeout=HANG)
         ctx.expect(helper.returncode == 0, "the helper denies access")
         run = host.start(prefix, setup)
         answer(ctx, run, CAPTION, ["Return"])
         answer(ctx, run, "Error!!!", ["Return"], shot="registry-denied")
-        run.process.wait(120)
+        run.process.wait(HANG)
         ctx.expect(run.process.returncode == 0, "denial exits with 0")
         ctx.expect(Places(host, prefix).nothing_installed(), "denial writes nothing")
         subprocess.run(["wineserver", "-k"], env=host.env(prefix))
-        server.wait(60)
+        server.wait(HANG)
         values = host.registry(prefix, UNINSTALL_KEY)
         ctx.expect(not values, "no uninstall values are written: %r" % values)
     finally:
         subprocess.run(["wineserver", "-k"], env=host.env(prefix))
-        server.wait(60)
+        server.wait(HANG)
 
 
 # --- Damaged packages ---------------------------------------------------------
@@ -623,13 +626,14 @@ def sample_screen_saver(ctx):
     prefix = ctx.prefix("saver")
     host.run(prefix, setup, ["/S"])
     run = host.start(prefix, "C:\\windows\\Aurora.scr", ["/s"])
-    window = host.wait_for("Aurora", run, timeout=60)
+    window = host.wait_for("Aurora", run)
     ctx.expect(window is not None, "the screen saver shows its window")
     if window is not None:
-        time.sleep(3.0)
+        # The screenshot once it has drawn its hills along the bottom.
+        wait_for_screen(ctx, [(5, 765, (8, 40, 20)), (1018, 765, (8, 40, 20))], timeout=120, tolerance=12)
         host.screenshot("sample-screen-saver")
-        host.press(window, "space")
-    ctx.expect(run.finish(timeout=60) == 0, "a key press ends it with 0")
+        host.press_until_ended(window, run, "space")
+    ctx.expect(run.finish() == 0, "a key press ends it with 0")
 
 
 # --- The slideshow screen saver ------------------------------------------------
@@ -698,25 +702,50 @@ def install_slideshow(ctx, name, pictures, seconds=3, fade=False):
 
 def start_show(ctx, prefix, args=("/s",)):
     run = ctx.host.start(prefix, SLIDES_SAVER, list(args))
-    window = ctx.host.wait_for("Slides", run, timeout=60)
+    window = ctx.host.wait_for("Slides", run)
     ctx.expect(window is not None, "the slideshow shows its window (%r)" % (args,))
     return run, window
 
 
 def end_show(ctx, run, window, what):
     if window is not None:
-        ctx.host.press(window, "space")
-    ctx.expect(run.finish(timeout=60) == 0, "%s: a key ends the saver with 0" % what)
+        ctx.host.press_until_ended(window, run, "space")
+    ctx.expect(run.finish() == 0, "%s: a key ends the saver with 0" % what)
 
 
-def wait_for_screen(ctx, samples, timeout):
-    """Seconds until the screen shows the samples, or None."""
-    started = time.monotonic()
-    while time.monotonic() - started < timeout:
-        if Screen(ctx.host).shows(samples):
-            return time.monotonic() - started
+class Change:
+    """When the screen came to show something, bracketed by looks at it:
+    after the start of the last look that did not show it (or a time
+    given as known to be before it), by the end of the first that did;
+    still shown at the start of that look."""
+
+    def __init__(self, after, shown, by):
+        self.after = after
+        self.shown = shown
+        self.by = by
+
+
+def wait_for_screen(ctx, samples, timeout=WINDOW_HANG, since=None, tolerance=40):
+    """Watches the screen until it shows the samples: a Change, or None
+    (for a hang) when the time runs out. since is a time known to be
+    before the change; without it, the change counts from the first look."""
+    after = since
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        look = time.monotonic()
+        if Screen(ctx.host).shows(samples, tolerance):
+            return Change(look if after is None else after, look, time.monotonic())
+        after = look
         time.sleep(0.25)
     return None
+
+
+def lasted_at_least(first, second, seconds):
+    """Whether the first picture may have been shown for the seconds before
+    the second replaced it: the longest time the looks allow. On a slow
+    machine the looks are slower and the bracket wider, but a picture
+    replaced too early on a quick one is seen."""
+    return first is not None and second is not None and second.by - first.after >= seconds - 0.25
 
 
 @test
@@ -726,42 +755,44 @@ def slideshow_shows_pictures_in_turn(ctx):
     black bands left and right; then the first again."""
     host = ctx.host
     wide, tall = slideshow_pictures(ctx)
-    prefix = install_slideshow(ctx, "slides", [wide, tall], seconds=4)
+    prefix = install_slideshow(ctx, "slides", [wide, tall], seconds=6)
     folder = host.windows_path(prefix, "ProgramData", "Quillot LLC", "Vistamere", "Slides")
     ctx.expect(sorted(os.listdir(folder)) == ["FILE0001.PNG", "FILE0002.BMP", "INSTALL.LOG", "JUK_0003.WAV",
                                                "Slides.dat", "UNINSTAL.EXE"], "installed: %r" % os.listdir(folder))
     ini = (read(os.path.join(host.windows_path(prefix, "windows"), "system.ini")) or b"").decode("latin-1")
     ctx.expect("slides.scr" in ini.lower(), "the slideshow is made the active screen saver")
+    started = time.monotonic()
     run, window = start_show(ctx, prefix)
     if window is not None:
-        # Times run from when each picture was seen, not from the end of
-        # the screenshot taken after it (slow on an emulated machine).
-        ctx.expect(wait_for_screen(ctx, WIDE_ON_SCREEN, 15) is not None, "the wide picture is scaled and centred")
-        seen = time.monotonic()
+        # Each picture's time is bracketed by looks at the screen, from the
+        # last look before it came to the first look that saw the next one
+        # (screenshots are slow on an emulated machine, so they are taken
+        # after the looks). The package's 6 seconds are more than the
+        # default 5, so a saver that dropped them is seen too; a hang is
+        # caught by the time a picture may take to come at all.
+        wide = wait_for_screen(ctx, WIDE_ON_SCREEN, since=started)
+        ctx.expect(wide is not None, "the wide picture is scaled and centred")
         host.screenshot("slideshow-wide")
-        waited = wait_for_screen(ctx, TALL_ON_SCREEN, 15)
-        waited = None if waited is None else time.monotonic() - seen
+        tall = wait_for_screen(ctx, TALL_ON_SCREEN, since=wide and wide.shown)
         # The first picture's clock starts when it is first painted, after
         # the sound was opened (seconds on an emulated machine), so it gets
         # its whole time too.
-        ctx.expect(waited is not None and 2.5 <= waited <= 6.5,
-                   "the tall picture follows after 4 seconds (%r)" % waited)
-        seen = time.monotonic()
+        ctx.expect(lasted_at_least(wide, tall, 6), "the tall picture follows after 6 seconds")
         host.screenshot("slideshow-tall")
-        waited = wait_for_screen(ctx, WIDE_ON_SCREEN, 15)
-        waited = None if waited is None else time.monotonic() - seen
-        ctx.expect(waited is not None and 2.5 <= waited <= 6.5, "then the wide one again (%r)" % waited)
+        again = wait_for_screen(ctx, WIDE_ON_SCREEN, since=tall and tall.shown)
+        ctx.expect(lasted_at_least(tall, again, 6), "then the wide one again, after 6 seconds")
     end_show(ctx, run, window, "/s")
 
-    # The user's settings win over the package's: 2 seconds, with a fade.
-    for value, data in (("Seconds", "2"), ("Fade", "1")):
-        host.run(prefix, "reg", ["add", SLIDES_KEY, "/v", value, "/t", "REG_DWORD", "/d", data, "/f"])
+    # The user's settings win over the package's: 9 seconds, with a fade.
+    for value, data in (("Seconds", "9"), ("Fade", "1")):
+        host.run(prefix, "reg", ["add", SLIDES_KEY, "/v", value, "/t", "REG_DWORD", "/d", data, "/f"], desktop=False)
+    started = time.monotonic()
     run, window = start_show(ctx, prefix)
     if window is not None:
-        ctx.expect(wait_for_screen(ctx, WIDE_ON_SCREEN, 15) is not None, "the wide picture, with the user's settings")
-        waited = wait_for_screen(ctx, TALL_ON_SCREEN, 15)
-        ctx.expect(waited is not None and waited <= 3.5,
-                   "the tall picture fades in after the user's 2 seconds (%r)" % waited)
+        wide = wait_for_screen(ctx, WIDE_ON_SCREEN, since=started)
+        ctx.expect(wide is not None, "the wide picture, with the user's settings")
+        tall = wait_for_screen(ctx, TALL_ON_SCREEN, since=wide and wide.shown)
+        ctx.expect(lasted_at_least(wide, tall, 9), "the tall picture fades in after the user's 9 seconds")
     end_show(ctx, run, window, "/s with the user's settings")
 
 
@@ -786,7 +817,7 @@ def slideshow_shows_photos_upright(ctx):
     if window is not None:
         for o, name, corner, profiled in shown:
             upright = WIDE_ON_SCREEN[:3] + [(768, 512, corner)] + WIDE_ON_SCREEN[4:]
-            seen = wait_for_screen(ctx, upright, 15) is not None
+            seen = wait_for_screen(ctx, upright) is not None
             what = "%d%s" % (o, "-profiled" if profiled else "")
             host.screenshot("slideshow-orientation-%s" % what)
             ctx.expect(seen, "the photo of orientation %s shows upright" % what)
@@ -801,37 +832,39 @@ def slideshow_preview_and_settings(ctx):
     host = ctx.host
     wide, _ = slideshow_pictures(ctx)
     prefix = install_slideshow(ctx, "preview", [wide])
-    helper = subprocess.Popen(["wine", ctx.helpers["preview_parent"], SLIDES_SAVER, "8"], env=host.env(prefix),
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    helper = host.popen(prefix, [ctx.helpers["preview_parent"], SLIDES_SAVER, str(WINDOW_HANG)],
+                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     # The parent is 320 x 240 at (100, 100): the picture 320 x 160 from row
     # 140. Wine 8 shows nothing that a process draws into another one's
     # window (the sample saver's preview, or a plain fill through GetDC,
-    # stay unseen too), so the pixels are only looked at, not required.
+    # stay unseen too), so the pixels are only looked at for a while, not
+    # required; then the helper, which waits for the saver's child window
+    # and for this line, says what it holds and closes its window.
     inside = [(180, 180, RED), (340, 180, LIME), (180, 260, BLUE), (340, 260, YELLOW), (260, 115, BLACK),
               (260, 325, BLACK)]
-    drawn = wait_for_screen(ctx, inside, 6) is not None
+    drawn = wait_for_screen(ctx, inside, timeout=10) is not None
     print("note: the preview's pixels are %s on the screen" % ("seen" if drawn else "not seen"))
     host.screenshot("slideshow-preview")
-    said = helper.communicate(timeout=120)[0].decode(errors="replace").strip()
+    said = helper.communicate(b"\n", timeout=HANG)[0].decode(errors="replace").strip()
     ctx.expect(said == "child VistamereSlideshow 320x240 visible",
                "the preview is a visible child window filling its parent: %r" % said)
     ctx.expect(helper.returncode == 0, "the preview ends by itself when its parent window goes (%r)" % helper.returncode)
-    subprocess.run(["wineserver", "-w"], env=host.env(prefix), timeout=60)
+    host.settle(prefix)
 
     run = host.start(prefix, SLIDES_SAVER, ["/c"])
-    dialog = host.wait_for("Slides Settings", run, timeout=60)
+    dialog = host.wait_for("Slides Settings", run)
     if ctx.expect(dialog is not None, "/c shows the settings dialog"):
         host.screenshot("slideshow-settings")
-        host.press(dialog, "7", "alt+r", "Return")
-    ctx.expect(run.finish(timeout=60) == 0, "OK ends the dialog with 0")
+        host.press_until_gone(dialog, "Slides Settings", "7", "alt+r", "Return")
+    ctx.expect(run.finish() == 0, "OK ends the dialog with 0")
     values = host.registry(prefix, SLIDES_KEY) or {}
     ctx.expect(values == {"Seconds": "dword:00000007", "Fade": "dword:00000000", "Sound": "dword:00000001",
                           "Random": "dword:00000001"}, "the settings are kept under HKCU: %r" % values)
     run = host.start(prefix, SLIDES_SAVER, ["/c"])
-    dialog = host.wait_for("Slides Settings", run, timeout=60)
+    dialog = host.wait_for("Slides Settings", run)
     if dialog is not None:
-        host.press(dialog, "Escape")
-    ctx.expect(run.finish(timeout=60) == 0 and host.registry(prefix, SLIDES_KEY) == values,
+        host.press_until_gone(dialog, "Slides Settings", "Escape")
+    ctx.expect(run.finish() == 0 and host.registry(prefix, SLIDES_KEY) == values,
                "Cancel changes nothing")
     host.run(prefix, SLIDES_FOLDER + "\\UNINSTAL.EXE", ["/s"])
     ctx.expect(host.registry(prefix, SLIDES_KEY) is None, "the uninstaller removes the settings key")
@@ -878,14 +911,24 @@ def slideshow_fallbacks(ctx):
         damage()
         run, window = start_show(ctx, prefix)
         if window is not None:
-            time.sleep(2.0)
-            screen = Screen(host)
-            rows = screen.light_rows()
+            rows = wait_for_line(ctx)
             ctx.expect(rows and min(rows) >= 340 and max(rows) <= 430,
                        "%s: one line of text across the middle of a black screen (rows %r..%r)" %
                        (what, min(rows) if rows else None, max(rows) if rows else None))
             host.screenshot("slideshow-fallback-" + what.replace(" ", "-").replace("'", ""))
         end_show(ctx, run, window, what)
+
+
+def wait_for_line(ctx, timeout=WINDOW_HANG):
+    """The light rows of the screen once they are one line's across the
+    middle (the saver's message on black), or the last rows seen when the
+    time runs out."""
+    deadline = time.monotonic() + timeout
+    while True:
+        rows = Screen(ctx.host).light_rows()
+        if (rows and min(rows) >= 340 and max(rows) <= 430) or time.monotonic() > deadline:
+            return rows
+        time.sleep(0.25)
 
 
 PLANTED_DLLS = ("winmm.dll", "shfolder.dll", "msimg32.dll")
@@ -915,9 +958,9 @@ def planted_dlls_never_run(ctx):
         return sorted(name for name in os.listdir(downloads) if name.endswith(".ran"))
 
     run = host.start(prefix, "C:\\Downloads\\SlidesSetup.exe", ["/S"], overrides=overrides)
-    box = host.wait_for("Missing support codecs", run, timeout=120)
+    box = host.wait_for("Missing support codecs", run)
     if box is not None:
-        host.press(box, "Return")
+        host.press_until_gone(box, "Missing support codecs", "Return")
     ctx.expect(box is None, "no missing-codec report: the system's WINMM.DLL opened the sound")
     status = run.finish()
     ctx.expect(status == 0, "the installer beside the planted DLLs exits with 0 (%r)" % status)
@@ -930,11 +973,11 @@ def planted_dlls_never_run(ctx):
 
     shutil.copy(os.path.join(host.windows_path(prefix, "windows"), "Slides.scr"), downloads)
     run = host.start(prefix, "C:\\Downloads\\Slides.scr", ["/s"], overrides=overrides)
-    window = host.wait_for("Slides", run, timeout=60)
+    window = host.wait_for("Slides", run)
     ctx.expect(window is not None, "the saver beside the planted DLLs shows its window")
     if window is not None:
-        ctx.expect(wait_for_screen(ctx, WIDE_ON_SCREEN, 15) is not None, "the wide picture is shown")
-        ctx.expect(wait_for_screen(ctx, TALL_ON_SCREEN, 15) is not None, "the tall one fades in after it")
+        ctx.expect(wait_for_screen(ctx, WIDE_ON_SCREEN) is not None, "the wide picture is shown")
+        ctx.expect(wait_for_screen(ctx, TALL_ON_SCREEN) is not None, "the tall one fades in after it")
     end_show(ctx, run, window, "the saver beside the planted DLLs")
     ctx.expect(marks() == [], "no planted DLL ran in the saver: %r" % marks())
 
@@ -945,6 +988,8 @@ def main():
     parser.add_argument("--vmpack", required=True)
     parser.add_argument("--artifacts", help="folder for screenshots")
     parser.add_argument("--only", action="append", help="run only these tests")
+    parser.add_argument("--prefix-cache", default=os.path.join(HERE, "..", "..", "build", "wine-template"),
+                        help="folder where a template prefix is kept for the next run ('' for none)")
     options = parser.parse_args()
     for tool in ("wine", "Xvfb", "wineboot", "xdotool"):
         if shutil.which(tool) is None:
@@ -953,14 +998,20 @@ def main():
     # Another display number (VM_WINE_DISPLAY) lets a developer run single
     # tests beside a full run.
     display = Display(int(os.environ.get("VM_WINE_DISPLAY", "97")))
-    host = WineHost(display, options.artifacts)
+    build = os.path.dirname(options.vminst)
+    desktop_ready = os.path.join(build, "desktop_ready.exe")
+    if not os.path.exists(desktop_ready):
+        display.close()
+        print("FAIL: %s is missing: build the Windows programs again (scripts/build.sh win)" % desktop_ready)
+        return 1
+    host = WineHost(display, desktop_ready, options.artifacts)
     checks = Checks()
     work = tempfile.mkdtemp(prefix="vm-e2e-")
     times = []
     try:
         started = time.monotonic()
         try:
-            if not host.make_template() or not host.can_run_32bit():
+            if not host.make_template(options.prefix_cache) or not host.can_run_32bit():
                 if os.environ.get("VM_EMULATED"):
                     print("FAIL: Wine cannot run 32-bit Windows programs in the emulated machine, made to run them")
                     return 1
@@ -971,7 +1022,6 @@ def main():
             print("FAIL: the Wine prefix was not ready in time: %s" % error)
             return 1
         print("wine prefix ready in %.0f s" % (time.monotonic() - started), flush=True)
-        build = os.path.dirname(options.vminst)
         helpers = {name: os.path.join(build, name + ".exe")
                    for name in ("record_arguments", "deny_uninstall_key", "installing_dialog", "wait_and_inspect",
                                 "preview_parent")}

@@ -1,12 +1,14 @@
 /* Plays the Screen Saver settings page for the preview test: makes a
    borderless window of 320 x 240 pixels at (100, 100) on the screen,
-   starts the screen saver given with "/p <window number>", keeps the
-   window for the given number of seconds while the test looks at the
-   screen, then says on stdout what child window the saver made in it
-   ("child CLASS WIDTHxHEIGHT visible|hidden", or "no child") and closes
-   the window. Exit status: 0 when the saver ended by itself once its
-   parent window was gone, 3 when it had to be stopped, 2 when it could not
-   be started, 1 on a usage error. */
+   starts the screen saver given with "/p <window number>", waits for the
+   saver's child window in it and keeps the window until a line (or the
+   end) comes on stdin while the test looks at the screen, then says on
+   stdout what child window the saver made ("child CLASS WIDTHxHEIGHT
+   visible|hidden", or "no child") and closes the window. Every wait ends
+   on an event; SECONDS only bounds each one, to catch a hang. Usage:
+   preview_parent SAVER SECONDS. Exit status: 0 when the saver ended by
+   itself once its parent window was gone, 3 when it had to be stopped,
+   2 when it could not be started, 1 on a usage error. */
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,7 +24,10 @@ static LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-static void PumpFor(DWORD milliseconds)
+/* Dispatches this thread's messages (the saver's child window sends its
+   parent some) until the event is set, or without an event until the
+   parent holds a visible child, or until the time is out. */
+static void PumpUntil(HWND parent, HANDLE event, DWORD milliseconds)
 {
     DWORD start = GetTickCount();
     while (GetTickCount() - start < milliseconds) {
@@ -31,8 +36,23 @@ static void PumpFor(DWORD milliseconds)
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-        MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
+        if (event == NULL) {
+            HWND child = GetWindow(parent, GW_CHILD);
+            if (child != NULL && IsWindowVisible(child))
+                return;
+        }
+        if (MsgWaitForMultipleObjects(event != NULL ? 1 : 0, &event, FALSE, 50, QS_ALLINPUT) == WAIT_OBJECT_0 &&
+            event != NULL)
+            return;
     }
+}
+
+static DWORD WINAPI ReadLine(LPVOID event)
+{
+    char line[16];
+    (void)fgets(line, sizeof line, stdin);  /* the end of stdin counts as a line */
+    SetEvent((HANDLE)event);
+    return 0;
 }
 
 int main(int argc, char** argv)
@@ -56,7 +76,11 @@ int main(int argc, char** argv)
     PROCESS_INFORMATION process;
     if (!CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process))
         return 2;
-    PumpFor((DWORD)atoi(argv[2]) * 1000);
+    DWORD limit = (DWORD)atoi(argv[2]) * 1000;
+    HANDLE looked = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HANDLE reader = CreateThread(NULL, 0, ReadLine, looked, 0, NULL);
+    PumpUntil(parent, NULL, limit);
+    PumpUntil(parent, looked, limit);
     HWND child = GetWindow(parent, GW_CHILD);
     if (child != NULL) {
         char name[64] = "";
@@ -70,11 +94,13 @@ int main(int argc, char** argv)
     fflush(stdout);
     DestroyWindow(parent);
     int status = 0;
-    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process.hProcess, limit) != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 9);
         status = 3;
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    if (reader != NULL)
+        CloseHandle(reader);
     return status;
 }
