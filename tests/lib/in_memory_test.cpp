@@ -127,11 +127,14 @@ void WriteFile(const std::string& path, const Bytes& bytes)
 }
 
 // Runs the command-line vmpack with these arguments (fixed, test-made
-// names only) and returns its exit status.
-int RunVmpack(const std::vector<std::string>& args)
+// names only), its stderr in errPath when one is given; returns its exit
+// status.
+int RunVmpackErr(const std::vector<std::string>& args, const std::string& errPath)
 {
     pid_t child = fork();
     if (child == 0) {
+        if (!errPath.empty() && std::freopen(errPath.c_str(), "wb", stderr) == nullptr)
+            _exit(126);
         std::vector<char*> argv = {const_cast<char*>(VMPACK_EXE)};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -144,25 +147,9 @@ int RunVmpack(const std::vector<std::string>& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs the command-line vmpack with its stderr in errPath; returns its
-// exit status.
-int RunVmpackErr(const std::vector<std::string>& args, const std::string& errPath)
+int RunVmpack(const std::vector<std::string>& args)
 {
-    pid_t child = fork();
-    if (child == 0) {
-        FILE* err = std::freopen(errPath.c_str(), "wb", stderr);
-        if (err == nullptr)
-            _exit(126);
-        std::vector<char*> argv = {const_cast<char*>(VMPACK_EXE)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(VMPACK_EXE, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunVmpackErr(args, "");
 }
 
 struct TempFolder {
