@@ -298,39 +298,6 @@ def data_folder_made_before_the_install(ctx):
 
 
 @test
-def data_folder_of_another_owner_is_moved_aside(ctx):
-    """Another account made a level of the data folder chain first (a
-    folder of another Unix user, which Wine shows as owned by someone
-    else): that level is never used. It is moved aside whole, under a new
-    name beside it and with all it holds, and the installation goes on in
-    a level of its own."""
-    setup = ctx.packages.installer("otherowner")
-    nobody = 65534
-    for level in ("data folder", "Quillot LLC"):
-        prefix = ctx.prefix("otherowner")
-        places = Places(ctx.host, prefix)
-        os.makedirs(places.folder)
-        with open(places.uninstaller, "wb") as f:
-            f.write(b"an uninstaller of the user's")
-        taken = places.folder if level == "data folder" else places.quillot
-        # The first counted name is taken already: the next one is used.
-        os.makedirs(taken + ".untrusted-1")
-        for folder, _, files in os.walk(taken):
-            for name in [folder] + [os.path.join(folder, n) for n in files]:
-                os.chown(name, nobody, -1)
-        ctx.expect(ctx.host.run(prefix, setup, ["/S"]) == 0, "exits with 0 (%s)" % level)
-        aside = taken + ".untrusted-2"
-        mine = os.path.join(aside, os.path.relpath(places.uninstaller, taken))
-        ctx.expect(read(mine) == b"an uninstaller of the user's" and os.stat(aside).st_uid == nobody,
-                   "the user's %s is moved aside whole to %s" % (level, os.path.basename(aside)))
-        ctx.expect(os.listdir(taken + ".untrusted-1") == [], "the name taken before is left alone (%s)" % level)
-        ctx.expect(os.stat(taken).st_uid == os.getuid() and sha(places.uninstaller) == sha(ctx.packages.uninstaller)
-                   and read(places.data) == read(ctx.packages.data),
-                   "the files are installed in a new %s" % level)
-        ctx.expect(len(places.log_lines() or []) == 3, "the new log lists the three files (%s)" % level)
-
-
-@test
 def missing_media_report(ctx):
     """A type the machine cannot play is reported, even in silent mode, and
     the screen saver is then not activated."""
@@ -980,6 +947,42 @@ def planted_dlls_never_run(ctx):
         ctx.expect(wait_for_screen(ctx, TALL_ON_SCREEN) is not None, "the tall one fades in after it")
     end_show(ctx, run, window, "the saver beside the planted DLLs")
     ctx.expect(marks() == [], "no planted DLL ran in the saver: %r" % marks())
+
+
+# Runs last: after it, the interactive installation of a later test was
+# seen to wait forever for its boxes in the emulated machine (what it
+# leaves behind is not yet known), while each passes on its own.
+@test
+def data_folder_of_another_owner_is_moved_aside(ctx):
+    """Another account made a level of the data folder chain first (a
+    folder of another Unix user, which Wine shows as owned by someone
+    else): that level is never used. It is moved aside whole, under a new
+    name beside it and with all it holds, and the installation goes on in
+    a level of its own."""
+    setup = ctx.packages.installer("otherowner")
+    nobody = 65534
+    for level in ("data folder", "Quillot LLC"):
+        prefix = ctx.prefix("otherowner")
+        places = Places(ctx.host, prefix)
+        os.makedirs(places.folder)
+        with open(places.uninstaller, "wb") as f:
+            f.write(b"an uninstaller of the user's")
+        taken = places.folder if level == "data folder" else places.quillot
+        # The first counted name is taken already: the next one is used.
+        os.makedirs(taken + ".untrusted-1")
+        for folder, _, files in os.walk(taken):
+            for name in [folder] + [os.path.join(folder, n) for n in files]:
+                os.chown(name, nobody, -1)
+        ctx.expect(ctx.host.run(prefix, setup, ["/S"]) == 0, "exits with 0 (%s)" % level)
+        aside = taken + ".untrusted-2"
+        mine = os.path.join(aside, os.path.relpath(places.uninstaller, taken))
+        ctx.expect(read(mine) == b"an uninstaller of the user's" and os.stat(aside).st_uid == nobody,
+                   "the user's %s is moved aside whole to %s" % (level, os.path.basename(aside)))
+        ctx.expect(os.listdir(taken + ".untrusted-1") == [], "the name taken before is left alone (%s)" % level)
+        ctx.expect(os.stat(taken).st_uid == os.getuid() and sha(places.uninstaller) == sha(ctx.packages.uninstaller)
+                   and read(places.data) == read(ctx.packages.data),
+                   "the files are installed in a new %s" % level)
+        ctx.expect(len(places.log_lines() or []) == 3, "the new log lists the three files (%s)" % level)
 
 
 def main():
