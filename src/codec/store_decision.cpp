@@ -4,6 +4,12 @@
 
 #include "codec/encoder.h"
 
+uint64_t StoreTrialPieceOffset(uint64_t size, uint32_t piece)
+{
+    uint64_t part = size / STORE_TRIAL_PIECES;
+    return part * piece + (part - STORE_TRIAL_PIECE_SIZE) / 2;
+}
+
 bool CompressionPays(const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -13,12 +19,8 @@ bool CompressionPays(const uint8_t* data, size_t size)
     if (size <= sampleSize) {
         sample.assign(data, data + size);
     } else {
-        // A piece from the middle of each sixteenth of the file: the body
-        // decides, not a header or a tail of metadata that happens to
-        // compress (a photo's first kilobytes).
-        size_t part = size / STORE_TRIAL_PIECES;
         for (uint32_t i = 0; i < STORE_TRIAL_PIECES; ++i) {
-            size_t at = part * i + (part - STORE_TRIAL_PIECE_SIZE) / 2;
+            size_t at = static_cast<size_t>(StoreTrialPieceOffset(size, i));
             sample.insert(sample.end(), data + at, data + at + STORE_TRIAL_PIECE_SIZE);
         }
     }

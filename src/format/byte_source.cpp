@@ -1,6 +1,10 @@
 #include "format/byte_source.h"
 
+#include <cstdint>
 #include <cstring>
+#ifndef _WIN32
+#include <sys/types.h>
+#endif
 
 bool ReadExact(ByteSource* source, void* buffer, size_t n)
 {
@@ -107,26 +111,46 @@ static size_t FileRead(void* context, void* buffer, size_t n)
     return std::fread(buffer, 1, n, static_cast<FILE*>(context));
 }
 
+// 64-bit positions on every system: a file of more than 2 GiB is read
+// (and refused as no installer) as any other.
+static bool FileSeekTo(FILE* file, uint64_t position, int whence)
+{
+#ifdef _WIN32
+    return _fseeki64(file, static_cast<long long>(position), whence) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(position), whence) == 0;
+#endif
+}
+
+static int64_t FilePosition(FILE* file)
+{
+#ifdef _WIN32
+    return _ftelli64(file);
+#else
+    return ftello(file);
+#endif
+}
+
 static bool FileSeek(void* context, uint64_t position)
 {
-    if (position > 0x7FFFFFFFu)
+    if (position > INT64_MAX)
         return false;
-    return std::fseek(static_cast<FILE*>(context), static_cast<long>(position), SEEK_SET) == 0;
+    return FileSeekTo(static_cast<FILE*>(context), position, SEEK_SET);
 }
 
 static uint64_t FileTell(void* context)
 {
-    long p = std::ftell(static_cast<FILE*>(context));
+    int64_t p = FilePosition(static_cast<FILE*>(context));
     return p < 0 ? 0 : static_cast<uint64_t>(p);
 }
 
 static uint64_t FileLength(FILE* file)
 {
-    long here = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_END) != 0)
+    int64_t here = FilePosition(file);
+    if (!FileSeekTo(file, 0, SEEK_END))
         return 0;
-    long end = std::ftell(file);
-    std::fseek(file, here < 0 ? 0 : here, SEEK_SET);
+    int64_t end = FilePosition(file);
+    FileSeekTo(file, here < 0 ? 0 : static_cast<uint64_t>(here), SEEK_SET);
     return end < 0 ? 0 : static_cast<uint64_t>(end);
 }
 

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,9 +59,17 @@ Bytes TinyBmp()
     return b;
 }
 
-NamedBytes Named(const std::string& name, const Bytes& bytes)
+NamedInput Named(const std::string& name, const Bytes& bytes)
 {
-    return {name, bytes, ""};
+    return MemoryInput(name, bytes);
+}
+
+Bytes BytesOf(const NamedInput& input)
+{
+    Bytes bytes;
+    Failure failure;
+    EXPECT_TRUE(ReadInputWhole(input, UINT64_MAX, &bytes, &failure)) << failure.message;
+    return bytes;
 }
 
 BuildRequest SampleRequest()
@@ -185,14 +195,14 @@ TEST(InMemory, BuildsReadsVerifiesAndExtractsAsTheCommandLineDoes)
     EXPECT_NE(built[0].unpackedSize, 0u);  // text compresses
     EXPECT_EQ(built[1].unpackedSize, 0u);  // noise stays raw
     EXPECT_EQ(lastDone, lastTotal);
-    EXPECT_EQ(lastTotal, request.saver.bytes.size() + 3000 + 20000 + 3 + 5000);
+    EXPECT_EQ(lastTotal, request.saver.size + 3000 + 20000 + 3 + 5000);
 
     // The command line, from the same inputs as files, writes the same bytes.
     TempFolder dir;
-    const NamedBytes* files[] = {&request.stub, &request.saver, &request.data, &request.uninstaller,
+    const NamedInput* files[] = {&request.stub, &request.saver, &request.data, &request.uninstaller,
                                  &request.licence, &request.media[0].file, &request.media[1].file};
-    for (const NamedBytes* f : files)
-        WriteFile(dir.path + "/" + f->name, f->bytes);
+    for (const NamedInput* f : files)
+        WriteFile(dir.path + "/" + f->name, BytesOf(*f));
     auto at = [&](const std::string& name) { return dir.path + "/" + name; };
     ASSERT_EQ(RunVmpack({"build", "-q", "--stub", at("stub.exe"), "-o", at("setup.exe"), "--name", "Aurora",
                          "--licence", at("licence.txt"), "--saver", at("saver.scr"), "--data", at("data.bin"),
@@ -229,12 +239,12 @@ TEST(InMemory, BuildsReadsVerifiesAndExtractsAsTheCommandLineDoes)
     EXPECT_EQ(checked[1], "Aurora.dat raw, 3000 bytes");
     EXPECT_LT(slices.largestRead, installer.size() / 2);
 
-    const Bytes* inputs[] = {&request.saver.bytes, &request.data.bytes, &request.uninstaller.bytes,
-                             &request.media[0].file.bytes, &request.media[1].file.bytes};
+    const Bytes inputs[] = {BytesOf(request.saver), BytesOf(request.data), BytesOf(request.uninstaller),
+                            BytesOf(request.media[0].file), BytesOf(request.media[1].file)};
     for (uint32_t i = 0; i < 5; ++i) {
         Bytes restored;
         ASSERT_TRUE(ExtractRecord(view, "setup.exe", i, &restored, &failure)) << failure.message;
-        EXPECT_EQ(restored, *inputs[i]) << names[i];
+        EXPECT_EQ(restored, inputs[i]) << names[i];
     }
 
     // A flipped byte in the saver's stream: verify counts it, extraction
@@ -262,13 +272,13 @@ TEST(InMemory, RefusalsNameTheInputAsGiven)
         FaultKind kind;
         const char* message;
     } cases[] = {
-        {"stub that is no installer", [](BuildRequest* r) { r->stub.bytes.assign(600, 0); }, FAULT_DAMAGED,
+        {"stub that is no installer", [](BuildRequest* r) { r->stub = Named("stub.exe", Bytes(600, 0)); }, FAULT_DAMAGED,
          "stub.exe: not an installer stub: "},
         {"stub that was not gathered", [](BuildRequest* r) { r->stub.unreadable = "stub.exe: gone"; }, FAULT_FILE,
          "stub.exe: gone"},
         {"empty name", [](BuildRequest* r) { r->name = ""; }, FAULT_REQUEST,
          "--name \"\": the screen-saver name is empty"},
-        {"empty media file", [](BuildRequest* r) { r->media[0].file.bytes.clear(); }, FAULT_REQUEST,
+        {"empty media file", [](BuildRequest* r) { r->media[0].file = Named("clip.mpg", {}); }, FAULT_REQUEST,
          "clip.mpg: an empty file cannot be packaged"},
         // The name is checked before the saver's bytes are needed.
         {"name first, then unreadable saver",
@@ -289,7 +299,7 @@ TEST(InMemory, RefusalsNameTheInputAsGiven)
         EXPECT_EQ(failure.message.rfind(c.message, 0), 0u) << c.what << ": " << failure.message;
         EXPECT_EQ(installer, Bytes{9}) << c.what;  // untouched
     }
-    Bytes stub = SampleRequest().stub.bytes;
+    Bytes stub = BytesOf(SampleRequest().stub);
     MemorySource memory;
     PackageView view;
     Failure failure;
@@ -335,7 +345,7 @@ TEST(InMemory, SigningHookSignsTheProgramsAndTheInstaller)
     EXPECT_EQ(view.signatureState, SIGNATURE_PRESENT);
     Bytes saver;
     ASSERT_TRUE(ExtractRecord(view, "s.exe", 0, &saver, &failure));
-    Bytes expected = request.saver.bytes;
+    Bytes expected = BytesOf(request.saver);
     expected.push_back('S');
     EXPECT_EQ(saver, expected);
 
@@ -368,7 +378,7 @@ TEST(InMemory, SlideshowFromPicturesAndSoundsInMemory)
     std::string data;
     ASSERT_TRUE(PlanSlideshow({pictures}, {sounds}, settings, request.mediaNumberBase, &request.media, &data, &failure))
         << failure.message;
-    request.data = {"(slideshow playlist written by vmpack)", Bytes(data.begin(), data.end()), ""};
+    request.data = Named("(slideshow playlist written by vmpack)", Bytes(data.begin(), data.end()));
     Bytes installer;
     std::vector<BuiltRecord> built;
     ASSERT_TRUE(BuildPackage(request, &installer, &built, &failure)) << failure.message;
@@ -507,4 +517,127 @@ TEST(InMemory, ATableOfManyRecordsIsRefusedBeforeItIsWalked)
                                "(more than 10003)");
     EXPECT_TRUE(view.records.empty());
     EXPECT_LT(slices.totalRead, uint64_t(MAX_PACKAGE_RECORDS + 2) * RECORD_SIZE + 0x10000);
+}
+
+namespace {
+
+// Inputs that count how many of them are open at once, and one that stops
+// delivering bytes partway, as a file cut short while it is read.
+struct OpenCount {
+    int open = 0;
+    int most = 0;
+    int opened = 0;
+};
+
+struct CountedReading {
+    Bytes bytes;
+    size_t deliverable;
+    MemorySource memory;
+};
+
+NamedInput CountedInput(const std::string& name, const Bytes& bytes, OpenCount* count,
+                        size_t deliverable = SIZE_MAX)
+{
+    NamedInput input;
+    input.name = name;
+    input.size = bytes.size();
+    input.open = [bytes, count, deliverable](OpenedInput* opened, std::string*) {
+        auto reading = std::make_shared<CountedReading>();
+        reading->bytes = bytes;
+        reading->deliverable = std::min(deliverable, bytes.size());
+        opened->source = MakeMemorySource(&reading->memory, reading->bytes.data(), reading->deliverable);
+        opened->source.size = bytes.size();  // claims more than it delivers
+        ++count->opened;
+        count->most = std::max(count->most, ++count->open);
+        opened->close = [reading, count]() { --count->open; };
+        return true;
+    };
+    return input;
+}
+
+// A writer that keeps every write: where, how much, and in which order.
+struct Write {
+    uint64_t offset;
+    Bytes bytes;
+};
+
+InstallerWriter KeepingWriter(std::vector<Write>* writes)
+{
+    InstallerWriter writer;
+    writer.write = [writes](uint64_t offset, const uint8_t* bytes, size_t n, Failure*) {
+        writes->push_back({offset, Bytes(bytes, bytes + n)});
+        return true;
+    };
+    return writer;
+}
+
+}  // namespace
+
+// The installer goes out through the writer as parts: placed by their
+// offsets they cover it once, byte for byte what the build in memory
+// makes; the manifest and its table, whose sizes come last, are the last part.
+TEST(InMemory, WriterGetsEveryByteOnceAndTheManifestLast)
+{
+    const BuildRequest request = SampleRequest();
+    Bytes expected;
+    std::vector<BuiltRecord> built;
+    Failure failure;
+    ASSERT_TRUE(BuildPackage(request, &expected, &built, &failure)) << failure.message;
+    std::vector<Write> writes;
+    ASSERT_TRUE(BuildPackage(request, KeepingWriter(&writes), &built, &failure)) << failure.message;
+    std::vector<Write> placed = writes;
+    std::sort(placed.begin(), placed.end(), [](const Write& a, const Write& b) { return a.offset < b.offset; });
+    Bytes assembled;
+    for (const Write& w : placed) {
+        EXPECT_EQ(w.offset, assembled.size());  // no gap, no overlap
+        assembled.insert(assembled.end(), w.bytes.begin(), w.bytes.end());
+    }
+    EXPECT_EQ(assembled, expected);
+    MemorySource memory;
+    PackageView view;
+    ASSERT_TRUE(OpenPackage(MakeMemorySource(&memory, expected.data(), expected.size()), "s.exe", &view, &failure));
+    EXPECT_EQ(writes.back().offset, view.location.manifestOffset);
+    EXPECT_EQ(writes.back().bytes.size(), MANIFEST_FIXED_SIZE + 700 + RECORD_SIZE * (view.records.size() + 1));
+}
+
+// A build of many inputs opens them one at a time, and closes each, on
+// success and when an input is cut short partway: that is a FAULT_FILE
+// naming it, and the build in memory gives no installer.
+TEST(InMemory, InputsAreOpenedOneAtATimeAndACutShortOneFails)
+{
+    OpenCount count;
+    BuildRequest request = SampleRequest();
+    request.media.clear();
+    request.mediaNumberBase = 0;
+    for (int i = 0; i < 300; ++i)
+        request.media.push_back({CountedInput("p" + std::to_string(i) + ".jpg", Noise(5000 + i), &count), ".JPG",
+                                 'P', "--media"});
+    Bytes installer;
+    std::vector<BuiltRecord> built;
+    Failure failure;
+    ASSERT_TRUE(BuildPackage(request, &installer, &built, &failure)) << failure.message;
+    EXPECT_EQ(count.opened, 300);
+    EXPECT_EQ(count.most, 1);
+    EXPECT_EQ(count.open, 0);
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        size_t deliverable;
+    } cases[] = {
+        {"raw, cut short in its last piece", Noise(3 << 20), (3 << 20) - 10},
+        {"compressed, cut short", Text(200000), 199000},
+        {"raw, cut short in the trial's sample", Noise(300000), 1000},
+    };
+    for (const Case& c : cases) {
+        BuildRequest cut = request;
+        cut.media[150].file = CountedInput("cut.bin", c.bytes, &count, c.deliverable);
+        installer = {9};
+        EXPECT_FALSE(BuildPackage(cut, &installer, &built, &failure)) << c.what;
+        EXPECT_EQ(failure.kind, FAULT_FILE) << c.what;
+        EXPECT_EQ(failure.message.rfind("cut.bin: changed while it was read", 0), 0u) << failure.message;
+        EXPECT_EQ(installer, Bytes{9}) << c.what;
+        EXPECT_EQ(count.open, 0) << c.what;
+        EXPECT_EQ(count.most, 1) << c.what;
+    }
 }

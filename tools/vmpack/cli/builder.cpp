@@ -58,15 +58,45 @@ bool CheckInputsFit(const BuildOptions& options, Failure* failure)
                                             "none of them was read");
 }
 
-NamedBytes GatherFile(const std::string& path, uint64_t limit)
+NamedInput GatherFile(const std::string& path, uint64_t limit)
 {
-    NamedBytes file;
+    NamedInput file;
     file.name = path;
-    if (!ReadWholeFile(path, &file.bytes, &file.unreadable, limit))
-        file.bytes.clear();
-    else
-        file.unreadable.clear();
+    std::string why;
+    FILE* found = OpenFileToRead(path, &file.size, &why);
+    if (found == nullptr)
+        file.unreadable = path + ": " + why;
+    else if (file.size > limit)
+        file.unreadable = TooLargeMessage(path, file.size, limit);
+    if (found != nullptr)
+        std::fclose(found);
+    // Opened again only when the build comes to it, and closed after.
+    file.open = [path](OpenedInput* opened, std::string* failed) {
+        uint64_t size = 0;
+        std::string reason;
+        FILE* reading = OpenFileToRead(path, &size, &reason);
+        if (reading == nullptr) {
+            *failed = path + ": " + reason;
+            return false;
+        }
+        opened->source = MakeFileSource(reading);
+        opened->close = [reading]() { std::fclose(reading); };
+        return true;
+    };
     return file;
+}
+
+InstallerWriter MakeFileWriter(FILE* file, const std::string& shownPath)
+{
+    InstallerWriter writer;
+    writer.write = [file, shownPath](uint64_t offset, const uint8_t* bytes, size_t n, Failure* failure) {
+        // Installers stay below 2 GiB, within reach of fseek on every system.
+        bool placed = offset <= 0x7FFFFFFF && (static_cast<uint64_t>(std::ftell(file)) == offset ||
+                                               std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0);
+        return (placed && std::fwrite(bytes, 1, n, file) == n) ||
+               Fail(failure, FAULT_FILE, shownPath + ": cannot write: " + std::strerror(errno));
+    };
+    return writer;
 }
 
 BuildRequest GatherBuildRequest(const BuildOptions& options)
@@ -75,8 +105,8 @@ BuildRequest GatherBuildRequest(const BuildOptions& options)
     request.stub = GatherFile(options.stubPath);
     request.saver = GatherFile(options.screenSaverPath);
     if (!options.generatedData.empty())
-        request.data = {"(slideshow playlist written by vmpack)",
-                        std::vector<uint8_t>(options.generatedData.begin(), options.generatedData.end()), ""};
+        request.data = MemoryInput("(slideshow playlist written by vmpack)",
+                                   std::vector<uint8_t>(options.generatedData.begin(), options.generatedData.end()));
     else
         request.data = GatherFile(options.dataPath);
     request.uninstaller = GatherFile(options.uninstallerPath);
@@ -92,14 +122,6 @@ BuildRequest GatherBuildRequest(const BuildOptions& options)
     request.encoding = options.encoding;
     request.outputName = options.outputPath;
     return request;
-}
-
-bool WriteInstaller(const std::string& path, const std::vector<uint8_t>& bytes, Failure* failure)
-{
-    return WriteFileReplacing(path, [&](FILE* file, Failure* writing) {
-        return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() ||
-               Fail(writing, FAULT_FILE, path + ": cannot write: " + std::strerror(errno));
-    }, failure);
 }
 
 bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built, Failure* failure,
@@ -122,8 +144,13 @@ bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built
     if (!options.signCommand.empty())
         callbacks.sign = [&signing](SignedProgram which, const NamedBytes& program, std::vector<uint8_t>* signedBytes,
                                     Failure* failed) { return SignForBuild(&signing, which, program, signedBytes, failed); };
-    std::vector<uint8_t> installer;
-    bool ok = BuildPackage(request, &installer, built, failure, callbacks);
+    // Written straight to the output's temporary file, or, to be signed,
+    // to a copy in the signing tool's folder.
+    auto build = [&](FILE* file, Failure* writing) {
+        return BuildPackage(request, MakeFileWriter(file, options.outputPath), built, writing, callbacks);
+    };
+    bool ok = options.signCommand.empty() ? WriteFileReplacing(options.outputPath, build, failure)
+                                          : BuildSignedInstaller(&signing, options.outputPath, build, failure);
     EndSigning(&signing);
-    return ok && WriteInstaller(options.outputPath, installer, failure);
+    return ok;
 }

@@ -2,6 +2,7 @@
 // turned into a build request of bytes and written out.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,21 +52,25 @@ struct BuildOptions {
 bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built, Failure* failure,
                     Progress* progress = nullptr);
 
-// The request BuildPackage takes: every file the options name, read (a file
-// that cannot be read carries its failure, reported in turn).
+// The request BuildPackage takes: every file the options name, as inputs
+// read when the build comes to them (a file that cannot be opened carries
+// its failure, reported in turn).
 BuildRequest GatherBuildRequest(const BuildOptions& options);
 
-// A file read whole under its path; one that cannot be read carries why,
-// and so does one larger than limit (by default: more than a packaged file
-// may hold), which is not read at all.
-NamedBytes GatherFile(const std::string& path, uint64_t limit = MAX_UNPACKED_SIZE);
+// A file as a build input: found and sized now, opened only when the build
+// reads it. One that cannot be opened carries why, and so does one larger
+// than limit (by default: more than a packaged file may hold).
+NamedInput GatherFile(const std::string& path, uint64_t limit = MAX_UNPACKED_SIZE);
+
+// A writer over a file opened for binary writing; failures name shownPath.
+InstallerWriter MakeFileWriter(FILE* file, const std::string& shownPath);
 
 // The largest licence file read (see package_limits.h).
 const uint64_t kLongestLicenceFile = MAX_LICENCE_FILE_SIZE;
 
 // Inputs that together come to more than this cannot make an installer
-// (its offsets count in signed 32 bits). A build holds its inputs in
-// memory, so they are counted as they are on disk, before compression.
+// (its offsets count in signed 32 bits). They are counted as they are on
+// disk, before compression.
 const uint64_t kLargestBuildInputs = 0x7FFFFFFF;
 
 // Sums the sizes of the build's inputs from the file system and refuses
@@ -74,5 +79,3 @@ const uint64_t kLargestBuildInputs = 0x7FFFFFFF;
 // limit, is left out of the sum: it is refused on its own when gathered.
 bool CheckInputsFit(const BuildOptions& options, Failure* failure);
 
-// Writes the installer's bytes to path through a temporary file.
-bool WriteInstaller(const std::string& path, const std::vector<uint8_t>& bytes, Failure* failure);

@@ -36,21 +36,29 @@ int RunCommand(const std::function<int()>& command)
     }
 }
 
-// An installer read into memory and opened; the view reads from bytes.
+// An installer opened for reading; the view reads the file a piece at a
+// time, never whole.
 struct OpenedInstaller {
-    std::vector<uint8_t> bytes;
-    MemorySource memory;
+    FILE* file = nullptr;
     PackageView view;
+    ~OpenedInstaller()
+    {
+        if (file != nullptr)
+            std::fclose(file);
+    }
 };
 
 static bool OpenInstaller(const std::string& installer, OpenedInstaller* opened, Failure* failure)
 {
-    std::string error;
+    std::string why;
+    uint64_t size = 0;
+    opened->file = OpenFileToRead(installer, &size, &why);
+    if (opened->file == nullptr)
+        return Fail(failure, FAULT_FILE, installer + ": " + why);
     // Offsets in a package are 32-bit: no larger file is one.
-    if (!ReadWholeFile(installer, &opened->bytes, &error, UINT32_MAX))
-        return Fail(failure, FAULT_FILE, error);
-    ByteSource source = MakeMemorySource(&opened->memory, opened->bytes.data(), opened->bytes.size());
-    return OpenPackage(source, installer, &opened->view, failure);
+    if (size > UINT32_MAX)
+        return Fail(failure, FAULT_FILE, TooLargeMessage(installer, size, UINT32_MAX));
+    return OpenPackage(MakeFileSource(opened->file), installer, &opened->view, failure);
 }
 
 // Progress of the record being restored.

@@ -77,7 +77,7 @@ void NoteRepeats(const std::vector<SlideshowSource>& sources, std::vector<std::s
     std::vector<FileIdentity> seen;
     std::vector<const std::string*> seenPaths;
     for (const SlideshowSource& source : sources)
-        for (const NamedBytes& file : source.files) {
+        for (const NamedInput& file : source.files) {
             FileIdentity identity;
             if (!FileIdentityOf(file.name, &identity))
                 continue;

@@ -23,11 +23,14 @@ void PutLe16(std::vector<uint8_t>* out, uint16_t v)
 
 struct PendingRecord {
     std::string source;
-    std::vector<uint8_t> stored;  // the input's bytes, until it is encoded
-    uint32_t unpackedSize;
+    uint32_t storedSize;
+    uint32_t unpackedSize;        // 0 when stored raw
     char suffix[SUFFIX_FIELD_SIZE];
     uint8_t kindMarker;
 };
+
+// Raw bytes go out in pieces of this size: the most of a photo held at once.
+const size_t kCopyPiece = 1 << 20;
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
@@ -87,8 +90,8 @@ bool CheckName(const BuildRequest& request, char field[NAME_FIELD_SIZE], Failure
     return true;
 }
 
-// The input's bytes, or the failure that kept them from being gathered.
-bool Gathered(const NamedBytes& input, Failure* failure)
+// The failure that kept the input from being found, if any.
+bool Gathered(const NamedInput& input, Failure* failure)
 {
     return input.unreadable.empty() || Fail(failure, FAULT_FILE, input.unreadable);
 }
@@ -100,9 +103,9 @@ bool ConvertLicence(const BuildRequest& request, std::vector<uint8_t>* licence, 
     licence->clear();
     if (request.licence.name.empty())
         return true;
-    if (!Gathered(request.licence, failure))
+    std::vector<uint8_t> raw;
+    if (!ReadInputWhole(request.licence, MAX_LICENCE_FILE_SIZE, &raw, failure))
         return false;
-    const std::vector<uint8_t>& raw = request.licence.bytes;
     std::string stored;
     TextProblem problem;
     if (!ToWindows1252(std::string(raw.begin(), raw.end()), request.encoding, true, &stored, &problem))
@@ -176,17 +179,18 @@ bool CheckNamesDifferBeyondCase(const BuildRequest& request, const char nameFiel
     return true;
 }
 
-bool TakeRecord(const NamedBytes& input, PendingRecord* record, Failure* failure)
+// Checks what is known of an input before it is read: that it was found,
+// is not larger than a record holds, and is not empty.
+bool TakeRecord(const NamedInput& input, PendingRecord* record, Failure* failure)
 {
     if (!Gathered(input, failure))
         return false;
-    if (input.bytes.size() > MAX_UNPACKED_SIZE)
+    if (input.size > MAX_UNPACKED_SIZE)
         return Fail(failure, FAULT_REQUEST, input.name + ": files of 2 GiB or more cannot be packaged");
     // A stored size of 0 would end the table.
-    if (input.bytes.empty())
+    if (input.size == 0)
         return Fail(failure, FAULT_REQUEST, input.name + ": an empty file cannot be packaged (its record would "
                                                          "end the file table)");
-    record->stored = input.bytes;
     record->source = input.name;
     record->unpackedSize = 0;
     return true;
@@ -207,55 +211,113 @@ void AdvanceBuild(void* context, uint64_t done, uint64_t total)
     p->callbacks->progress(p->before + (total == 0 ? 0 : done * p->size / total), p->total, p->label);
 }
 
-// Keeps the encoded form when it is smaller than the input. An input a
-// fast trial finds already compressed (a photo) is stored raw without
-// spending the encoder's time on it.
-void Encode(const BuildRequest& request, PendingRecord* record, BuildProgress* progress)
+// Where the installer is being written, and how far.
+struct Output {
+    const InstallerWriter* writer;
+    const std::string* name;  // the installer, as messages name it
+    uint64_t offset;          // where the next record's bytes go
+};
+
+bool Put(Output* out, uint64_t offset, const uint8_t* bytes, size_t n, Failure* failure)
 {
-    if (request.storeRaw || !CompressionPays(record->stored.data(), record->stored.size()))
-        return;
-    EncodeProgress hook = {AdvanceBuild, progress};
-    std::vector<uint8_t> packed = EncodePackedFile(record->stored.data(), record->stored.size(), request.level,
-                                                   progress->callbacks->progress ? &hook : nullptr);
-    if (!packed.empty() && packed.size() < record->stored.size()) {
-        record->unpackedSize = static_cast<uint32_t>(record->stored.size());
-        record->stored.swap(packed);
-    }
+    return n == 0 || out->writer->write(offset, bytes, n, failure);
 }
 
-// The saver and the uninstaller as the signing hook returns them.
-bool SignPrograms(const BuildRequest& request, const BuildCallbacks& callbacks, NamedBytes signedPrograms[2],
-                  Failure* failure)
+// Appends a record's stored bytes after those written so far.
+bool Append(Output* out, const uint8_t* bytes, size_t n, Failure* failure)
 {
-    const NamedBytes* programs[2] = {&request.saver, &request.uninstaller};
-    for (int i = 0; i < 2; ++i) {
-        signedPrograms[i].name = programs[i]->name;
-        if (!callbacks.sign(i == 0 ? SIGN_SAVER : SIGN_UNINSTALLER, *programs[i], &signedPrograms[i].bytes,
-                            failure))
+    if (out->offset + n > 0x7FFFFFFF)
+        return Fail(failure, FAULT_REQUEST, *out->name + ": the installer would be 2 GiB or larger");
+    if (!Put(out, out->offset, bytes, n, failure))
+        return false;
+    out->offset += n;
+    return true;
+}
+
+// Copies size bytes of the open input from position through the writer,
+// a piece at a time.
+bool CopyThrough(InputReading* reading, uint64_t position, uint64_t size, Output* out,
+                 std::vector<uint8_t>* piece, Failure* failure, uint64_t at = UINT64_MAX)
+{
+    piece->resize(kCopyPiece);
+    for (uint64_t done = 0; done < size;) {
+        size_t n = size - done < kCopyPiece ? static_cast<size_t>(size - done) : kCopyPiece;
+        if (!ReadInputAt(reading, position + done, piece->data(), n, failure))
             return false;
+        bool written = at == UINT64_MAX ? Append(out, piece->data(), n, failure)
+                                        : Put(out, at + done, piece->data(), n, failure);
+        if (!written)
+            return false;
+        done += n;
     }
     return true;
 }
 
-// Signs the finished installer and reads it back: a signing tool that
-// leaves bytes this toolkit cannot read leaves no installer.
-bool SignInstaller(const BuildRequest& request, const BuildCallbacks& callbacks, std::vector<uint8_t>* installer,
-                   Failure* failure)
+// The fast trial's sample of the open input: a few pieces, never the whole
+// of a large file.
+bool TrialSays(InputReading* reading, uint64_t size, Failure* failure, bool* pays)
 {
-    NamedBytes unsignedInstaller = {request.outputName, *installer, ""};
-    std::vector<uint8_t> signedBytes;
-    if (!callbacks.sign(SIGN_INSTALLER, unsignedInstaller, &signedBytes, failure))
+    const uint64_t sampleSize = uint64_t(STORE_TRIAL_PIECES) * STORE_TRIAL_PIECE_SIZE;
+    std::vector<uint8_t> sample(static_cast<size_t>(size <= sampleSize ? size : sampleSize));
+    if (size <= sampleSize) {
+        if (!ReadInputAt(reading, 0, sample.data(), sample.size(), failure))
+            return false;
+    } else {
+        for (uint32_t i = 0; i < STORE_TRIAL_PIECES; ++i)
+            if (!ReadInputAt(reading, StoreTrialPieceOffset(size, i), sample.data() + i * STORE_TRIAL_PIECE_SIZE,
+                             STORE_TRIAL_PIECE_SIZE, failure))
+                return false;
+    }
+    *pays = CompressionPays(sample.data(), sample.size());
+    return true;
+}
+
+// Reads the input and writes its stored bytes: the encoded form when it is
+// smaller than the input, else the input itself. An input the fast trial
+// finds already compressed (a photo) is copied through in pieces without
+// spending the encoder's time on it; one the encoder takes is held whole
+// while it is encoded (it is less than 2 GiB, a record's limit).
+bool PackRecord(const BuildRequest& request, const NamedInput& input, PendingRecord* record,
+                BuildProgress* progress, Output* out, std::vector<uint8_t>* piece, Failure* failure)
+{
+    InputReading reading;
+    if (!OpenInput(input, &reading, failure))
         return false;
-    MemorySource memory;
-    PackageView view;
-    if (!OpenPackage(MakeMemorySource(&memory, signedBytes.data(), signedBytes.size()), request.outputName, &view,
-                     failure))
+    bool pays = false;
+    if (!request.storeRaw && !TrialSays(&reading, input.size, failure, &pays))
         return false;
-    std::string detail;
-    if (view.signatureState != SIGNATURE_PRESENT || FirstDamagedRecord(view, &detail) >= 0)
-        return Fail(failure, FAULT_DAMAGED, request.outputName + ": the signing command left an installer that is "
-                                                                 "not signed or no longer reads as built");
-    installer->swap(signedBytes);
+    record->storedSize = static_cast<uint32_t>(input.size);
+    if (!pays)
+        return CopyThrough(&reading, 0, input.size, out, piece, failure) && CheckInputEnds(&reading, failure);
+    std::vector<uint8_t> whole(static_cast<size_t>(input.size));
+    if (!ReadInputAt(&reading, 0, whole.data(), whole.size(), failure) || !CheckInputEnds(&reading, failure))
+        return false;
+    CloseInput(&reading);
+    EncodeProgress hook = {AdvanceBuild, progress};
+    std::vector<uint8_t> packed = EncodePackedFile(whole.data(), whole.size(), request.level,
+                                                   progress->callbacks->progress ? &hook : nullptr);
+    if (!packed.empty() && packed.size() < whole.size()) {
+        record->unpackedSize = static_cast<uint32_t>(whole.size());
+        record->storedSize = static_cast<uint32_t>(packed.size());
+        whole.swap(packed);
+    }
+    return Append(out, whole.data(), whole.size(), failure);
+}
+
+// The saver and the uninstaller as the signing hook returns them, each
+// then an input in memory.
+bool SignPrograms(const BuildRequest& request, const BuildCallbacks& callbacks, NamedInput signedPrograms[2],
+                  Failure* failure)
+{
+    const NamedInput* programs[2] = {&request.saver, &request.uninstaller};
+    for (int i = 0; i < 2; ++i) {
+        NamedBytes program = {programs[i]->name, {}};
+        std::vector<uint8_t> signedBytes;
+        if (!ReadInputWhole(*programs[i], MAX_UNPACKED_SIZE, &program.bytes, failure) ||
+            !callbacks.sign(i == 0 ? SIGN_SAVER : SIGN_UNINSTALLER, program, &signedBytes, failure))
+            return false;
+        signedPrograms[i] = MemoryInput(programs[i]->name, std::move(signedBytes));
+    }
     return true;
 }
 
@@ -273,7 +335,7 @@ std::string DefaultMediaSuffix(const std::string& path)
     return suffix;
 }
 
-bool BuildPackage(const BuildRequest& request, std::vector<uint8_t>* installer, std::vector<BuiltRecord>* built,
+bool BuildPackage(const BuildRequest& request, const InstallerWriter& writer, std::vector<BuiltRecord>* built,
                   Failure* failure, const BuildCallbacks& callbacks)
 {
     // A reader takes a larger table for damage, so none is ever written.
@@ -281,29 +343,28 @@ bool BuildPackage(const BuildRequest& request, std::vector<uint8_t>* installer, 
         return Fail(failure, FAULT_REQUEST,
                     "build: " + std::to_string(request.media.size()) + " media files; at most " +
                         std::to_string(MAX_MEDIA_FILES) + " fit in one installer (media numbers have four digits)");
-    NamedBytes signedPrograms[2];
+    NamedInput signedPrograms[2];
     if (callbacks.sign && !SignPrograms(request, callbacks, signedPrograms, failure))
         return false;
-    if (!Gathered(request.stub, failure))
+    InputReading stub;
+    if (!OpenInput(request.stub, &stub, failure))
         return false;
-    const std::vector<uint8_t>& stub = request.stub.bytes;
-    MemorySource memory;
-    ByteSource source = MakeMemorySource(&memory, stub.data(), stub.size());
     ManifestLocation location = {};
-    PackageStatus status = LocateManifest(&source, &location);
+    PackageStatus status = LocateManifest(&stub.opened.source, &location);
     if (status != PACKAGE_OK)
         return Fail(failure, FAULT_DAMAGED,
                     request.stub.name + ": not an installer stub: " + PackageStatusText(status));
+    CloseInput(&stub);
 
     char nameField[NAME_FIELD_SIZE];
     std::vector<uint8_t> licence;
     if (!CheckName(request, nameField, failure) || !ConvertLicence(request, &licence, failure))
         return false;
 
-    std::vector<const NamedBytes*> inputs = {callbacks.sign ? &signedPrograms[0] : &request.saver, &request.data,
+    std::vector<const NamedInput*> inputs = {callbacks.sign ? &signedPrograms[0] : &request.saver, &request.data,
                                              callbacks.sign ? &signedPrograms[1] : &request.uninstaller};
     std::vector<PendingRecord> records;
-    for (const NamedBytes* input : inputs) {
+    for (const NamedInput* input : inputs) {
         PendingRecord r = {};
         std::memset(r.suffix, ' ', SUFFIX_FIELD_SIZE);
         r.kindMarker = ' ';
@@ -324,55 +385,106 @@ bool BuildPackage(const BuildRequest& request, std::vector<uint8_t>* installer, 
     for (size_t i = 0; i < records.size(); ++i) {
         if (!TakeRecord(*inputs[i], &records[i], failure))
             return false;
-        total += records[i].stored.size();
+        total += inputs[i]->size;
     }
 
+    // The stub up to its LASTRES data, then the manifest: its size is known
+    // now, its record table only once every record is packed.
+    std::vector<uint8_t> manifest;
+    PutLe16(&manifest, static_cast<uint16_t>(licence.size()));
+    manifest.insert(manifest.end(), licence.begin(), licence.end());
+    manifest.insert(manifest.end(), nameField, nameField + NAME_FIELD_SIZE);
+    PutLe16(&manifest, request.mediaNumberBase);
+    const uint64_t tableAt = location.manifestOffset + manifest.size();
+    Output out = {&writer, &request.outputName, tableAt + RECORD_SIZE * (records.size() + 1)};
+    std::vector<uint8_t> piece;
+    if (!OpenInput(request.stub, &stub, failure) ||
+        !CopyThrough(&stub, 0, location.manifestOffset, &out, &piece, failure, 0))
+        return false;
+    CloseInput(&stub);
+
     BuildProgress encoding = {&callbacks, 0, 0, total, ""};
-    for (PendingRecord& r : records) {
-        encoding.size = r.stored.size();
-        encoding.label = r.source;
+    for (size_t i = 0; i < records.size(); ++i) {
+        encoding.size = inputs[i]->size;
+        encoding.label = records[i].source;
         if (callbacks.progress)
             callbacks.progress(encoding.before, total, encoding.label);
-        Encode(request, &r, &encoding);
+        if (!PackRecord(request, *inputs[i], &records[i], &encoding, &out, &piece, failure))
+            return false;
         encoding.before += encoding.size;
     }
     if (callbacks.progress)
         callbacks.progress(total, total, "");
 
-    // The head: the stub up to the LASTRES data, then the manifest.
-    std::vector<uint8_t> out(stub.begin(), stub.begin() + location.manifestOffset);
-    PutLe16(&out, static_cast<uint16_t>(licence.size()));
-    out.insert(out.end(), licence.begin(), licence.end());
-    out.insert(out.end(), nameField, nameField + NAME_FIELD_SIZE);
-    PutLe16(&out, request.mediaNumberBase);
-    uint64_t offset = out.size() + RECORD_SIZE * (records.size() + 1);
+    // The loader maps the resource section's raw data from the file; a tiny
+    // package must not leave the file shorter than the stub.
+    if (out.offset < request.stub.size) {
+        std::vector<uint8_t> zeros(static_cast<size_t>(request.stub.size - out.offset), 0);
+        if (!Append(&out, zeros.data(), zeros.size(), failure))
+            return false;
+    }
+    uint64_t offset = tableAt + RECORD_SIZE * (records.size() + 1);
     for (const PendingRecord& r : records) {
         PackageRecord record = {};
         record.dataOffset = static_cast<uint32_t>(offset);
-        record.storedSize = static_cast<uint32_t>(r.stored.size());
+        record.storedSize = r.storedSize;
         record.unpackedSize = r.unpackedSize;
         std::memcpy(record.nameSuffix, r.suffix, SUFFIX_FIELD_SIZE);
         record.kindMarker = r.kindMarker;
         uint8_t raw[RECORD_SIZE];
         SerializeRecord(&record, raw);
-        out.insert(out.end(), raw, raw + RECORD_SIZE);
-        offset += r.stored.size();
-        if (offset > 0x7FFFFFFF)
-            return Fail(failure, FAULT_REQUEST, request.outputName + ": the installer would be 2 GiB or larger");
+        manifest.insert(manifest.end(), raw, raw + RECORD_SIZE);
+        offset += r.storedSize;
     }
-    out.insert(out.end(), RECORD_SIZE, 0);
-    for (const PendingRecord& r : records)
-        out.insert(out.end(), r.stored.begin(), r.stored.end());
-    // The loader maps the resource section's raw data from the file; a tiny
-    // package must not leave the file shorter than that.
-    if (out.size() < stub.size())
-        out.resize(stub.size(), 0);
-    if (callbacks.sign && !SignInstaller(request, callbacks, &out, failure))
+    manifest.insert(manifest.end(), RECORD_SIZE, 0);
+    if (!Put(&out, location.manifestOffset, manifest.data(), manifest.size(), failure))
         return false;
-    installer->swap(out);
     built->clear();
-    for (size_t i = 0; i < records.size(); ++i)
-        built->push_back({records[i].source,
-                          static_cast<uint32_t>(records[i].stored.size()), records[i].unpackedSize});
+    for (const PendingRecord& r : records)
+        built->push_back({r.source, r.storedSize, r.unpackedSize});
+    return true;
+}
+
+bool CheckSignedInstaller(const ByteSource& installer, const std::string& shownAs, Failure* failure)
+{
+    PackageView view;
+    if (!OpenPackage(installer, shownAs, &view, failure))
+        return false;
+    std::string detail;
+    if (view.signatureState != SIGNATURE_PRESENT || FirstDamagedRecord(view, &detail) >= 0)
+        return Fail(failure, FAULT_DAMAGED, shownAs + ": the signing command left an installer that is "
+                                                      "not signed or no longer reads as built");
+    return true;
+}
+
+bool BuildPackage(const BuildRequest& request, std::vector<uint8_t>* installer, std::vector<BuiltRecord>* built,
+                  Failure* failure, const BuildCallbacks& callbacks)
+{
+    std::vector<uint8_t> out;
+    InstallerWriter writer;
+    writer.write = [&out](uint64_t offset, const uint8_t* bytes, size_t n, Failure*) {
+        if (out.size() < offset + n)
+            out.resize(static_cast<size_t>(offset + n));
+        std::memcpy(out.data() + offset, bytes, n);
+        return true;
+    };
+    std::vector<BuiltRecord> records;
+    if (!BuildPackage(request, writer, &records, failure, callbacks))
+        return false;
+    if (callbacks.sign) {
+        // A signing tool that leaves bytes this toolkit cannot read leaves
+        // no installer.
+        std::vector<uint8_t> signedBytes;
+        NamedBytes unsignedInstaller = {request.outputName, std::move(out)};
+        if (!callbacks.sign(SIGN_INSTALLER, unsignedInstaller, &signedBytes, failure))
+            return false;
+        MemorySource memory;
+        if (!CheckSignedInstaller(MakeMemorySource(&memory, signedBytes.data(), signedBytes.size()),
+                                  request.outputName, failure))
+            return false;
+        out.swap(signedBytes);
+    }
+    installer->swap(out);
+    built->swap(records);
     return true;
 }

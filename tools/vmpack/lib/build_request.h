@@ -1,38 +1,38 @@
-// What a build is made of, every input as bytes: the command line gathers
-// them from files, the browser studio from what the author dropped. Each
-// input keeps the name the author gave it, which messages show as given.
+// What a build is made of: every input as a reader the build opens when it
+// comes to it (build_input.h); the command line backs them with files, the
+// browser studio with what the author dropped. Each input keeps the name
+// the author gave it, which messages show as given. The installer goes out
+// through a writer, one record at a time.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "build_input.h"
 #include "codec/encoder.h"
 #include "exit_status.h"
 #include "text_1252.h"
 
+// A program as the signing hook sees it: its bytes, whole.
 struct NamedBytes {
     std::string name;            // as the author gave it (a path as typed), for messages
     std::vector<uint8_t> bytes;
-    // Not empty when the bytes could not be gathered: the message (a
-    // FAULT_FILE), reported when the build comes to this input, so checks
-    // that come earlier still speak first.
-    std::string unreadable;
 };
 
 struct MediaBytes {
-    NamedBytes file;
+    NamedInput file;
     std::string suffix;      // appended to the generated name, e.g. ".MPG"
     uint8_t kindMarker;      // '_' JUK_, 0 JUKE, anything else FILE
     std::string origin;      // where it was asked for, for messages
 };
 
 struct BuildRequest {
-    NamedBytes stub;
-    NamedBytes saver;
-    NamedBytes data;
-    NamedBytes uninstaller;
-    NamedBytes licence;        // an empty name: no licence
+    NamedInput stub;
+    NamedInput saver;
+    NamedInput data;
+    NamedInput uninstaller;
+    NamedInput licence;        // an empty name: no licence
     std::string name;          // the screen-saver name, as typed
     std::string nameOrigin = "--name";  // where the name was given, for messages
     std::vector<MediaBytes> media;
@@ -56,10 +56,23 @@ struct BuildCallbacks {
     // input being encoded ("" once all are done). May be empty.
     std::function<void(uint64_t done, uint64_t total, const std::string& label)> progress;
     // Signs a program: the saver and the uninstaller before they are
-    // packed, then the finished installer. Puts the signed bytes in
-    // *signedBytes, or fills *failure and returns false. Empty: nothing is
-    // signed.
+    // packed (each read whole for it), then the finished installer when it
+    // is built in memory (a front end that writes the installer elsewhere
+    // signs it there and checks it with CheckSignedInstaller). Puts the
+    // signed bytes in *signedBytes, or fills *failure and returns false.
+    // Empty: nothing is signed.
     std::function<bool(SignedProgram which, const NamedBytes& program, std::vector<uint8_t>* signedBytes,
                        Failure* failure)>
         sign;
+};
+
+// Where the installer goes. Every byte of it is written once: the stub's
+// part from offset 0 first, then each record's stored bytes in order, then
+// any padding; the manifest and its record table, whose sizes are known
+// only once every record is encoded, come last, at their place after the
+// stub's part. A file seeks there; the studio keeps the parts and places
+// them by offset. A failed build leaves what was written for the front end
+// to throw away.
+struct InstallerWriter {
+    std::function<bool(uint64_t offset, const uint8_t* bytes, size_t n, Failure* failure)> write;
 };

@@ -49,14 +49,21 @@ bool CheckOneSound(const FileToCheck& file, Failure* failure)
                 file.name + ": not a sound the slideshow plays: " + check.problem + "; it plays " SOUND_KINDS_ACCEPTED);
 }
 
-bool CheckOneFile(const NamedBytes& file, bool picture, Failure* failure)
+// Checks the file from its head, read here and let go: a folder of
+// thousands of photos is never held in memory.
+bool CheckOneFile(const NamedInput& file, bool picture, Failure* failure)
 {
-    FileToCheck whole = {file.name, file.unreadable, file.bytes.data(), file.bytes.size(), file.bytes.size()};
-    return picture ? CheckOnePicture(whole, failure) : CheckOneSound(whole, failure);
+    std::vector<uint8_t> head;
+    Failure unread;
+    std::string unreadable = file.unreadable;
+    if (unreadable.empty() && !ReadInputHead(file, SLIDESHOW_CHECK_HEAD, &head, &unread))
+        unreadable = unread.message;
+    FileToCheck checked = {file.name, unreadable, head.data(), head.size(), file.size};
+    return picture ? CheckOnePicture(checked, failure) : CheckOneSound(checked, failure);
 }
 
 // Every file of the sources, each checked as a picture or a sound.
-bool CollectFiles(std::vector<SlideshowSource>* sources, bool pictures, std::vector<NamedBytes>* files,
+bool CollectFiles(std::vector<SlideshowSource>* sources, bool pictures, std::vector<NamedInput>* files,
                   Failure* failure)
 {
     for (SlideshowSource& source : *sources) {
@@ -66,10 +73,10 @@ bool CollectFiles(std::vector<SlideshowSource>* sources, bool pictures, std::vec
             return Fail(failure, FAULT_REQUEST,
                         source.name + ": the folder holds no " + (pictures ? "picture" : "sound") +
                             " file (files Explorer does not show are skipped, and so are sub-folders)");
-        for (const NamedBytes& file : source.files)
+        for (const NamedInput& file : source.files)
             if (!CheckOneFile(file, pictures, failure))
                 return false;
-        for (NamedBytes& file : source.files)
+        for (NamedInput& file : source.files)
             files->push_back(std::move(file));
     }
     return true;
@@ -122,7 +129,7 @@ bool PlanSlideshow(std::vector<SlideshowSource> pictureSources, std::vector<Slid
                    const SlideshowSettings& settings, uint16_t mediaNumberBase, std::vector<MediaBytes>* media,
                    std::string* data, Failure* failure)
 {
-    std::vector<NamedBytes> files[2];
+    std::vector<NamedInput> files[2];
     if (!CollectFiles(&pictureSources, true, &files[0], failure) ||
         !CollectFiles(&soundSources, false, &files[1], failure))
         return false;
@@ -138,7 +145,7 @@ bool PlanSlideshow(std::vector<SlideshowSource> pictureSources, std::vector<Slid
     uint32_t index = RECORD_FIRST_MEDIA;
     media->clear();
     for (int group = 0; group < 2; ++group) {
-        for (NamedBytes& file : files[group]) {
+        for (NamedInput& file : files[group]) {
             MediaBytes m;
             std::string name;
             if (!NameSlideshowMedia(file.name, group == 0, index++, mediaNumberBase, &m, &name, failure))

@@ -20,15 +20,22 @@
 struct SlideshowSource {
     std::string name;                // as the author gave it
     std::string unlisted;            // not empty: why it could not be listed (a FAULT_FILE message)
-    std::vector<NamedBytes> files;   // sounds need only their names here
+    std::vector<NamedInput> files;   // sounds need only their names here
 };
+
+// How much of a picture or sound is read to check it: a file up to this
+// size gets the whole check, a larger one the check of its head (the rest
+// is checked when the build reads it). The command line and the studio
+// check every file so.
+const uint32_t SLIDESHOW_CHECK_HEAD = 8u << 20;
 
 // Refuses (status 1) an empty source, a file that is not a picture it can
 // decode, a picture larger than the saver shows (format/picture_limits.h),
 // a sound of no kind the saver plays (sound_check.h), and more files than
 // the media numbering allows; an unlisted source or an unreadable file is
-// FAULT_FILE. Long extensions are shortened so names stay 8.3. Fills *media (bytes moved
-// from the sources) and *data, the data file.
+// FAULT_FILE. Long extensions are shortened so names stay 8.3. Each file is
+// checked from its head (SLIDESHOW_CHECK_HEAD), opened and closed in turn.
+// Fills *media (the inputs moved from the sources) and *data, the data file.
 bool PlanSlideshow(std::vector<SlideshowSource> pictures, std::vector<SlideshowSource> sounds,
                    const SlideshowSettings& settings, uint16_t mediaNumberBase, std::vector<MediaBytes>* media,
                    std::string* data, Failure* failure);

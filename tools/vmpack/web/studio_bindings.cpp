@@ -92,20 +92,15 @@ std::vector<SlideshowSource> SourcesOf(const val& files, bool withBytes)
         val file = files[i];
         SlideshowSource source;
         source.name = file["name"].as<std::string>();
-        NamedBytes bytes;
-        bytes.name = source.name;
-        if (withBytes)
-            bytes.bytes = BytesOf(file["bytes"]);
-        source.files.push_back(std::move(bytes));
+        source.files.push_back(MemoryInput(source.name, withBytes ? BytesOf(file["bytes"]) : std::vector<uint8_t>()));
         sources.push_back(std::move(source));
     }
     return sources;
 }
 
-// How much of a dropped picture or sound the page reads to check it: a
-// file up to this size gets the build's whole check, a larger one the
-// check of its head (the rest is checked when the build reads it).
-const uint32_t MEDIA_CHECK_HEAD = 8u << 20;
+// How much of a dropped picture or sound the page reads to check it: as
+// much as the build reads of each (slideshow_plan.h).
+const uint32_t MEDIA_CHECK_HEAD = SLIDESHOW_CHECK_HEAD;
 
 // One dropped file, checked from its head as the build checks a picture or
 // a sound, so a refusal shows beside it with vmpack's own message.
@@ -194,12 +189,10 @@ val SlideshowPlanOf(val plan)
     return result;
 }
 
-NamedBytes NamedBytesOf(const val& request, const char* nameKey, const char* bytesKey)
+// An input the page handed over whole; the core reads it as any other.
+NamedInput NamedInputOf(const val& request, const char* nameKey, const char* bytesKey)
 {
-    NamedBytes named;
-    named.name = request[nameKey].as<std::string>();
-    named.bytes = BytesOf(request[bytesKey]);
-    return named;
+    return MemoryInput(request[nameKey].as<std::string>(), BytesOf(request[bytesKey]));
 }
 
 // A slideshow installer, built as `vmpack build --pictures ... --sounds ...`
@@ -208,21 +201,20 @@ val BuildSlideshow(val request)
 {
     Failure failure;
     BuildRequest build;
-    build.stub = NamedBytesOf(request, "stubName", "stub");
-    build.saver = NamedBytesOf(request, "saverName", "saver");
-    build.uninstaller = NamedBytesOf(request, "uninstallerName", "uninstaller");
+    build.stub = NamedInputOf(request, "stubName", "stub");
+    build.saver = NamedInputOf(request, "saverName", "saver");
+    build.uninstaller = NamedInputOf(request, "uninstallerName", "uninstaller");
     build.name = request["name"].as<std::string>();
     build.nameOrigin = "Screen-saver name";
     build.outputName = build.name + "Setup.exe";
     if (!request["licenceName"].isNull() && !request["licenceName"].isUndefined()) {
-        build.licence.name = request["licenceName"].as<std::string>();
-        build.licence.bytes = BytesOf(request["licence"]);
+        build.licence = NamedInputOf(request, "licenceName", "licence");
     }
     std::string data;
     if (!PlanSlideshow(SourcesOf(request["pictures"], true), SourcesOf(request["sounds"], true),
                        SettingsOf(request["settings"]), build.mediaNumberBase, &build.media, &data, &failure))
         return FailureOf(failure);
-    build.data = {"(slideshow playlist written by vmpack)", std::vector<uint8_t>(data.begin(), data.end()), ""};
+    build.data = MemoryInput("(slideshow playlist written by vmpack)", std::vector<uint8_t>(data.begin(), data.end()));
 
     val progress = request["progress"];
     BuildCallbacks callbacks;
