@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # One run of every benchmark: the codec figures (decoder against the literal
 # baseline per set, each encoder level against the greedy parse), the photo
-# folder (a slideshow of JPEGs at the default level against --store), then the
-# install figures (the installer under Wine: the large record alone, with
-# media of one missing type, with media that all play, against vmpack
-# extract and a plain copy), then the studio's figures (the page in
-# chromium against the native vmpack: a build, an inspection, its main
-# thread and its memory).
+# folder (a slideshow of JPEGs at the default level against --store), the
+# peak memory of build, verify and extract on a ~200 MB and a ~2 GB photo
+# folder, then the install figures (the installer under Wine: the large
+# record alone, with media of one missing type, with media that all play,
+# against vmpack extract and a plain copy), then the studio's figures (the
+# page in chromium against the native vmpack: a build, an inspection, its
+# main thread and its memory).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -20,6 +21,8 @@ bash scripts/build_web.sh
 build/bench/bench/codec_bench
 echo
 python3 bench/photo_bench.py build/win/vminst.exe build/bench/tools/vmpack
+echo
+python3 bench/memory_bench.py build/win/vminst.exe build/bench/tools/vmpack
 echo
 bash tests/wine/vm/run.sh python3 bench/install_bench.py build/win/vminst.exe build/bench/tools/vmpack
 echo

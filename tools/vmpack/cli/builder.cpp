@@ -141,16 +141,24 @@ bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built
             progress->total = total;
             ShowProgress(progress, done, FileNameOfPath(label));
         };
-    if (!options.signCommand.empty())
+    // Written straight to the output's temporary file as it is built. A
+    // build to be signed is made in memory, for the signing tool works on
+    // copies of whole files.
+    bool ok;
+    if (options.signCommand.empty()) {
+        ok = WriteFileReplacing(options.outputPath, [&](FILE* file, Failure* writing) {
+            return BuildPackage(request, MakeFileWriter(file, options.outputPath), built, writing, callbacks);
+        }, failure);
+    } else {
         callbacks.sign = [&signing](SignedProgram which, const NamedBytes& program, std::vector<uint8_t>* signedBytes,
                                     Failure* failed) { return SignForBuild(&signing, which, program, signedBytes, failed); };
-    // Written straight to the output's temporary file, or, to be signed,
-    // to a copy in the signing tool's folder.
-    auto build = [&](FILE* file, Failure* writing) {
-        return BuildPackage(request, MakeFileWriter(file, options.outputPath), built, writing, callbacks);
-    };
-    bool ok = options.signCommand.empty() ? WriteFileReplacing(options.outputPath, build, failure)
-                                          : BuildSignedInstaller(&signing, options.outputPath, build, failure);
+        std::vector<uint8_t> installer;
+        ok = BuildPackage(request, &installer, built, failure, callbacks) &&
+             WriteFileReplacing(options.outputPath, [&](FILE* file, Failure* writing) {
+                 return std::fwrite(installer.data(), 1, installer.size(), file) == installer.size() ||
+                        Fail(writing, FAULT_FILE, options.outputPath + ": cannot write: " + std::strerror(errno));
+             }, failure);
+    }
     EndSigning(&signing);
     return ok;
 }

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "build_package.h"
 #include "command_words.h"
 #include "format/constants.h"
 #include "open_file.h"
@@ -27,69 +26,33 @@ uint64_t LargestSignedCopy(SignedProgram which)
     return which == SIGN_INSTALLER ? uint64_t(UINT32_MAX) : uint64_t(MAX_UNPACKED_SIZE);
 }
 
-// Opens the copy the tool left, refusing before any of it is read one that
+// Reads the copy the tool left, refusing before any of it is read one that
 // is larger than its kind can be, or that is no regular file (a pipe is
 // never waited on).
-FILE* OpenSignedCopy(const SigningTool& tool, SignedProgram which, const std::string& copy,
-                     const std::string& shownAs, uint64_t* size, Failure* failure)
-{
-    std::string said = shownAs + ": the signing command ";
-    FileIdentity identity;
-    if (!FileIdentityOf(copy, &identity)) {
-        Fail(failure, FAULT_FILE, said + "wrote no signed copy to " + (tool.inPlace ? "{file}" : "{out}") + ": " +
-                                      tool.command);
-        return nullptr;
-    }
-    std::string why;
-    uint64_t largest = LargestSignedCopy(which);
-    FILE* file = OpenFileToRead(copy, size, &why);
-    if (file != nullptr && *size <= largest)
-        return file;
-    if (file != nullptr) {
-        std::fclose(file);
-        Fail(failure, FAULT_FILE, said + "left a copy of " + std::to_string(*size) + " bytes, more than the " +
-                                      std::to_string(largest) + (which == SIGN_INSTALLER ? " an installer"
-                                                                                         : " a packaged file") +
-                                      " can be; none of it was read: " + tool.command);
-        return nullptr;
-    }
-    bool says = why.compare(0, 3, "is ") == 0;
-    Fail(failure, FAULT_FILE, said + "left a copy that " + (says ? why : "cannot be read (" + why + ")") + ": " +
-                                  tool.command);
-    return nullptr;
-}
-
-// Reads the copy the tool left whole (a signed program is packed from
-// memory).
 bool ReadSignedCopy(const SigningTool& tool, SignedProgram which, const std::string& copy,
                     const std::string& shownAs, std::vector<uint8_t>* bytes, Failure* failure)
 {
+    std::string said = shownAs + ": the signing command ";
+    FileIdentity identity;
+    if (!FileIdentityOf(copy, &identity))
+        return Fail(failure, FAULT_FILE, said + "wrote no signed copy to " + (tool.inPlace ? "{file}" : "{out}") +
+                                             ": " + tool.command);
+    std::string error;
     uint64_t size = 0;
-    FILE* file = OpenSignedCopy(tool, which, copy, shownAs, &size, failure);
-    if (file == nullptr)
-        return false;
-    bytes->resize(static_cast<size_t>(size));
-    char extra;
-    bool whole = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size() &&
-                 std::fread(&extra, 1, 1, file) == 0 && !std::ferror(file);
-    std::fclose(file);
-    return whole || Fail(failure, FAULT_FILE, shownAs + ": the signing command left a copy that changed while it "
-                                                        "was read: " + tool.command);
-}
-
-// Copies the file to the output through a temporary file, a piece at a time.
-bool CopyFileTo(FILE* from, const std::string& path, Failure* failure)
-{
-    return WriteFileReplacing(path, [&](FILE* to, Failure* writing) {
-        std::vector<uint8_t> piece(1 << 20);
-        if (std::fseek(from, 0, SEEK_SET) != 0)
-            return Fail(writing, FAULT_FILE, path + ": cannot write: the signed copy cannot be read");
-        size_t n;
-        while ((n = std::fread(piece.data(), 1, piece.size(), from)) > 0)
-            if (std::fwrite(piece.data(), 1, n, to) != n)
-                return Fail(writing, FAULT_FILE, path + ": cannot write: " + std::strerror(errno));
-        return !std::ferror(from) || Fail(writing, FAULT_FILE, path + ": cannot write: the signed copy cannot be read");
-    }, failure);
+    uint64_t largest = LargestSignedCopy(which);
+    if (ReadWholeFile(copy, bytes, &error, largest, &size))
+        return true;
+    if (size > largest)
+        return Fail(failure, FAULT_FILE, said + "left a copy of " + std::to_string(size) + " bytes, more than the " +
+                                             std::to_string(largest) + (which == SIGN_INSTALLER ? " an installer"
+                                                                                                : " a packaged file") +
+                                             " can be; none of it was read: " + tool.command);
+    // The reason without the scratch folder's path, which is gone by now.
+    if (error.compare(0, copy.size() + 2, copy + ": ") == 0)
+        error.erase(0, copy.size() + 2);
+    bool says = error.compare(0, 3, "is ") == 0 || error.compare(0, 5, "grew ") == 0;
+    return Fail(failure, FAULT_FILE, said + "left a copy that " + (says ? error : "cannot be read (" + error + ")") +
+                                         ": " + tool.command);
 }
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, Failure* failure)
@@ -164,36 +127,6 @@ bool SignProgramBytes(SigningTool* tool, SignedProgram which, const std::string&
     RemoveScratchFolder(tool->scratch);
     tool->scratch.clear();
     return true;
-}
-
-bool BuildSignedInstaller(SigningTool* tool, const std::string& outputPath,
-                          const std::function<bool(FILE*, Failure*)>& build, Failure* failure)
-{
-    std::string error;
-    if (tool->scratch.empty() && !MakeScratchFolder(&tool->scratch, &error))
-        return Fail(failure, FAULT_FILE, error);
-    CommandPaths paths;
-    paths.in = paths.file = JoinPath(tool->scratch, CopyName(SIGN_INSTALLER));
-    paths.out = tool->inPlace ? paths.in : JoinPath(tool->scratch, std::string("signed-") + CopyName(SIGN_INSTALLER));
-    if (!WriteFileReplacing(paths.in, build, failure))
-        return false;
-    if (tool->progress != nullptr)
-        EndProgress(tool->progress);
-    if (!RunSigningTool(*tool, paths, outputPath, failure))
-        return false;
-    uint64_t size = 0;
-    FILE* file = OpenSignedCopy(*tool, SIGN_INSTALLER, paths.out, outputPath, &size, failure);
-    if (file == nullptr)
-        return false;
-    ByteSource source = MakeFileSource(file);
-    bool ok = (IsSignedProgram(source) ||
-               Fail(failure, FAULT_DAMAGED, outputPath + ": the signing command left a file that is not a signed "
-                                                         "Windows program (no certificate table): " + tool->command)) &&
-              CheckSignedInstaller(source, outputPath, failure) && CopyFileTo(file, outputPath, failure);
-    std::fclose(file);
-    RemoveScratchFolder(tool->scratch);
-    tool->scratch.clear();
-    return ok;
 }
 
 bool SignForBuild(SigningTool* tool, SignedProgram which, const NamedBytes& program,

@@ -6,8 +6,6 @@
 // build's paths reaches the tool at all.
 #pragma once
 #include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,14 +42,6 @@ bool SignProgramBytes(SigningTool* tool, SignedProgram which, const std::string&
 // changed and the output is written only once it is signed and checked.
 bool SignForBuild(SigningTool* tool, SignedProgram which, const NamedBytes& program,
                   std::vector<uint8_t>* signedBytes, Failure* failure);
-
-// Builds the installer through build() into a copy in the scratch folder,
-// has the tool sign it there, and reads the signed copy back: it must be a
-// signed Windows program whose package reads as built
-// (CheckSignedInstaller). Only then is it copied, a piece at a time, to
-// outputPath through a temporary file; otherwise nothing is written there.
-bool BuildSignedInstaller(SigningTool* tool, const std::string& outputPath,
-                          const std::function<bool(FILE*, Failure*)>& build, Failure* failure);
 
 // Removes the scratch folder, if one was made. Safe to call twice.
 void EndSigning(SigningTool* tool);

@@ -48,32 +48,21 @@ SignatureState ReadSignatureTable(ByteSource* image, uint64_t manifestEnd,
     return SIGNATURE_PRESENT;
 }
 
-bool IsSignedProgram(ByteSource image)
+bool IsSignedProgram(const std::vector<uint8_t>& image)
 {
-    uint8_t header[DOS_LFANEW_OFFSET + 4];
-    if (!SeekTo(&image, 0) || !ReadExact(&image, header, sizeof header) || header[0] != 'M' || header[1] != 'Z')
+    if (image.size() < DOS_LFANEW_OFFSET + 4 || image[0] != 'M' || image[1] != 'Z')
         return false;
-    uint64_t pe = LoadLe32(header + DOS_LFANEW_OFFSET);
+    uint64_t pe = LoadLe32(image.data() + DOS_LFANEW_OFFSET);
     uint64_t optional = pe + PE_SIGNATURE_SIZE + COFF_HEADER_SIZE;
-    uint8_t bytes[8];
-    if (optional + 2 > image.size || !SeekTo(&image, pe) || !ReadExact(&image, bytes, 4) ||
-        LoadLe32(bytes) != 0x00004550)  // "PE\0\0"
+    if (optional + 2 > image.size() || LoadLe32(image.data() + pe) != 0x00004550)  // "PE\0\0"
         return false;
-    if (!SeekTo(&image, optional) || !ReadExact(&image, bytes, 2))
-        return false;
-    uint32_t magic = LoadLe16(bytes);
+    uint32_t magic = LoadLe16(image.data() + optional);
     if (magic != PE32_MAGIC && magic != PE32_PLUS_MAGIC)
         return false;
     uint64_t entry = optional + (magic == PE32_MAGIC ? DATA_DIRECTORIES_OFFSET : DATA_DIRECTORIES_OFFSET_PLUS) +
                      8 * SECURITY_DIRECTORY;
-    if (entry + 8 > image.size || !SeekTo(&image, entry) || !ReadExact(&image, bytes, 8))
+    if (entry + 8 > image.size())
         return false;
-    uint64_t offset = LoadLe32(bytes), size = LoadLe32(bytes + 4);
-    return offset != 0 && size >= 8 && offset + size <= image.size;
-}
-
-bool IsSignedProgram(const std::vector<uint8_t>& image)
-{
-    MemorySource memory;
-    return IsSignedProgram(MakeMemorySource(&memory, image.data(), image.size()));
+    uint64_t offset = LoadLe32(image.data() + entry), size = LoadLe32(image.data() + entry + 4);
+    return offset != 0 && size >= 8 && offset + size <= image.size();
 }

@@ -28,5 +28,3 @@ SignatureState ReadSignatureTable(ByteSource* image, uint64_t manifestEnd,
 // directory names a certificate table that lies inside the file: what a
 // signing tool leaves.
 bool IsSignedProgram(const std::vector<uint8_t>& image);
-// The same, read through a source (a few header bytes, never the whole).
-bool IsSignedProgram(ByteSource image);
