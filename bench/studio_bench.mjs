@@ -226,29 +226,34 @@ function withOrientation(jpeg, orientation) {
 // task and how long it all took.
 async function addAndScroll(page, files) {
   await page.evaluate(RESET_WATCH);
+  // The browser's own making of the file list (in the task that ends with
+  // the input's change event) is told apart from the page's work after it.
+  await page.evaluate(() => {
+    window.__changeAt = Infinity;
+    document.addEventListener('change', () => { window.__changeAt = Math.min(window.__changeAt, performance.now()); }, true);
+  });
   const start = process.hrtime.bigint();
   await page.setInputFiles('#add-files', files);
   await page.waitForFunction((n) => document.querySelectorAll('#media-list li').length === n, files.length, {timeout: 600000});
-  const inViewDrawn = () => page.waitForFunction(() => {
-    const list = document.getElementById('media-list');
-    const box = list.getBoundingClientRect();
-    return [...list.querySelectorAll('canvas.thumb')].every((c) => {
-      const r = c.getBoundingClientRect();
-      return r.bottom < box.top || r.top > box.bottom || c.dataset.thumbnail;
-    });
-  }, null, {timeout: 600000, polling: 100});
+  // The page marks its list "done" once every row in view has its
+  // thumbnail; the mark is cleared before each scroll.
+  const inViewDrawn = () => page.waitForFunction(() => document.getElementById('media-list').dataset.thumbnails === 'done',
+    null, {timeout: 600000, polling: 100});
   await inViewDrawn();
-  const rows = files.length;
   for (let step = 0; step < 12; step++) {
     await page.evaluate((part) => {
       const list = document.getElementById('media-list');
+      delete list.dataset.thumbnails;
       list.scrollTop = (list.scrollHeight - list.clientHeight) * part;
+      list.dispatchEvent(new Event('scroll'));
     }, (step + 1) / 12);
     await inViewDrawn();
   }
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
   const thread = await page.evaluate(() => window.__mainThread);
-  return {seconds, thread, rows};
+  const changeAt = await page.evaluate(() => window.__changeAt);
+  const after = thread.tasks.filter(([startTime, duration]) => startTime + duration > changeAt + 1);
+  return {seconds, thread, after};
 }
 
 async function benchThumbnails(browser, server) {
@@ -268,9 +273,10 @@ async function benchThumbnails(browser, server) {
   });
   for (const [what, files] of [['2,000 photos of 1600x1200', smallFiles], ['40 photos of 48 megapixels (8000x6000, half turned by Exif)', largeFiles]]) {
     const page = await freshPage(browser, server);
-    const {seconds, thread} = await addAndScroll(page, files);
-    const over = thread.tasks.filter(([, duration]) => duration > 50).length;
-    console.log(`thumbnails ${what}: added and scrolled through in ${fixed(seconds, 1)} s; longest main-thread task ${fixed(thread.longest, 0)} ms (goal <= 50; ${over} over 50 ms), longest timer wait ${fixed(thread.longestGap, 0)} ms`);
+    const {seconds, thread, after} = await addAndScroll(page, files);
+    const longestAfter = Math.max(0, ...after.map(([, duration]) => duration));
+    console.log(`thumbnails ${what}: added and scrolled through in ${fixed(seconds, 1)} s`);
+    console.log(`        longest main-thread task ${fixed(thread.longest, 0)} ms in all; after the input had its files, ${fixed(longestAfter, 0)} ms (goal <= 50; ${after.length} long tasks: ${JSON.stringify(after.map(([, d]) => d))}), longest timer wait ${fixed(thread.longestGap, 0)} ms`);
     await page.close();
   }
   rmSync(folder, {recursive: true, force: true});

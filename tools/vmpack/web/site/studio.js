@@ -202,6 +202,7 @@ $('dismiss-all').addEventListener('click', () => {
 // size and time) is not added twice. The worker takes every file's size,
 // which can wait on the disk, so the page never asks. Cancelling leaves
 // the list as it was: the batch is added whole once checked, or not at all.
+const FILES_HANDED_AT_ONCE = 100;
 async function addFiles(batch, subfolders = []) {
   for (const folder of subfolders) leaveOut('subfolder', folder);
   renderLeftOut();
@@ -214,7 +215,11 @@ async function addFiles(batch, subfolders = []) {
   phaseStarted(bar, label, `Checking ${count(asked.length)} ${plural(asked.length, 'file', 'files')}…`);
   let checked;
   try {
-    checked = await core.call('checkFiles', {files: asked, known: make.items.map((i) => i.key)},
+    // Handed over in slices, a task each, so the page stays responsive.
+    for (let at = 0; at < asked.length; at += FILES_HANDED_AT_ONCE) {
+      await core.call('stageFiles', {files: asked.slice(at, at + FILES_HANDED_AT_ONCE)});
+    }
+    checked = await core.call('checkFiles', {known: make.items.map((i) => i.key)},
       {onProgress: (p) => showProgress(bar, label, p, 'Checking')});
   } catch (error) {
     phaseEnded(bar, label, error.kind === 'cancelled' ? 'Cancelled' : 'Not added');
@@ -268,34 +273,56 @@ function remove(item) {
 
 // ------------------------------------------------ thumbnails
 // Decoded to thumbnail size in a worker of their own, a few at a time,
-// only for rows scrolled into view.
+// only for rows in view: after each redraw and scroll the rows in view
+// are found from the scroll position (rows are laid out one under the
+// other), so the work per frame does not grow with the list. The list's
+// data-thumbnails is "done" once every row in view has its picture.
 const THUMB_WIDTH = 112;
 const THUMB_HEIGHT = 84;
 const THUMBS_AT_ONCE = 3;
-const thumbs = {worker: new Worker(new URL('thumbs.js', import.meta.url)), waiting: [], asked: new Map(), nextId: 1};
+const THUMB_MARGIN = 200;  // pixels above and below the view also drawn
+const thumbs = {worker: new Worker(new URL('thumbs.js', import.meta.url)), waiting: [], asked: new Map(), nextId: 1, frame: 0};
 thumbs.worker.onmessage = ({data: {id, bitmap}}) => {
   const canvas = thumbs.asked.get(id);
   thumbs.asked.delete(id);
   if (canvas) drawThumbnail(canvas, bitmap);
+  else if (bitmap) bitmap.close();
   askThumbnails();
 };
-const thumbObserver = new IntersectionObserver((entries) => {
-  for (const entry of entries) {
-    if (!entry.isIntersecting) continue;
-    thumbObserver.unobserve(entry.target);
-    thumbs.waiting.push(entry.target);
-  }
-  askThumbnails();
-}, {root: $('media-list'), rootMargin: '200px 0px'});
+
+function thumbnailsInView() {
+  if (thumbs.frame) return;
+  thumbs.frame = requestAnimationFrame(() => {
+    thumbs.frame = 0;
+    const list = $('media-list');
+    const rows = list.children;
+    const top = list.scrollTop - THUMB_MARGIN;
+    const bottom = list.scrollTop + list.clientHeight + THUMB_MARGIN;
+    let at = rows.length && rows[0].offsetHeight ? Math.floor(top / rows[0].offsetHeight) : 0;
+    at = Math.min(Math.max(0, at), Math.max(0, rows.length - 1));
+    while (at > 0 && rows[at].offsetTop > top) at--;
+    while (at + 1 < rows.length && rows[at + 1].offsetTop <= top) at++;
+    const waiting = [];
+    for (; at < rows.length && rows[at].offsetTop < bottom; at++) {
+      const canvas = rows[at].firstChild;
+      if (canvas.tagName === 'CANVAS' && !canvas.dataset.thumbnail && !canvas.asked) waiting.push(canvas);
+    }
+    thumbs.waiting = waiting;
+    askThumbnails();
+  });
+}
+$('media-list').addEventListener('scroll', thumbnailsInView, {passive: true});
 
 function askThumbnails() {
   while (thumbs.asked.size < THUMBS_AT_ONCE && thumbs.waiting.length) {
     const canvas = thumbs.waiting.shift();
     if (!canvas.isConnected) continue;
     const id = thumbs.nextId++;
+    canvas.asked = true;
     thumbs.asked.set(id, canvas);
     thumbs.worker.postMessage({id, file: canvas.file, height: THUMB_HEIGHT});
   }
+  $('media-list').dataset.thumbnails = thumbs.asked.size || thumbs.waiting.length ? 'pending' : 'done';
 }
 
 // The picture fitted on black, as the saver shows it; a picture the
@@ -331,7 +358,6 @@ function rowOfItem(item) {
   if (item.kind === 'picture') {
     thumb = element('canvas', {className: 'thumb', attrs: {width: String(THUMB_WIDTH), height: String(THUMB_HEIGHT), 'aria-hidden': 'true'}});
     thumb.file = item.file;
-    thumbObserver.observe(thumb);
   } else {
     thumb = element('span', {className: 'thumb sound', text: 'sound', attrs: {'aria-hidden': 'true'}});
   }
@@ -413,6 +439,7 @@ function renderMake(focus) {
     moreRows = true;
     setTimeout(() => { moreRows = false; renderMake(); }, 0);
   }
+  thumbnailsInView();
   $('empty-list').hidden = make.items.length > 0;
   if (plan) {
     $('sizes').textContent = `${count(pictures().length)} picture${pictures().length === 1 ? '' : 's'}, ${count(sounds().length)} sound${sounds().length === 1 ? '' : 's'} · installed size ${formatBytes(plan.installedSize)} · installer about ${formatBytes(Math.round(plan.estimate))}`;

@@ -59,9 +59,17 @@ function failure(result) {
 }
 
 let opened = null;  // {file, name}: the installer the core holds open
+let staged = [];    // [{name, file, kind}]: the files the next check takes
 
 const ops = {
-  // A batch in the order vmpack takes a folder's files, each checked as
+  // The files come in slices first (stageFiles), as handing a dropped
+  // file over takes the page's thread a while each.
+  async stageFiles({files}) {
+    staged.push(...files);
+    return staged.length;
+  },
+
+  // The staged batch, in the order vmpack takes a folder's files, each checked as
   // the build checks a picture or a sound, with vmpack's own message when
   // refused. Names vmpack skips in a folder (hidden and system files) come
   // back as skipped, and files already listed (known: their keys) or given
@@ -69,7 +77,9 @@ const ops = {
   // dropped file its size can wait on the disk. Only a head of each file is
   // read, a few files at a time: a file too large to pack is refused by its
   // size, unread.
-  async checkFiles({files, known}, progress) {
+  async checkFiles({known}, progress) {
+    const files = staged;
+    staged = [];
     const sizes = files.map(({file}) => file.size);
     const keys = files.map(({name, file}, index) => `${name}\u0000${sizes[index]}\u0000${file.lastModified}`);
     const seen = new Set(known);
