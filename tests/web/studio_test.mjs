@@ -482,6 +482,7 @@ const tests = {
     await page.click('#build');
     await page.waitForFunction(() => /^Building: [\d,]+ of 8 files · /.test(document.getElementById('make-progress-label').textContent)
       && document.getElementById('make-progress').value > 0, null, {timeout: 120000});
+    await page.screenshot({path: join(ARTIFACTS, 'make-building.png')});
     const asked = Date.now();
     await page.click('#make-progress-cancel');
     await page.waitForFunction(() => document.getElementById('make-progress-label').textContent === 'Cancelled');
