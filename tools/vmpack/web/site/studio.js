@@ -959,7 +959,8 @@ $('download-all').addEventListener('click', async () => {
   const label = $('inspect-progress-label');
   try {
     phaseStarted(bar, label, 'Extracting…');
-    const {blob} = await inspectCore.call('extractAll', {}, {onProgress: (p) => showProgress(bar, label, p, 'Extracting')});
+    const {blob} = await inspectCore.call('extractAll', {sizes: inspect.listing.records.map((r) => r.size)},
+      {onProgress: (p) => showProgress(bar, label, p, 'Extracting')});
     download(blob, `${inspect.listing.name || 'installer'} files.zip`);
     phaseEnded(bar, label, 'Done', true);
   } catch (error) {
