@@ -445,8 +445,13 @@ const tests = {
       const bar = document.getElementById('make-progress');
       new MutationObserver(() => window.seen.push([label.textContent, bar.value / bar.max]))
         .observe(label, {childList: true, characterData: true, subtree: true});
+      // Tasks after the one in which the browser gave the input its files.
+      window.changeAt = Infinity;
+      document.addEventListener('change', () => { window.changeAt = Math.min(window.changeAt, performance.now()); }, true);
       new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
+        for (const entry of list.getEntries()) {
+          if (entry.startTime > window.changeAt) window.longestTask = Math.max(window.longestTask, entry.duration);
+        }
       }).observe({type: 'longtask'});
     });
     const started = Date.now();
@@ -462,7 +467,7 @@ const tests = {
     assert.equal(await page.textContent('#make-status'), '4,000 added.');
     assert.ok(await page.isHidden('#left-out'));
     await page.screenshot({path: join(ARTIFACTS, 'make-4000.png')});
-    console.log(`      4000 photos: added in ${took} ms, ${counted.length} progress labels; longest main-thread task ${Math.round(longest)} ms`);
+    console.log(`      4000 photos: added in ${took} ms, ${counted.length} progress labels; longest main-thread task after the input had its files ${Math.round(longest)} ms`);
   },
 
   // Cancel ends a build at once: no download, the list as it was, and the
