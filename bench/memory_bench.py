@@ -19,13 +19,13 @@ GOAL_PEAK_MIB = 64
 
 
 def peak_kib(command):
-    """Runs the command and returns its peak resident memory in KiB (its
-    own, from the kernel's accounting of the finished process)."""
-    child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise SystemExit("failed (status %d): %s" % (os.waitstatus_to_exitcode(status), " ".join(command)))
-    return usage.ru_maxrss
+    """Runs the command and returns its peak resident memory in KiB, as
+    /usr/bin/time reports it (its own small process starts the command, so
+    none of this script's memory is counted with it)."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command, check=True,
+                       stdout=subprocess.DEVNULL)
+        return int(report.read().split()[-1])
 
 
 def make_bases(folder, count):
