@@ -1055,6 +1055,9 @@ def main():
             times.append((time.monotonic() - started, function.__name__))
             print("%-50s %s  %.0f s" % (function.__name__, "ok" if len(checks.failures) == failures else "FAILED",
                                         times[-1][0]), flush=True)
+            # Said at once, not only at the end: a long run is watched.
+            for failure in checks.failures[failures:]:
+                print("    " + failure, flush=True)
     finally:
         host.close()
         display.close()
