@@ -44,8 +44,10 @@ function dosTime(date) {
   return [time, day];
 }
 
-// entries: [{name, bytes: Uint8Array}] in order. Returns a Blob holding the
-// archive; the bytes are not copied into one buffer.
+// entries: [{name, bytes: Uint8Array} | {name, blob, crc}] in order (a
+// Blob entry comes with its CRC-32, computed by the caller as it read it).
+// Returns a Blob holding the archive; the bytes are not copied into one
+// buffer, and a Blob entry is not read at all.
 export function writeZip(entries, date = new Date()) {
   const [time, day] = dosTime(date);
   const parts = [];
@@ -53,9 +55,9 @@ export function writeZip(entries, date = new Date()) {
   let offset = 0;
   for (const entry of entries) {
     const name = encoder.encode(entry.name);
-    const size = entry.bytes.length;
-    if (size > 0xfffffffe || offset > 0xfffffffe) throw new Error('a zip of 4 GiB or more cannot be written');
-    const crc = crc32(entry.bytes);
+    const size = entry.blob ? entry.blob.size : entry.bytes.length;
+    if (size > 0xfffffffe || offset + 30 + name.length + size > 0xfffffffe) throw new Error('a zip of 4 GiB or more cannot be written');
+    const crc = entry.blob ? entry.crc : crc32(entry.bytes);
     const local = new DataView(new ArrayBuffer(30));
     local.setUint32(0, 0x04034b50, true);
     local.setUint16(4, 20, true);
@@ -81,7 +83,7 @@ export function writeZip(entries, date = new Date()) {
     head.setUint32(24, size, true);
     head.setUint16(28, name.length, true);
     head.setUint32(42, offset, true);
-    parts.push(local, name, entry.bytes);
+    parts.push(local, name, entry.blob || entry.bytes);
     central.push(head, name);
     offset += 30 + name.length + size;
   }
