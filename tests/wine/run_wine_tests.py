@@ -921,7 +921,7 @@ def slideshow_shows_transparency_on_black_and_tiff(ctx):
                     "-fill", "lime", "-draw", "rectangle 200,0 399,99", "-fill", "blue",
                     "-draw", "rectangle 0,100 199,199", "-fill", "yellow", "-draw", "rectangle 200,100 399,199",
                     "-type", "TrueColor", "-depth", "8", "-compress", "lzw", tiff], check=True)
-    prefix = install_slideshow(ctx, "seethrough", [png, tiff], seconds=2)
+    prefix = install_slideshow(ctx, "seethrough", [png, tiff], seconds=4)
     folder = host.windows_path(prefix, "ProgramData", "Quillot LLC", "Vistamere", "Slides")
     ctx.expect("FILE0002.TIF" in os.listdir(folder), "the TIFF installs as FILE0002.TIF: %r" % os.listdir(folder))
     run, window = start_show(ctx, prefix)

@@ -2,14 +2,6 @@
 
 namespace {
 
-size_t CountRefusing(const std::vector<UnusableFile>& files)
-{
-    size_t count = 0;
-    for (const UnusableFile& file : files)
-        count += RefusesBuild(file.reason) ? 1 : 0;
-    return count;
-}
-
 std::string Files(size_t count)
 {
     return GroupedNumber(count) + (count == 1 ? " file" : " files");
@@ -37,12 +29,14 @@ std::vector<std::string> LeftOutReport(const std::vector<UnusableFile>& files, b
         return lines;
     const std::vector<UnusableGroup> groups = GroupUnusable(files, LEFT_OUT_NAMES_SHOWN);
     const size_t refusing = CountRefusing(files);
-    if (refusing != 0) {
+    // One file that stops the build is said by the refusal's own line.
+    if (refusing != 0 && !(refused && refusing == 1)) {
         lines.push_back("vmpack: build: " + Files(refusing) + " cannot be used" + (refused ? ":" : ", left out:"));
         AddGroups(groups, true, &lines);
     }
     if (refusing != files.size()) {
-        lines.push_back(std::string("vmpack: build: ") + (refusing != 0 ? "also left out:" : "left out:"));
+        lines.push_back(std::string("vmpack: build: ") +
+                        (refusing != 0 && !(refused && refusing == 1) ? "also left out:" : "left out:"));
         AddGroups(groups, false, &lines);
     }
     return lines;

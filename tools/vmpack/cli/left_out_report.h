@@ -11,8 +11,10 @@
 const size_t LEFT_OUT_NAMES_SHOWN = 10;
 
 // The report's lines, without a trailing newline. refused: the build stops
-// for the files that cannot be used; otherwise they were left out.
+// for the files that cannot be used; otherwise they were left out. A build
+// stopped by one file alone is refused by that file's own line (the
+// report then holds only what was skipped).
 std::vector<std::string> LeftOutReport(const std::vector<UnusableFile>& files, bool refused);
 
-// The line that refuses the build, after the report.
+// The line that refuses a build stopped by several files, after the report.
 std::string RefusalAfterReport(const std::vector<UnusableFile>& files);

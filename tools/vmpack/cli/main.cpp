@@ -224,7 +224,9 @@ int RunCommandLine(int argc, char** argv)
             for (const std::string& line : LeftOutReport(leftOut.files, leftOut.refused))
                 std::fprintf(stderr, "%s\n", line.c_str());
             if (!prepared)
-                return Report(leftOut.refused ? Failure{failure.kind, RefusalAfterReport(leftOut.files)} : failure);
+                return Report(leftOut.refused && CountRefusing(leftOut.files) > 1
+                                  ? Failure{failure.kind, RefusalAfterReport(leftOut.files)}
+                                  : failure);
         } else if (!options.soundPaths.empty()) {
             return Report({FAULT_REQUEST, "build: --sounds makes sense only with --pictures (a slideshow); other "
                                           "media files are given with --media"});

@@ -91,6 +91,14 @@ bool RefusesBuild(UnusableReason reason)
     return reason < SKIPPED_SUB_FOLDER;
 }
 
+size_t CountRefusing(const std::vector<UnusableFile>& files)
+{
+    size_t count = 0;
+    for (const UnusableFile& file : files)
+        count += RefusesBuild(file.reason) ? 1 : 0;
+    return count;
+}
+
 UnusableReason ReasonOfUnknownKind(const std::string& name, bool picture)
 {
     const std::string e = LowerExtension(name);

@@ -45,6 +45,9 @@ struct UnusableFile {
 // are left out (all but the SKIPPED_ ones).
 bool RefusesBuild(UnusableReason reason);
 
+// How many of the files keep a build from going on.
+size_t CountRefusing(const std::vector<UnusableFile>& files);
+
 // The group a file of a kind the slideshow does not take falls in, from
 // its name's extension (any case); picture: it was given as a picture.
 UnusableReason ReasonOfUnknownKind(const std::string& name, bool picture);
