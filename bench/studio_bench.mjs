@@ -252,7 +252,7 @@ async function addAndScroll(page, files) {
   const seconds = Number(process.hrtime.bigint() - start) / 1e9;
   const thread = await page.evaluate(() => window.__mainThread);
   const changeAt = await page.evaluate(() => window.__changeAt);
-  const after = thread.tasks.filter(([startTime, duration]) => startTime + duration > changeAt + 1);
+  const after = thread.tasks.filter(([startTime]) => startTime > changeAt);
   return {seconds, thread, after};
 }
 
@@ -276,7 +276,7 @@ async function benchThumbnails(browser, server) {
     const {seconds, thread, after} = await addAndScroll(page, files);
     const longestAfter = Math.max(0, ...after.map(([, duration]) => duration));
     console.log(`thumbnails ${what}: added and scrolled through in ${fixed(seconds, 1)} s`);
-    console.log(`        longest main-thread task ${fixed(thread.longest, 0)} ms in all; after the input had its files, ${fixed(longestAfter, 0)} ms (goal <= 50; ${after.length} long tasks: ${JSON.stringify(after.map(([, d]) => d))}), longest timer wait ${fixed(thread.longestGap, 0)} ms`);
+    console.log(`        longest main-thread task ${fixed(thread.longest, 0)} ms in all; after the task in which the input got its files, ${fixed(longestAfter, 0)} ms (goal <= 50; ${after.length} long tasks: ${JSON.stringify(after.map(([, d]) => d))}), longest timer wait ${fixed(thread.longestGap, 0)} ms`);
     await page.close();
   }
   rmSync(folder, {recursive: true, force: true});

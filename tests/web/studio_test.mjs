@@ -445,8 +445,13 @@ const tests = {
       const bar = document.getElementById('make-progress');
       new MutationObserver(() => window.seen.push([label.textContent, bar.value / bar.max]))
         .observe(label, {childList: true, characterData: true, subtree: true});
+      // Tasks after the one in which the browser gave the input its files.
+      window.changeAt = Infinity;
+      document.addEventListener('change', () => { window.changeAt = Math.min(window.changeAt, performance.now()); }, true);
       new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) window.longestTask = Math.max(window.longestTask, entry.duration);
+        for (const entry of list.getEntries()) {
+          if (entry.startTime > window.changeAt) window.longestTask = Math.max(window.longestTask, entry.duration);
+        }
       }).observe({type: 'longtask'});
     });
     const started = Date.now();
@@ -462,7 +467,7 @@ const tests = {
     assert.equal(await page.textContent('#make-status'), '4,000 added.');
     assert.ok(await page.isHidden('#left-out'));
     await page.screenshot({path: join(ARTIFACTS, 'make-4000.png')});
-    console.log(`      4000 photos: added in ${took} ms, ${counted.length} progress labels; longest main-thread task ${Math.round(longest)} ms`);
+    console.log(`      4000 photos: added in ${took} ms, ${counted.length} progress labels; longest main-thread task after the input had its files ${Math.round(longest)} ms`);
   },
 
   // Cancel ends a build at once: no download, the list as it was, and the
@@ -638,6 +643,52 @@ const tests = {
     await page.click('#build');
     await page.waitForFunction(() => document.getElementById('saver-name-problem').textContent !== '');
     assert.match(await page.textContent('#saver-name-problem'), /device name Windows reserves/);
+  },
+
+  // The page's watch over a worker (run here in node, with a stand-in
+  // worker and timers): a long job that keeps reporting, with another call
+  // waiting behind it, is never ended; a worker silent for the whole watch
+  // is, with a message that does not blame the file.
+  async the_watchdog_ends_only_a_worker_that_has_gone_silent() {
+    const {CoreClient} = await import('../../tools/vmpack/web/site/core_client.js');
+    const saved = {Worker: globalThis.Worker, setTimeout: globalThis.setTimeout, clearTimeout: globalThis.clearTimeout};
+    const workers = [];
+    const timers = new Map();
+    let nextTimer = 1;
+    globalThis.Worker = class {
+      constructor() { this.ended = false; workers.push(this); }
+      postMessage() {}
+      terminate() { this.ended = true; }
+    };
+    globalThis.setTimeout = (run, ms) => { timers.set(nextTimer, {run, ms}); return nextTimer++; };
+    globalThis.clearTimeout = (id) => timers.delete(id);
+    let build;
+    let plan;
+    try {
+      const client = new CoreClient();
+      const worker = workers[0];
+      const outcome = (promise) => promise.then(() => 'done', (error) => error);
+      build = outcome(client.call('build', {}, {onProgress() {}}));
+      plan = outcome(client.call('plan'));
+      for (let i = 0; i < 5; i++) {
+        assert.equal(timers.size, 1, 'one watch for the worker');
+        assert.ok([...timers.values()][0].ms >= 60000, 'far longer than any step takes');
+        worker.onmessage({data: {id: 1, progress: {done: i, total: 5}}});
+      }
+      worker.onmessage({data: {id: 1, ok: true, result: {}}});
+      assert.ok(!worker.ended);
+      assert.equal(timers.size, 1, 'the call still waiting is watched');
+      [...timers.values()][0].run();
+      assert.ok(worker.ended);
+      assert.equal(workers.length, 2, 'a fresh worker');
+    } finally {
+      Object.assign(globalThis, saved);
+    }
+    assert.equal(await build, 'done');
+    const stopped = await plan;
+    assert.equal(stopped.kind, 'stopped');
+    assert.match(stopped.message, /^The studio stopped responding/);
+    assert.doesNotMatch(stopped.message, /file|damaged/);
   },
 
   async usable_in_a_narrow_window(page) {

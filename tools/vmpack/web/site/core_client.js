@@ -18,6 +18,7 @@ export class CoreClient {
     this.script = script;
     this.nextId = 1;
     this.pending = new Map();
+    this.timer = 0;
     this.start();
   }
 
@@ -34,8 +35,9 @@ export class CoreClient {
   }
 
   failAll(reason, kind) {
+    clearTimeout(this.timer);
+    this.timer = 0;
     for (const [, job] of this.pending) {
-      clearTimeout(job.timer);
       const error = new Error(reason);
       error.kind = kind;
       job.reject(error);
@@ -49,36 +51,37 @@ export class CoreClient {
     if (this.busy) this.restart('Cancelled.', 'cancelled');
   }
 
-  arm(id) {
-    const job = this.pending.get(id);
-    if (!job) return;
-    clearTimeout(job.timer);
-    job.timer = setTimeout(() => {
+  // One watch for the worker, not for each call: the calls wait their
+  // turn behind the one being served, and any message from the worker
+  // shows it is alive.
+  arm() {
+    clearTimeout(this.timer);
+    this.timer = this.busy ? setTimeout(() => {
       this.restart(`The studio stopped responding (nothing for ${STALL_MS / 1000} seconds) and was restarted. ` +
         'Nothing was changed; try again, and reload the page if it happens again.', 'stopped');
-    }, STALL_MS);
+    }, STALL_MS) : 0;
   }
 
   receive(message) {
     const job = this.pending.get(message.id);
     if (!job) return;
     if (message.progress) {
-      this.arm(message.id);
+      this.arm();
       if (job.onProgress) job.onProgress(message.progress);
       return;
     }
     if (message.checks) {
-      this.arm(message.id);
+      this.arm();
       if (job.onChecks) job.onChecks(message.checks);
       return;
     }
     if (message.part) {
-      this.arm(message.id);
+      this.arm();
       if (job.onPart) job.onPart(message.part);
       return;
     }
-    clearTimeout(job.timer);
     this.pending.delete(message.id);
+    this.arm();
     if (message.ok) {
       job.resolve(message.result);
     } else {
@@ -92,8 +95,8 @@ export class CoreClient {
   call(op, args = {}, {onProgress, onChecks, onPart} = {}) {
     const id = this.nextId++;
     return new Promise((resolve, reject) => {
-      this.pending.set(id, {resolve, reject, onProgress, onChecks, onPart, timer: 0});
-      this.arm(id);
+      this.pending.set(id, {resolve, reject, onProgress, onChecks, onPart});
+      if (this.pending.size === 1) this.arm();
       this.worker.postMessage({id, op, args});
     });
   }

@@ -32,7 +32,8 @@ function kindOf(file, name) {
 function formatBytes(n) {
   if (n < 1024) return `${n} bytes`;
   if (n < 1024 * 1024) return `${(n / 1024).toFixed(1)} KB`;
-  return `${(n / (1024 * 1024)).toFixed(1)} MB`;
+  if (n < 1024 * 1024 * 1024) return `${(n / (1024 * 1024)).toFixed(1)} MB`;
+  return `${(n / (1024 * 1024 * 1024)).toFixed(2)} GB`;
 }
 
 function element(tag, {text, className, attrs} = {}) {
@@ -52,7 +53,9 @@ function download(blob, name) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-const count = (n) => n.toLocaleString('en-US');
+// One formatter for every count (making one each time costs far more).
+const numbers = new Intl.NumberFormat('en-US');
+const count = (n) => numbers.format(n);
 const plural = (n, one, many) => (n === 1 ? one : many);
 
 // The bar follows the bytes; the label says what is done, with the count
@@ -202,7 +205,7 @@ $('dismiss-all').addEventListener('click', () => {
 // size and time) is not added twice. The worker takes every file's size,
 // which can wait on the disk, so the page never asks. Cancelling leaves
 // the list as it was: the batch is added whole once checked, or not at all.
-const FILES_HANDED_AT_ONCE = 100;
+const FILES_HANDED_AT_ONCE = 25;  // handing a file over costs the page's thread a little each
 async function addFiles(batch, subfolders = []) {
   for (const folder of subfolders) leaveOut('subfolder', folder);
   renderLeftOut();
@@ -435,11 +438,14 @@ function renderMake(focus) {
   while (same < rows.length && same < shown.length && shown[same] === rows[same]) same++;
   if (same === shown.length) list.append(...rows.slice(same));
   else list.replaceChildren(...rows);
+  // Thumbnails are asked for once every row is made (finding the rows in
+  // view lays the list out).
   if (later && !moreRows) {
     moreRows = true;
     setTimeout(() => { moreRows = false; renderMake(); }, 0);
+  } else if (!later) {
+    thumbnailsInView();
   }
-  thumbnailsInView();
   $('empty-list').hidden = make.items.length > 0;
   if (plan) {
     $('sizes').textContent = `${count(pictures().length)} picture${pictures().length === 1 ? '' : 's'}, ${count(sounds().length)} sound${sounds().length === 1 ? '' : 's'} · installed size ${formatBytes(plan.installedSize)} · installer about ${formatBytes(Math.round(plan.estimate))}`;
@@ -959,7 +965,8 @@ $('download-all').addEventListener('click', async () => {
   const label = $('inspect-progress-label');
   try {
     phaseStarted(bar, label, 'Extracting…');
-    const {blob} = await inspectCore.call('extractAll', {}, {onProgress: (p) => showProgress(bar, label, p, 'Extracting')});
+    const {blob} = await inspectCore.call('extractAll', {sizes: inspect.listing.records.map((r) => r.size)},
+      {onProgress: (p) => showProgress(bar, label, p, 'Extracting')});
     download(blob, `${inspect.listing.name || 'installer'} files.zip`);
     phaseEnded(bar, label, 'Done', true);
   } catch (error) {

@@ -207,15 +207,20 @@ const ops = {
     return {name: result.name, blob: new Blob([result.bytes])};
   },
 
-  async extractAll(args, progress) {
+  // Every record into one zip; sizes are the records' installed sizes
+  // (from the listing), for the bytes the progress counts.
+  async extractAll({sizes}, progress) {
     if (!opened) throw new Error('no installer is open');
     const count = core.openedRecordCount();
+    const total = sizes.reduce((sum, n) => sum + n, 0);
+    let before = 0;
     const entries = [];
     for (let index = 0; index < count; index++) {
-      const result = core.extractRecord(index, (done, total) => progress(index + (total ? done / total : 0), count, ''));
+      const result = core.extractRecord(index, (done) => progress(before + done, total, '', {files: [index, count]}));
       if (!result.ok) throw failure(result);
       entries.push({name: result.name, bytes: result.bytes});
-      progress(index + 1, count, result.name);
+      before += sizes[index] || 0;
+      progress(before, total, result.name, {files: [index + 1, count]});
     }
     return {blob: writeZip(entries)};
   },

@@ -173,8 +173,8 @@ async function readEntry(blob, entry, onBytes) {
 // Reads a zip's entries (files only, folders skipped) from a Blob.
 // Returns [{name, blob}] in the directory's order, or throws an Error whose
 // message says what is wrong with the archive. maxFiles bounds the files
-// it may hold; onProgress(done, total, name) follows every entry and every
-// few megabytes of a large one.
+// it may hold; onProgress(done, total, name, {files: [done, total]})
+// follows every entry and every few megabytes of a large one.
 export async function readZip(blob, {maxFiles = 0xffff, onProgress = () => {}} = {}) {
   const tailSize = Math.min(blob.size, 22 + 0xffff);
   const tail = new Uint8Array(await blob.slice(blob.size - tailSize).arrayBuffer());
@@ -235,11 +235,12 @@ export async function readZip(blob, {maxFiles = 0xffff, onProgress = () => {}} =
   const total = entries.reduce((sum, e) => sum + e.size, 0);
   let done = 0;
   const out = [];
-  for (const entry of entries) {
-    onProgress(done, total, entry.name);
-    const read = await readEntry(blob, entry, (n) => { done += n; onProgress(done, total, entry.name); });
+  for (const [n, entry] of entries.entries()) {
+    const files = {files: [n, entries.length]};
+    onProgress(done, total, entry.name, files);
+    const read = await readEntry(blob, entry, (bytes) => { done += bytes; onProgress(done, total, entry.name, files); });
     out.push({name: entry.name, blob: read});
   }
-  onProgress(total, total, '');
+  onProgress(total, total, '', {files: [entries.length, entries.length]});
   return out;
 }
