@@ -7,12 +7,16 @@
 //   the page's longest main-thread task during that work (long-task
 //           entries, and the longest a zero-delay timer waited);
 //   peak memory: the browser's processes (resident, summed) above what
-//           they held before the installer was dropped, against its size.
+//           they held before the installer was dropped, against its size;
+//   thumbnails: the page's longest main-thread task while 2,000 photos,
+//           then 40 photos of 48 megapixels (half of them turned by their
+//           Exif orientation), are added and their list is scrolled
+//           through, every thumbnail in view drawn.
 //
 // Usage: node bench/studio_bench.mjs --site build/web --vmpack build/bench/tools/vmpack
 //        --stub build/win/vminst.exe [--build-mb 50] [--inspect-mb 200]
 import {execFileSync, spawnSync} from 'node:child_process';
-import {mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
+import {linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
 import {serveSite, launchBrowser, downloadOf, option, ROOT} from '../tests/web/harness.mjs';
@@ -21,7 +25,7 @@ const VMPACK = resolve(option('vmpack', join(ROOT, 'build/bench/tools/vmpack')))
 const STUB = resolve(option('stub', join(ROOT, 'build/win/vminst.exe')));
 const BUILD_MB = Number(option('build-mb', 50));
 const INSPECT_MB = Number(option('inspect-mb', 200));
-const ONLY = option('only', '');  // build or inspect: one half alone
+const ONLY = option('only', '');  // build, inspect or thumbnails: one part alone
 const MB = 1024 * 1024;
 
 const work = mkdtempSync(join(tmpdir(), 'studio-bench-'));
@@ -198,13 +202,94 @@ async function benchInspect(browser, server) {
   await page.close();
 }
 
+// A JPEG with an Exif orientation: an APP1 segment (one IFD entry,
+// Orientation) put right after the start-of-image marker.
+function withOrientation(jpeg, orientation) {
+  const tiff = Buffer.alloc(26);
+  tiff.write('II', 0, 'latin1');
+  tiff.writeUInt16LE(42, 2);
+  tiff.writeUInt32LE(8, 4);
+  tiff.writeUInt16LE(1, 8);
+  tiff.writeUInt16LE(0x0112, 10);
+  tiff.writeUInt16LE(3, 12);
+  tiff.writeUInt32LE(1, 14);
+  tiff.writeUInt16LE(orientation, 18);
+  tiff.writeUInt32LE(0, 22);
+  const body = Buffer.concat([Buffer.from('Exif\0\0', 'latin1'), tiff]);
+  const head = Buffer.from([0xff, 0xe1, 0, 0]);
+  head.writeUInt16BE(body.length + 2, 2);
+  return Buffer.concat([jpeg.subarray(0, 2), head, body, jpeg.subarray(2)]);
+}
+
+// Adds the files, then scrolls the list through, waiting each time until
+// every row in view has its thumbnail; returns the longest main-thread
+// task and how long it all took.
+async function addAndScroll(page, files) {
+  await page.evaluate(RESET_WATCH);
+  // The browser's own making of the file list (in the task that ends with
+  // the input's change event) is told apart from the page's work after it.
+  await page.evaluate(() => {
+    window.__changeAt = Infinity;
+    document.addEventListener('change', () => { window.__changeAt = Math.min(window.__changeAt, performance.now()); }, true);
+  });
+  const start = process.hrtime.bigint();
+  await page.setInputFiles('#add-files', files);
+  await page.waitForFunction((n) => document.querySelectorAll('#media-list li').length === n, files.length, {timeout: 600000});
+  // The page marks its list "done" once every row in view has its
+  // thumbnail; the mark is cleared before each scroll.
+  const inViewDrawn = () => page.waitForFunction(() => document.getElementById('media-list').dataset.thumbnails === 'done',
+    null, {timeout: 600000, polling: 100});
+  await inViewDrawn();
+  for (let step = 0; step < 12; step++) {
+    await page.evaluate((part) => {
+      const list = document.getElementById('media-list');
+      delete list.dataset.thumbnails;
+      list.scrollTop = (list.scrollHeight - list.clientHeight) * part;
+      list.dispatchEvent(new Event('scroll'));
+    }, (step + 1) / 12);
+    await inViewDrawn();
+  }
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  const thread = await page.evaluate(() => window.__mainThread);
+  const changeAt = await page.evaluate(() => window.__changeAt);
+  const after = thread.tasks.filter(([startTime]) => startTime > changeAt);
+  return {seconds, thread, after};
+}
+
+async function benchThumbnails(browser, server) {
+  const folder = join(work, 'thumbnail-photos');
+  mkdirSync(folder, {recursive: true});
+  const small = join(work, 'small.jpg');
+  execFileSync('convert', ['-size', '1600x1200', 'plasma:fractal', '-seed', '7', '-quality', '85', small]);
+  const smallFiles = Array.from({length: 2000}, (_, i) => join(folder, `IMG_${String(i).padStart(4, '0')}.jpg`));
+  for (const file of smallFiles) linkSync(small, file);
+  const large = join(work, 'large.jpg');
+  execFileSync('convert', ['-size', '8000x6000', 'gradient:navy-orange', '-attenuate', '0.3', '+noise', 'Gaussian', '-quality', '85', large]);
+  const largeBytes = readFileSync(large);
+  const largeFiles = Array.from({length: 40}, (_, i) => {
+    const path = join(folder, `BIG_${String(i).padStart(2, '0')}.jpg`);
+    writeFileSync(path, i % 2 ? withOrientation(largeBytes, 6) : largeBytes);
+    return path;
+  });
+  for (const [what, files] of [['2,000 photos of 1600x1200', smallFiles], ['40 photos of 48 megapixels (8000x6000, half turned by Exif)', largeFiles]]) {
+    const page = await freshPage(browser, server);
+    const {seconds, thread, after} = await addAndScroll(page, files);
+    const longestAfter = Math.max(0, ...after.map(([, duration]) => duration));
+    console.log(`thumbnails ${what}: added and scrolled through in ${fixed(seconds, 1)} s`);
+    console.log(`        longest main-thread task ${fixed(thread.longest, 0)} ms in all; after the task in which the input got its files, ${fixed(longestAfter, 0)} ms (goal <= 50; ${after.length} long tasks: ${JSON.stringify(after.map(([, d]) => d))}), longest timer wait ${fixed(thread.longestGap, 0)} ms`);
+    await page.close();
+  }
+  rmSync(folder, {recursive: true, force: true});
+}
+
 async function main() {
   console.log(`studio benchmark: pictures ${BUILD_MB} MB for the build, a ${INSPECT_MB} MB installer to inspect`);
   const server = await serveSite(SITE);
   const browser = await launchBrowser();
   try {
-    if (ONLY !== 'inspect') await benchBuild(browser, server);
-    if (ONLY !== 'build') await benchInspect(browser, server);
+    if (!ONLY || ONLY === 'build') await benchBuild(browser, server);
+    if (!ONLY || ONLY === 'inspect') await benchInspect(browser, server);
+    if (!ONLY || ONLY === 'thumbnails') await benchThumbnails(browser, server);
   } finally {
     await browser.close();
     server.stop();

@@ -6,9 +6,9 @@
 // and no request leaves the page's origin.
 //
 // Usage: node studio_test.mjs --site build/web --vmpack VMPACK --stub vminst.exe
-//        --crafted CRAFTED_INSTALLERS --artifacts DIR [--only NAME]
+//        --crafted CRAFTED_INSTALLERS --artifacts DIR [--only NAME,NAME...]
 import assert from 'node:assert/strict';
-import {closeSync, copyFileSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync,
+import {closeSync, copyFileSync, ftruncateSync, linkSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync,
   writeFileSync, writeSync} from 'node:fs';
 import {execFileSync} from 'node:child_process';
 import {tmpdir} from 'node:os';
@@ -16,7 +16,7 @@ import {join, resolve} from 'node:path';
 import {serveSite, launchBrowser, downloadOf, option, ROOT} from './harness.mjs';
 import {makeMedia, vmpack, writePng, RED, BLUE} from './fixtures.mjs';
 import {craftedZips} from './crafted_zips.mjs';
-import {readZip} from '../../tools/vmpack/web/site/zip.js';
+import {readZip, writeZip} from '../../tools/vmpack/web/site/zip.js';
 const SITE = resolve(option('site', join(ROOT, 'build/web')));
 const VMPACK = resolve(option('vmpack', join(ROOT, 'build/native/tools/vmpack')));
 const STUB = resolve(option('stub', join(ROOT, 'build/win/vminst.exe')));
@@ -64,6 +64,12 @@ async function fillMake(page) {
   await listedCount(page, PICTURES.length + SOUNDS.length);
 }
 
+// What the page says was not added, by reason: {reason: {text, files}}.
+function leftOut(page) {
+  return page.$$eval('#left-out-groups > li', (groups) => Object.fromEntries(groups.map((g) => [g.dataset.reason,
+    {text: g.querySelector('.reason').textContent, files: [...g.querySelectorAll('.left-out-files li')].map((li) => li.textContent)}])));
+}
+
 async function buildInPage(page) {
   const download = await downloadOf(page, () => page.click('#build'));
   assert.equal(download.name, `${NAME}Setup.exe`);
@@ -100,9 +106,8 @@ const tests = {
     const native = vmpack(VMPACK, ['build', '--stub', STUB, '-o', join(work, 'never.exe'), '--name', NAME, '--pictures', 'broken.jpg'],
       join(work, 'media', 'refused'));
     assert.equal(native.status, 1);
-    await page.waitForFunction(() => document.querySelectorAll('#refused li').length === 1);
-    const shown = await page.$eval('#refused li', (li) => li.firstChild.textContent);
-    assert.equal(`vmpack: ${shown}\n`, native.stderr);
+    await page.waitForSelector('#left-out-groups li[data-reason="other"]');
+    assert.deepEqual((await leftOut(page)).other.files.map((shown) => `vmpack: ${shown}\n`), [native.stderr]);
     assert.equal(await page.$$eval('#media-list li', (rows) => rows.length), PICTURES.length + SOUNDS.length);
     await page.screenshot({path: join(ARTIFACTS, 'make.png')});
     builtInPage = await buildInPage(page);
@@ -310,7 +315,11 @@ const tests = {
     await page.setInputFiles('#add-folder', numbered);
     await listedCount(page, PICTURES.length + 2);
     assert.deepEqual((await names()).slice(-2), ['numbered/Photo 2.png', 'numbered/Photo 10.png']);
-    assert.equal(await page.$$eval('#refused li', (rows) => rows.length), 0);
+    // What was left out is said: the sub-folder, the hidden file and Thumbs.db.
+    const left = await leftOut(page);
+    assert.deepEqual(Object.keys(left), ['subfolder', 'hidden']);
+    assert.deepEqual(left.subfolder.files, ['folder/inner']);
+    assert.deepEqual(left.hidden.files.sort(), ['folder/.hidden.png', 'numbered/Thumbs.db']);
     // Dragging the third row onto the first puts it first.
     await page.dragAndDrop('#media-list li:nth-child(3)', '#media-list li:nth-child(1)');
     await page.waitForFunction((third) => document.querySelector('#media-list .original').textContent === third,
@@ -413,11 +422,273 @@ const tests = {
       '--pictures', 'huge.png'], folder);
     assert.equal(native.status, 2, native.stderr);
     await addMedia(page, [huge, PICTURES[1]]);
-    await page.waitForFunction(() => document.querySelectorAll('#refused li').length === 1);
-    const shown = await page.$eval('#refused li', (li) => li.firstChild.textContent);
-    assert.equal(`vmpack: ${shown}\n`, native.stderr);
+    await page.waitForSelector('#left-out-groups li[data-reason="other"]');
+    assert.deepEqual((await leftOut(page)).other.files.map((shown) => `vmpack: ${shown}\n`), [native.stderr]);
     await listedCount(page, 1);
     await page.screenshot({path: join(ARTIFACTS, 'make-too-large.png')});
+  },
+
+  // A camera roll's worth of small photos: the bar moves with the files,
+  // the label counts them (never "Ready" while checking), and every one
+  // is listed. The longest main-thread task is printed, not required.
+  async four_thousand_photos_are_added_with_progress(page) {
+    const folder = join(work, 'roll');
+    mkdirSync(folder, {recursive: true});
+    const photo = join(work, 'photo.jpg');
+    execFileSync('convert', ['-size', '96x64', 'gradient:red-blue', '-quality', '80', photo]);
+    const files = Array.from({length: 4000}, (_, i) => join(folder, `IMG_${String(i + 1).padStart(4, '0')}.jpg`));
+    for (const file of files) linkSync(photo, file);
+    await page.evaluate(() => {
+      window.seen = [];
+      window.longestTask = 0;
+      const label = document.getElementById('make-progress-label');
+      const bar = document.getElementById('make-progress');
+      new MutationObserver(() => window.seen.push([label.textContent, bar.value / bar.max]))
+        .observe(label, {childList: true, characterData: true, subtree: true});
+      // Tasks after the one in which the browser gave the input its files.
+      window.changeAt = Infinity;
+      document.addEventListener('change', () => { window.changeAt = Math.min(window.changeAt, performance.now()); }, true);
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) {
+          if (entry.startTime > window.changeAt) window.longestTask = Math.max(window.longestTask, entry.duration);
+        }
+      }).observe({type: 'longtask'});
+    });
+    const started = Date.now();
+    await page.setInputFiles('#add-files', files);
+    await listedCount(page, 4000);
+    const took = Date.now() - started;
+    const {seen, longest} = await page.evaluate(() => ({seen: window.seen, longest: window.longestTask}));
+    const counted = seen.filter(([text]) => /^Checking: [\d,]+ of 4,000 files · .+ of .+$/.test(text));
+    const midway = counted.filter(([text, part]) => !text.startsWith('Checking: 0 of') && part > 0 && part < 1);
+    assert.ok(midway.length >= 2, `the bar and the count moved during the check: ${JSON.stringify(seen.slice(0, 8))}`);
+    assert.deepEqual(seen.map(([text]) => text).filter((text) => text === 'Ready'), ['Ready'], 'Ready only at the end');
+    assert.equal(seen.at(-1)[0], 'Ready');
+    assert.equal(await page.textContent('#make-status'), '4,000 added.');
+    assert.ok(await page.isHidden('#left-out'));
+    await page.screenshot({path: join(ARTIFACTS, 'make-4000.png')});
+    console.log(`      4000 photos: added in ${took} ms, ${counted.length} progress labels; longest main-thread task after the input had its files ${Math.round(longest)} ms`);
+  },
+
+  // Cancel ends a build at once: no download, the list as it was, and the
+  // page builds again afterwards.
+  async cancel_during_a_build(page) {
+    const folder = join(work, 'slow');
+    mkdirSync(folder, {recursive: true});
+    const large = Array.from({length: 4}, (_, i) => join(folder, `large${i}.bmp`));
+    for (const [i, path] of large.entries()) {
+      execFileSync('convert', ['-size', '2000x1500', `plasma:fractal`, '-seed', String(i + 1), `BMP3:${path}`]);
+    }
+    let downloads = 0;
+    page.on('download', () => downloads++);
+    await page.fill('#saver-name', NAME);
+    await addMedia(page, [...large, PICTURES[0]]);
+    await listedCount(page, 5);
+    await page.click('#build');
+    await page.waitForFunction(() => /^Building: [\d,]+ of 8 files · /.test(document.getElementById('make-progress-label').textContent)
+      && document.getElementById('make-progress').value > 0, null, {timeout: 120000});
+    await page.screenshot({path: join(ARTIFACTS, 'make-building.png')});
+    const asked = Date.now();
+    await page.click('#make-progress-cancel');
+    await page.waitForFunction(() => document.getElementById('make-progress-label').textContent === 'Cancelled');
+    console.log(`      the build ended ${Date.now() - asked} ms after Cancel`);
+    assert.equal(await page.textContent('#make-status'), 'Build cancelled: no installer was made.');
+    assert.ok(await page.isHidden('#make-progress-cancel'));
+    assert.ok(await page.isEnabled('#build'));
+    await listedCount(page, 5);
+    // Still usable: the small picture alone builds what vmpack builds.
+    for (const path of large) await page.click(`#media-list button[aria-label="Remove ${path.split('/').pop()}"]`);
+    await listedCount(page, 1);
+    const built = await buildInPage(page);
+    assert.equal(downloads, 1, 'the cancelled build downloaded nothing');
+    sameBytes(built, nativeBuild(join(work, 'after-cancel.exe'), ['--pictures', PICTURES[0]]), 'the build after Cancel');
+  },
+
+  // A roll with every kind of file a slideshow cannot use: the usable one
+  // is added, the rest are summed up by reason in plain words, and
+  // Dismiss all clears them.
+  async unusable_files_are_summed_up_by_reason(page) {
+    const folder = join(work, 'camera roll');
+    mkdirSync(join(folder, 'Edited'), {recursive: true});
+    copyFileSync(PICTURES[0], join(folder, 'good.png'));
+    for (const name of ['IMG_1.HEIC', 'IMG_2.HEIC', 'IMG_3.heic']) writeFileSync(join(folder, name), 'ftypheic and more');
+    writeFileSync(join(folder, 'clip.mp4'), 'ftypmp42 and more');
+    writeFileSync(join(folder, 'good.png.xmp'), '<x:xmpmeta/>');
+    writeFileSync(join(folder, 'empty.wav'), '');
+    writeFileSync(join(folder, 'song.ogg'), 'OggS and more');
+    writeFileSync(join(folder, 'renamed.png'), 'ID3 this is a sound, not a picture');
+    copyFileSync(PICTURES[1], join(folder, '.hidden.png'));
+    writeFileSync(join(folder, 'desktop.ini'), '[.ShellClassInfo]');
+    copyFileSync(PICTURES[2], join(folder, 'Edited', 'better.jpg'));
+    await page.setInputFiles('#add-folder', folder);
+    await listedCount(page, 1);
+    const left = await leftOut(page);
+    const expected = [
+      ['subfolder', '1 sub-folder was not opened: add it as a folder of its own to take its pictures.', ['camera roll/Edited']],
+      ['hidden', '2 hidden or system files (such as Thumbs.db, or a name starting with a dot) were left out, as Windows hides them.', 2],
+      ['empty', '1 empty file: it holds nothing; copy it again from where it came from.', 1],
+      ['heic', '3 HEIC photos: Windows shows HEIC only with an extra codec; save them as JPEG.', 3],
+      ['video', '1 video: a slideshow shows pictures and plays sounds, not videos; leave it out.', 1],
+      ['sidecar', '1 file holding notes, edits or text, not pictures: it is not needed; leave it out.', 1],
+      ['audio', '1 sound in a format Windows does not play (such as OGG, FLAC or M4A): save it as MP3 or WAV.', 1],
+      ['other', '1 file could not be used; the reason is below.', 1],
+    ];
+    assert.deepEqual(Object.keys(left), expected.map(([reason]) => reason));
+    for (const [reason, text, files] of expected) {
+      assert.equal(left[reason].text, text, reason);
+      if (Array.isArray(files)) assert.deepEqual(left[reason].files, files, reason);
+      else assert.equal(left[reason].files.length, files, reason);
+    }
+    assert.ok(left.other.files[0].startsWith('camera roll/renamed.png: '), left.other.files[0]);
+    assert.equal(await page.textContent('#make-status'), '1 added, 10 not added (see above).');
+    await page.screenshot({path: join(ARTIFACTS, 'make-left-out.png')});
+    await page.click('#dismiss-all');
+    assert.ok(await page.isHidden('#left-out'));
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'add-files');
+  },
+
+  async a_file_already_in_the_list_is_warned_and_not_added_again(page) {
+    await addMedia(page, [PICTURES[0], PICTURES[1]]);
+    await listedCount(page, 2);
+    await addMedia(page, [PICTURES[1], PICTURES[2]]);
+    await listedCount(page, 3);
+    const left = await leftOut(page);
+    assert.deepEqual(Object.keys(left), ['duplicate']);
+    assert.equal(left.duplicate.text, '1 file is already in the list and was not added again.');
+    assert.deepEqual(left.duplicate.files, [PICTURES[1].split('/').pop()]);
+  },
+
+  // Names in any script survive Save project (the zip's UTF-8 names, only
+  // what Windows forbids replaced), vmpack build --from, and Open project.
+  async unicode_names_survive_save_and_open_project(page) {
+    const folder = join(work, 'unicode');
+    mkdirSync(folder, {recursive: true});
+    const given = ['Été à Nice.png', '🌅.png', 'Straße 東京.jpg', 'what? "this" | <that>.png'];
+    const saved = ['Été à Nice.png', '🌅.png', 'Straße 東京.jpg', 'what_ _this_ _ _that_.png'];
+    const sources = [PICTURES[0], PICTURES[1], PICTURES[2], PICTURES[0]];
+    const paths = given.map((name, i) => {
+      copyFileSync(sources[i], join(folder, name));
+      return join(folder, name);
+    });
+    await page.fill('#saver-name', NAME);
+    await addMedia(page, paths);
+    await listedCount(page, 4);
+    const order = await page.$$eval('#media-list .original', (rows) => rows.map((r) => r.textContent));
+    const zip = await downloadOf(page, () => page.click('#save-project'));
+    const bytes = readFileSync(zip.path);
+    // Every name in the zip's directory is flagged as UTF-8.
+    for (let at = bytes.indexOf('PK\x01\x02'); at >= 0; at = bytes.indexOf('PK\x01\x02', at + 4)) {
+      assert.ok(bytes.readUInt16LE(at + 8) & 0x0800, 'the UTF-8 flag');
+    }
+    const entries = await readZip(new Blob([bytes]));
+    const expectedNames = order.map((name) => `pictures/${saved[given.indexOf(name)]}`);
+    assert.deepEqual(entries.map((e) => e.name).filter((n) => n.startsWith('pictures/')), expectedNames);
+    const project = join(work, 'unicode-project');
+    for (const {name, blob} of entries) {
+      mkdirSync(join(project, name, '..'), {recursive: true});
+      writeFileSync(join(project, name), Buffer.from(await blob.arrayBuffer()));
+    }
+    const fromProject = vmpack(VMPACK, ['build', '-q', '--from', 'slideshow.ini', '--stub', STUB], project);
+    assert.equal(fromProject.status, 0, fromProject.stderr);
+    const expected = nativeBuild(join(work, 'unicode.exe'), order.flatMap((name) => ['--pictures', join(folder, name)]));
+    sameBytes(readFileSync(join(project, `${NAME}Setup.exe`)), expected, 'vmpack build --from of the Unicode names');
+    await page.reload();
+    await page.waitForSelector('body[data-ready="yes"]');
+    await page.setInputFiles('#open-project', zip.path);
+    await listedCount(page, 4);
+    assert.deepEqual(await page.$$eval('#media-list .original', (rows) => rows.map((r) => r.textContent)),
+      expectedNames.map((name) => name.slice('pictures/'.length)));
+  },
+
+  // A build file naming a folder takes its files in the order vmpack takes
+  // a folder, with its skips, as vmpack build --from does.
+  async a_project_folder_is_taken_in_the_cores_order(page) {
+    const picture = readFileSync(PICTURES[0]);
+    const names = ['Photo 10.png', 'photo 2.png', 'Photo 1.png', '.hidden.png', 'Thumbs.db', 'Ábaco.png', 'b.png'];
+    const entries = [{name: 'slideshow.ini', bytes: Buffer.from('[package]\r\nname = Folder\r\n[slideshow]\r\npictures = pictures\r\n')},
+      ...names.map((name) => ({name: `pictures/${name}`, bytes: picture}))];
+    const path = join(work, 'folder project.zip');
+    writeFileSync(path, Buffer.from(await writeZip(entries).arrayBuffer()));
+    await page.setInputFiles('#open-project', path);
+    await listedCount(page, 5);
+    const expected = ['Ábaco.png', 'b.png', 'Photo 1.png', 'photo 2.png', 'Photo 10.png'];
+    assert.deepEqual(await page.$$eval('#media-list .original', (rows) => rows.map((r) => r.textContent)), expected);
+    const project = join(work, 'folder-project');
+    for (const {name, bytes} of entries) {
+      mkdirSync(join(project, name, '..'), {recursive: true});
+      writeFileSync(join(project, name), bytes);
+    }
+    const listed = vmpack(VMPACK, ['build', '-q', '--from', 'slideshow.ini', '--stub', STUB, '-o', 'out.exe'], project);
+    assert.equal(listed.status, 0, listed.stderr);
+    const playlist = vmpack(VMPACK, ['list', '--json', join(project, 'out.exe')]);
+    assert.equal(JSON.parse(playlist.stdout).records.filter((r) => r.name.startsWith('FILE')).length, expected.length);
+  },
+
+  async a_saver_name_windows_cannot_hold_is_refused_at_the_field(page) {
+    await addMedia(page, [PICTURES[0]]);
+    await listedCount(page, 1);
+    for (const [name, shown] of [['Sunrise 🌅', '🌅'], ['東京 nights', '東'], ['Łódź', 'Ł']]) {
+      await page.fill('#saver-name', name);
+      const problem = await page.textContent('#saver-name-problem');
+      assert.ok(problem.startsWith(`“${shown}” cannot be in the name`), problem);
+      assert.equal(await page.getAttribute('#saver-name', 'aria-invalid'), 'true');
+    }
+    await page.click('#build');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'saver-name');
+    await page.screenshot({path: join(ARTIFACTS, 'make-name-refused.png')});
+    await page.fill('#saver-name', 'Été à Nice');
+    assert.equal(await page.textContent('#saver-name-problem'), '');
+    // Other rules of the name come from the build and show there too.
+    await page.fill('#saver-name', 'CON');
+    await page.click('#build');
+    await page.waitForFunction(() => document.getElementById('saver-name-problem').textContent !== '');
+    assert.match(await page.textContent('#saver-name-problem'), /device name Windows reserves/);
+  },
+
+  // The page's watch over a worker (run here in node, with a stand-in
+  // worker and timers): a long job that keeps reporting, with another call
+  // waiting behind it, is never ended; a worker silent for the whole watch
+  // is, with a message that does not blame the file.
+  async the_watchdog_ends_only_a_worker_that_has_gone_silent() {
+    const {CoreClient} = await import('../../tools/vmpack/web/site/core_client.js');
+    const saved = {Worker: globalThis.Worker, setTimeout: globalThis.setTimeout, clearTimeout: globalThis.clearTimeout};
+    const workers = [];
+    const timers = new Map();
+    let nextTimer = 1;
+    globalThis.Worker = class {
+      constructor() { this.ended = false; workers.push(this); }
+      postMessage() {}
+      terminate() { this.ended = true; }
+    };
+    globalThis.setTimeout = (run, ms) => { timers.set(nextTimer, {run, ms}); return nextTimer++; };
+    globalThis.clearTimeout = (id) => timers.delete(id);
+    let build;
+    let plan;
+    try {
+      const client = new CoreClient();
+      const worker = workers[0];
+      const outcome = (promise) => promise.then(() => 'done', (error) => error);
+      build = outcome(client.call('build', {}, {onProgress() {}}));
+      plan = outcome(client.call('plan'));
+      for (let i = 0; i < 5; i++) {
+        assert.equal(timers.size, 1, 'one watch for the worker');
+        assert.ok([...timers.values()][0].ms >= 60000, 'far longer than any step takes');
+        worker.onmessage({data: {id: 1, progress: {done: i, total: 5}}});
+      }
+      worker.onmessage({data: {id: 1, ok: true, result: {}}});
+      assert.ok(!worker.ended);
+      assert.equal(timers.size, 1, 'the call still waiting is watched');
+      [...timers.values()][0].run();
+      assert.ok(worker.ended);
+      assert.equal(workers.length, 2, 'a fresh worker');
+    } finally {
+      Object.assign(globalThis, saved);
+    }
+    assert.equal(await build, 'done');
+    const stopped = await plan;
+    assert.equal(stopped.kind, 'stopped');
+    assert.match(stopped.message, /^The studio stopped responding/);
+    assert.doesNotMatch(stopped.message, /file|damaged/);
   },
 
   async usable_in_a_narrow_window(page) {
@@ -437,7 +708,7 @@ async function main() {
   let failed = 0;
   try {
     for (const [name, test] of Object.entries(tests)) {
-      if (ONLY && !name.includes(ONLY)) continue;
+      if (ONLY && !ONLY.split(',').some((part) => name.includes(part))) continue;
       const page = await browser.context.newPage();
       const errors = [];
       page.on('pageerror', (error) => errors.push(error.message));

@@ -928,6 +928,64 @@ def slideshow_fallbacks(ctx):
         end_show(ctx, run, window, what)
 
 
+def rgba_png(width, height, pixel):
+    """A PNG of 8-bit RGBA pixels: pixel(x, y) gives (red, green, blue, alpha)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def transparent_magenta(x, y):
+    """400 x 200: the left half opaque lime; on the right, bright magenta
+    held by pixels that are wholly transparent (top) or half (bottom)."""
+    if x < 200:
+        return (0, 255, 0, 255)
+    return (255, 0, 255, 0 if y < 100 else 128)
+
+
+# transparent_magenta on the screen: 1024 x 512 from row 128.
+TRANSPARENT_ON_SCREEN = [(256, 256, LIME), (256, 512, LIME), (768, 256, BLACK), (768, 512, (128, 0, 128)),
+                         (512, 40, BLACK), (512, 720, BLACK)]
+
+
+@test
+def slideshow_shows_transparency_on_black_and_tiff(ctx):
+    """A PNG whose transparent pixels hold bright magenta shows black where
+    they are wholly transparent and magenta at half strength over black
+    where they are half, never the bright magenta; a TIFF (as an image
+    editor saves it, LZW) is packed and shown like the other pictures."""
+    host = ctx.host
+    png = ctx.packages.file("transparent.png", rgba_png(400, 200, transparent_magenta))
+    tiff = os.path.join(ctx.packages.folder, "wide.tiff")
+    subprocess.run(["convert", "-size", "400x200", "xc:black", "-fill", "red", "-draw", "rectangle 0,0 199,99",
+                    "-fill", "lime", "-draw", "rectangle 200,0 399,99", "-fill", "blue",
+                    "-draw", "rectangle 0,100 199,199", "-fill", "yellow", "-draw", "rectangle 200,100 399,199",
+                    "-type", "TrueColor", "-depth", "8", "-compress", "lzw", tiff], check=True)
+    prefix = install_slideshow(ctx, "seethrough", [png, tiff], seconds=4)
+    folder = host.windows_path(prefix, "ProgramData", "Quillot LLC", "Vistamere", "Slides")
+    ctx.expect("FILE0002.TIF" in os.listdir(folder), "the TIFF installs as FILE0002.TIF: %r" % os.listdir(folder))
+    run, window = start_show(ctx, prefix)
+    if window is not None:
+        # The look that shows the PNG is the one searched for magenta.
+        deadline = time.monotonic() + WINDOW_HANG
+        screen = Screen(host)
+        while not screen.shows(TRANSPARENT_ON_SCREEN) and time.monotonic() < deadline:
+            time.sleep(0.25)
+            screen = Screen(host)
+        host.screenshot("slideshow-transparent-png")
+        ctx.expect(screen.shows(TRANSPARENT_ON_SCREEN),
+                   "the transparent PNG shows on black, its half-transparent part at half strength")
+        bright = sum(1 for i in range(0, len(screen.pixels) - 2, 3)
+                     if screen.pixels[i] > 200 and screen.pixels[i + 1] < 60 and screen.pixels[i + 2] > 200)
+        ctx.expect(bright == 0, "no bright magenta shows (%d pixels)" % bright)
+        shown = wait_for_screen(ctx, WIDE_ON_SCREEN) is not None
+        host.screenshot("slideshow-tiff")
+        ctx.expect(shown, "the TIFF shows, scaled and centred")
+    end_show(ctx, run, window, "transparency and TIFF")
+
+
 def wait_for_line(ctx, timeout=WINDOW_HANG):
     """The light rows of the screen once they are one line's across the
     middle (the saver's message on black), or the last rows seen when the

@@ -5,11 +5,16 @@
 
 export const BUILD_FILE_NAME = 'slideshow.ini';
 
-// A name that is safe as a file in the zip and as a value in the build
-// file: letters, digits and a few marks; anything else becomes "_".
-function safeFileName(name) {
+// A name that is safe as a file on Windows and as a value in the build
+// file: the file's own name, every letter of any script kept (the zip
+// marks its names as UTF-8), with only what Windows forbids in a file name
+// (<>:"/\|?* and control characters) made "_". Leading blanks and dots
+// (a dot would hide the file) and trailing ones (Windows drops them) go,
+// and a long name keeps its last 80 characters, its extension among them.
+export function safeFileName(name) {
   const base = name.split('/').pop();
-  let safe = base.replace(/[^A-Za-z0-9 ._()+-]/g, '_').replace(/^[ .]+/, '').slice(-80);
+  const characters = Array.from(base.replace(/[<>:"/\\|?*\u0000-\u001f\u007f]/g, '_').replace(/^[ .]+|[ .]+$/g, ''));
+  let safe = characters.slice(-80).join('');
   if (safe === '') safe = 'file';
   return safe;
 }
@@ -63,19 +68,14 @@ function parseBoolean(value) {
   return null;
 }
 
-function byteOrder(a, b) {
-  const x = new TextEncoder().encode(a);
-  const y = new TextEncoder().encode(b);
-  for (let i = 0; i < Math.min(x.length, y.length); i++) if (x[i] !== y[i]) return x[i] - y[i];
-  return x.length - y.length;
-}
-
 // Reads a project zip's entries ([{name, blob}]) back. Returns {name,
 // licence, settings, pictures: [{name, blob}], sounds} or throws an Error
 // that says what is missing or too much: a build file or licence larger
 // than vmpack reads, or more pictures and sounds than one installer holds
-// (maxItems).
-export function readProject(entries, {maxItems = Infinity, maxBuildFileSize = Infinity, maxLicenceFileSize = Infinity} = {}) {
+// (maxItems). folderOrder(names) gives the indexes of the names a folder
+// shows, in the order it shows them (the core's, as vmpack takes a folder).
+export function readProject(entries, {maxItems = Infinity, maxBuildFileSize = Infinity, maxLicenceFileSize = Infinity,
+  folderOrder} = {}) {
   const byName = new Map(entries.map((entry) => [entry.name, entry]));
   const buildFile = entries.find((entry) => entry.name.toLowerCase().endsWith('.ini') && !entry.name.includes('/'));
   if (!buildFile) throw new Error(`the zip holds no build file (${BUILD_FILE_NAME})`);
@@ -96,18 +96,19 @@ export function readProject(entries, {maxItems = Infinity, maxBuildFileSize = In
       }
     };
     const take = (key, value) => {
-      // A folder stands for its files, in byte order of their names.
+      // A folder stands for its files, in the order and with the skips
+      // vmpack gives a folder.
       const exact = byName.get(value);
       if (exact) {
         count(key, value, 1);
         return [{name: value.split('/').pop(), blob: exact.blob}];
       }
       const prefix = value.replace(/\/$/, '') + '/';
-      const inFolder = entries.filter((e) => e.name.startsWith(prefix) && !e.name.slice(prefix.length).includes('/')
-        && !e.name.slice(prefix.length).startsWith('.'));
-      if (inFolder.length === 0) throw new Error(`${buildFile.name}: ${key} = ${value}: the zip holds no such file or folder`);
-      count(key, value, inFolder.length);
-      return inFolder.sort((a, b) => byteOrder(a.name, b.name)).map((e) => ({name: e.name.split('/').pop(), blob: e.blob}));
+      const inFolder = entries.filter((e) => e.name.startsWith(prefix) && !e.name.slice(prefix.length).includes('/'));
+      const shown = folderOrder(inFolder.map((e) => e.name)).map((index) => inFolder[index]);
+      if (shown.length === 0) throw new Error(`${buildFile.name}: ${key} = ${value}: the zip holds no such file or folder`);
+      count(key, value, shown.length);
+      return shown.map((e) => ({name: e.name.split('/').pop(), blob: e.blob}));
     };
     for (const raw of text.replace(/^\uFEFF/, '').split(/\r?\n/)) {
       const line = raw.trim();

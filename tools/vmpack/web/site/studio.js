@@ -6,7 +6,10 @@ import {CoreClient} from './core_client.js';
 import {playPreview} from './preview.js';
 import {projectEntries} from './project_file.js';
 
+// Make and Inspect each have a worker of their own, so cancelling one's
+// work (which ends its worker) leaves the other's installer open.
 const core = new CoreClient();
+const inspectCore = new CoreClient();
 const $ = (id) => document.getElementById(id);
 
 const PICTURE_EXTENSIONS = ['.bmp', '.dib', '.jpg', '.jpeg', '.jpe', '.png', '.gif'];
@@ -29,7 +32,8 @@ function kindOf(file, name) {
 function formatBytes(n) {
   if (n < 1024) return `${n} bytes`;
   if (n < 1024 * 1024) return `${(n / 1024).toFixed(1)} KB`;
-  return `${(n / (1024 * 1024)).toFixed(1)} MB`;
+  if (n < 1024 * 1024 * 1024) return `${(n / (1024 * 1024)).toFixed(1)} MB`;
+  return `${(n / (1024 * 1024 * 1024)).toFixed(2)} GB`;
 }
 
 function element(tag, {text, className, attrs} = {}) {
@@ -49,10 +53,38 @@ function download(blob, name) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-function showProgress(bar, label, {done, total, label: what}) {
+// One formatter for every count (making one each time costs far more).
+const numbers = new Intl.NumberFormat('en-US');
+const count = (n) => numbers.format(n);
+const plural = (n, one, many) => (n === 1 ? one : many);
+
+// The bar follows the bytes; the label says what is done, with the count
+// of files and the bytes; the line under it names the file at hand.
+function showProgress(bar, label, {done, total, label: what, files, phase}, verb) {
   bar.max = total > 0 ? total : 1;
   bar.value = Math.min(done, bar.max);
-  if (what) label.textContent = what;
+  const parts = [];
+  if (files) parts.push(`${count(files[0])} of ${count(files[1])} ${plural(files[1], 'file', 'files')}`);
+  if (total > 0) parts.push(`${formatBytes(done)} of ${formatBytes(total)}`);
+  label.textContent = `${phase || verb}: ${parts.join(' · ')}`;
+  const line = $(`${bar.id}-file`);
+  if (line) line.textContent = what || '';
+}
+
+// Shows a phase starting (label, bar at 0, Cancel offered) or ended.
+function phaseStarted(bar, label, text) {
+  bar.max = 1;
+  bar.value = 0;
+  label.textContent = text;
+  $(`${bar.id}-file`).textContent = '';
+  $(`${bar.id}-cancel`).hidden = false;
+}
+
+function phaseEnded(bar, label, text, full) {
+  bar.value = full ? bar.max : 0;
+  label.textContent = text;
+  $(`${bar.id}-file`).textContent = '';
+  $(`${bar.id}-cancel`).hidden = true;
 }
 
 // ---------------------------------------------------------------- tabs
@@ -78,8 +110,8 @@ for (const tab of tabs) {
 
 // ---------------------------------------------------------------- Make
 const make = {
-  items: [],        // {id, kind, name, file, url}: pictures first, then sounds
-  refused: [],      // {id, name, message}
+  items: [],        // {id, kind, name, file, size, key, row}: pictures first, then sounds
+  left: new Map(),  // group key -> [{name, message}]: what was not added, until dismissed
   nextId: 1,
   licenceFile: null,  // {name, file, text}: the loaded licence, while the text is as loaded
   plan: null,
@@ -97,58 +129,135 @@ function settings() {
 function pictures() { return make.items.filter((i) => i.kind === 'picture'); }
 function sounds() { return make.items.filter((i) => i.kind === 'sound'); }
 
+// One job at a time in Make: while one runs, the buttons that would start
+// another wait, and Cancel is offered.
+function setBusy(busy) {
+  make.busy = busy;
+  for (const id of ['build', 'save-project', 'open-project', 'add-files', 'add-folder']) $(id).disabled = busy;
+}
+
+// ------------------------------------------------ what was not added
+// Files that were not added, grouped by reason, each group in plain words
+// that say what to do. A file the check refused falls in the group of its
+// kind when one says more than the check's own message.
+const they = (n) => plural(n, 'it', 'them');
+const was = (n) => plural(n, 'was', 'were');
+const REASONS = [
+  {key: 'duplicate', words: (n) => `${count(n)} ${plural(n, 'file is', 'files are')} already in the list and ${was(n)} not added again`},
+  {key: 'subfolder', words: (n) => `${count(n)} sub-folder${plural(n, '', 's')} ${was(n)} not opened: add ${plural(n, 'it', 'each one')} as a folder of its own to take ${plural(n, 'its', 'their')} pictures`},
+  {key: 'hidden', words: (n) => `${count(n)} hidden or system file${plural(n, '', 's')} (such as Thumbs.db, or a name starting with a dot) ${was(n)} left out, as Windows hides ${they(n)}`},
+  {key: 'empty', words: (n) => `${count(n)} empty file${plural(n, '', 's')}: ${plural(n, 'it holds', 'they hold')} nothing; copy ${they(n)} again from where ${plural(n, 'it', 'they')} came from`},
+  {key: 'heic', extensions: ['.heic', '.heif'], words: (n) => `${count(n)} HEIC photo${plural(n, '', 's')}: Windows shows HEIC only with an extra codec; save ${they(n)} as JPEG`},
+  {key: 'webp', extensions: ['.webp', '.avif', '.jxl'], words: (n) => `${count(n)} WebP or AVIF picture${plural(n, '', 's')}: the screen saver cannot show ${they(n)}; save ${they(n)} as JPEG or PNG`},
+  {key: 'tiff', extensions: ['.tif', '.tiff'], words: (n) => `${count(n)} TIFF picture${plural(n, '', 's')} the screen saver cannot show: save ${they(n)} as JPEG or PNG`},
+  {key: 'raw', extensions: ['.cr2', '.cr3', '.nef', '.arw', '.dng', '.orf', '.rw2', '.raf', '.pef', '.srw'], words: (n) => `${count(n)} camera raw file${plural(n, '', 's')}: save ${they(n)} as JPEG from your photo program`},
+  {key: 'video', extensions: ['.mp4', '.mov', '.avi', '.mkv', '.m4v', '.3gp', '.wmv', '.mts', '.mpg', '.mpeg', '.webm'], words: (n) => `${count(n)} video${plural(n, '', 's')}: a slideshow shows pictures and plays sounds, not videos; leave ${they(n)} out`},
+  {key: 'sidecar', extensions: ['.xmp', '.aae', '.thm', '.txt', '.json', '.ini', '.db', '.pdf', '.doc', '.docx'], words: (n) => `${count(n)} file${plural(n, '', 's')} holding notes, edits or text, not pictures: ${plural(n, 'it is', 'they are')} not needed; leave ${they(n)} out`},
+  {key: 'audio', extensions: ['.ogg', '.oga', '.flac', '.m4a', '.aac', '.opus', '.wv', '.ape'], words: (n) => `${count(n)} sound${plural(n, '', 's')} in a format Windows does not play (such as OGG, FLAC or M4A): save ${they(n)} as MP3 or WAV`},
+  {key: 'other', words: (n) => `${count(n)} file${plural(n, '', 's')} could not be used; ${plural(n, 'the reason is', 'the reason for each is')} below`},
+];
+
+function refusalReason(name) {
+  const extension = extensionOf(name);
+  const reason = REASONS.find((r) => r.extensions && r.extensions.includes(extension));
+  return reason ? reason.key : 'other';
+}
+
+function leaveOut(key, name, message = '') {
+  if (!make.left.has(key)) make.left.set(key, []);
+  make.left.get(key).push({name, message});
+}
+
+function renderLeftOut() {
+  const box = $('left-out');
+  const list = $('left-out-groups');
+  list.replaceChildren();
+  for (const reason of REASONS) {
+    const files = make.left.get(reason.key);
+    if (!files) continue;
+    const li = element('li', {attrs: {'data-reason': reason.key}});
+    li.append(element('span', {className: 'reason', text: `${reason.words(files.length)}.`}));
+    const details = element('details');
+    // A reason of each file's own is shown at once when there are few.
+    details.open = reason.key === 'other' && files.length <= 5;
+    const what = reason.key === 'subfolder' ? ['Which folder', 'Which folders'] : ['Which file', 'Which files'];
+    details.append(element('summary', {text: plural(files.length, ...what)}));
+    const names = element('ul', {className: 'left-out-files'});
+    for (const f of files.slice(0, 200)) names.append(element('li', {text: f.message || f.name}));
+    if (files.length > 200) names.append(element('li', {text: `and ${count(files.length - 200)} more`}));
+    details.append(names);
+    li.append(details);
+    list.append(li);
+  }
+  box.hidden = make.left.size === 0;
+}
+
+$('dismiss-all').addEventListener('click', () => {
+  make.left.clear();
+  renderLeftOut();
+  $('add-files').focus();
+});
+
+// ------------------------------------------------ adding files
 // A batch (a pick, a folder, a drop) comes in the order vmpack takes a
-// folder's files, which the core gives.
-async function addFiles(batch) {
+// folder's files, which the core gives; subfolders names the sub-folders
+// the batch came with, which are not opened. The same file (same name,
+// size and time) is not added twice. The worker takes every file's size,
+// which can wait on the disk, so the page never asks. Cancelling leaves
+// the list as it was: the batch is added whole once checked, or not at all.
+const FILES_HANDED_AT_ONCE = 25;  // handing a file over costs the page's thread a little each
+async function addFiles(batch, subfolders = []) {
+  for (const folder of subfolders) leaveOut('subfolder', folder);
+  renderLeftOut();
   if (batch.length === 0) return;
-  setMakeStatus(`Checking ${batch.length} file${batch.length === 1 ? '' : 's'}…`);
   const asked = batch.map(({name, file}) => ({name, file, kind: kindOf(file, name)}));
-  let answers;
   const bar = $('make-progress');
   const label = $('make-progress-label');
+  setBusy(true);
+  setMakeStatus('');
+  phaseStarted(bar, label, `Checking ${count(asked.length)} ${plural(asked.length, 'file', 'files')}…`);
+  let checked;
   try {
-    answers = await core.call('checkFiles', {files: asked}, {onProgress: (p) => showProgress(bar, label, p)});
-    bar.value = 0;
-    label.textContent = 'Ready';
+    // Handed over in slices, a task each, so the page stays responsive.
+    for (let at = 0; at < asked.length; at += FILES_HANDED_AT_ONCE) {
+      await core.call('stageFiles', {files: asked.slice(at, at + FILES_HANDED_AT_ONCE)});
+    }
+    checked = await core.call('checkFiles', {known: make.items.map((i) => i.key)},
+      {onProgress: (p) => showProgress(bar, label, p, 'Checking')});
   } catch (error) {
-    setMakeStatus(error.message);
+    phaseEnded(bar, label, error.kind === 'cancelled' ? 'Cancelled' : 'Not added');
+    setMakeStatus(error.kind === 'cancelled' ? 'Adding cancelled: nothing was added; the list is as it was.' : error.message);
+    setBusy(false);
+    changed();
     return;
   }
+  phaseEnded(bar, label, 'Ready');
+  setBusy(false);
   const added = [];
-  answers.forEach((answer) => {
+  for (const answer of checked.answers) {
     const item = asked[answer.index];
+    const size = checked.sizes[answer.index];
     if (answer.ok) {
-      const entry = {id: make.nextId++, kind: item.kind, name: item.name, file: item.file, url: null};
-      added.push(entry);
+      added.push({id: make.nextId++, kind: item.kind, name: item.name, file: item.file, size,
+        key: checked.keys[answer.index], row: null});
     } else {
-      make.refused.push({id: make.nextId++, name: item.name, message: answer.message});
+      leaveOut(size === 0 ? 'empty' : refusalReason(item.name), item.name, answer.message);
     }
-  });
+  }
+  for (const index of checked.skipped) leaveOut('hidden', asked[index].name);
+  for (const index of checked.duplicates) leaveOut('duplicate', asked[index].name);
   // Pictures stay before sounds, as the installer numbers them.
   make.items = [...pictures(), ...added.filter((i) => i.kind === 'picture'), ...sounds(),
     ...added.filter((i) => i.kind === 'sound')];
-  const refused = answers.length - added.length;
-  setMakeStatus(`${added.length} added${refused ? `, ${refused} refused` : ''}.`);
+  const notAdded = asked.length - added.length;
+  setMakeStatus(`${count(added.length)} added${notAdded ? `, ${count(notAdded)} not added (see above)` : ''}.`);
+  renderLeftOut();
   changed();
 }
 
 function setMakeStatus(text) { $('make-status').textContent = text; }
 
-function renderRefused() {
-  const list = $('refused');
-  list.replaceChildren();
-  for (const r of make.refused) {
-    const li = element('li', {text: r.message});
-    const dismiss = element('button', {text: 'Dismiss', attrs: {type: 'button', 'aria-label': `Dismiss the message about ${r.name}`}});
-    dismiss.addEventListener('click', () => {
-      make.refused = make.refused.filter((x) => x !== r);
-      renderRefused();
-      $('add-files').focus();
-    });
-    li.append(dismiss);
-    list.append(li);
-  }
-}
+$('make-progress-cancel').addEventListener('click', () => core.cancel());
 
 function move(item, by) {
   const group = make.items.filter((i) => i.kind === item.kind);
@@ -162,75 +271,184 @@ function move(item, by) {
 }
 
 function remove(item) {
-  if (item.url) URL.revokeObjectURL(item.url);
   make.items = make.items.filter((i) => i !== item);
 }
 
+// ------------------------------------------------ thumbnails
+// Decoded to thumbnail size in a worker of their own, a few at a time,
+// only for rows in view: after each redraw and scroll the rows in view
+// are found from the scroll position (rows are laid out one under the
+// other), so the work per frame does not grow with the list. The list's
+// data-thumbnails is "done" once every row in view has its picture.
+const THUMB_WIDTH = 112;
+const THUMB_HEIGHT = 84;
+const THUMBS_AT_ONCE = 3;
+const THUMB_MARGIN = 200;  // pixels above and below the view also drawn
+const thumbs = {worker: new Worker(new URL('thumbs.js', import.meta.url)), waiting: [], asked: new Map(), nextId: 1, frame: 0};
+thumbs.worker.onmessage = ({data: {id, bitmap}}) => {
+  const canvas = thumbs.asked.get(id);
+  thumbs.asked.delete(id);
+  if (canvas) drawThumbnail(canvas, bitmap);
+  else if (bitmap) bitmap.close();
+  askThumbnails();
+};
+
+function thumbnailsInView() {
+  if (thumbs.frame) return;
+  thumbs.frame = requestAnimationFrame(() => {
+    thumbs.frame = 0;
+    const list = $('media-list');
+    const rows = list.children;
+    const top = list.scrollTop - THUMB_MARGIN;
+    const bottom = list.scrollTop + list.clientHeight + THUMB_MARGIN;
+    let at = rows.length && rows[0].offsetHeight ? Math.floor(top / rows[0].offsetHeight) : 0;
+    at = Math.min(Math.max(0, at), Math.max(0, rows.length - 1));
+    while (at > 0 && rows[at].offsetTop > top) at--;
+    while (at + 1 < rows.length && rows[at + 1].offsetTop <= top) at++;
+    const waiting = [];
+    for (; at < rows.length && rows[at].offsetTop < bottom; at++) {
+      const canvas = rows[at].firstChild;
+      if (canvas.tagName === 'CANVAS' && !canvas.dataset.thumbnail && !canvas.asked) waiting.push(canvas);
+    }
+    thumbs.waiting = waiting;
+    askThumbnails();
+  });
+}
+$('media-list').addEventListener('scroll', thumbnailsInView, {passive: true});
+
+function askThumbnails() {
+  while (thumbs.asked.size < THUMBS_AT_ONCE && thumbs.waiting.length) {
+    const canvas = thumbs.waiting.shift();
+    if (!canvas.isConnected) continue;
+    const id = thumbs.nextId++;
+    canvas.asked = true;
+    thumbs.asked.set(id, canvas);
+    thumbs.worker.postMessage({id, file: canvas.file, height: THUMB_HEIGHT});
+  }
+  $('media-list').dataset.thumbnails = thumbs.asked.size || thumbs.waiting.length ? 'pending' : 'done';
+}
+
+// The picture fitted on black, as the saver shows it; a picture the
+// browser cannot decode gets its type written instead.
+function drawThumbnail(canvas, bitmap) {
+  const g = canvas.getContext('2d');
+  g.fillStyle = '#000';
+  g.fillRect(0, 0, canvas.width, canvas.height);
+  if (!bitmap) {
+    g.fillStyle = '#fff';
+    g.font = '22px sans-serif';
+    g.textAlign = 'center';
+    g.textBaseline = 'middle';
+    g.fillText(extensionOf(canvas.file.name || '').slice(1).toUpperCase() || 'picture', canvas.width / 2, canvas.height / 2);
+    canvas.dataset.thumbnail = 'none';
+    return;
+  }
+  const scale = Math.min(canvas.width / bitmap.width, canvas.height / bitmap.height);
+  const w = bitmap.width * scale;
+  const h = bitmap.height * scale;
+  g.drawImage(bitmap, (canvas.width - w) / 2, (canvas.height - h) / 2, w, h);
+  bitmap.close();
+  canvas.dataset.thumbnail = 'drawn';
+}
+
+// ------------------------------------------------ the list
+// Each item's row is made once and kept, so a redraw of thousands of rows
+// only updates their names and puts them in order.
+function rowOfItem(item) {
+  if (item.row) return item.row;
+  const li = element('li', {attrs: {draggable: 'true', tabindex: '0', 'data-id': String(item.id)}});
+  let thumb;
+  if (item.kind === 'picture') {
+    thumb = element('canvas', {className: 'thumb', attrs: {width: String(THUMB_WIDTH), height: String(THUMB_HEIGHT), 'aria-hidden': 'true'}});
+    thumb.file = item.file;
+  } else {
+    thumb = element('span', {className: 'thumb sound', text: 'sound', attrs: {'aria-hidden': 'true'}});
+  }
+  const names = element('div', {className: 'item-names'});
+  const installed = element('div', {className: 'installed'});
+  names.append(element('div', {className: 'original', text: item.name}), installed);
+  const tools = element('div', {className: 'item-tools'});
+  const up = element('button', {text: '↑', attrs: {type: 'button', 'aria-label': `Move ${item.name} up`, 'data-tool': 'up'}});
+  const down = element('button', {text: '↓', attrs: {type: 'button', 'aria-label': `Move ${item.name} down`, 'data-tool': 'down'}});
+  const drop = element('button', {text: 'Remove', attrs: {type: 'button', 'aria-label': `Remove ${item.name}`, 'data-tool': 'remove'}});
+  up.addEventListener('click', () => { if (move(item, -1)) changed({id: item.id, tool: 'up'}); });
+  down.addEventListener('click', () => { if (move(item, 1)) changed({id: item.id, tool: 'down'}); });
+  drop.addEventListener('click', () => {
+    const at = make.items.indexOf(item);
+    remove(item);
+    const neighbour = make.items[Math.min(at, make.items.length - 1)];
+    changed(neighbour ? {id: neighbour.id} : {element: 'add-files'});
+  });
+  tools.append(up, down, drop);
+  li.append(thumb, names, tools);
+  li.addEventListener('keydown', (event) => {
+    if (event.target !== li) return;
+    if (event.altKey && (event.key === 'ArrowUp' || event.key === 'ArrowDown')) {
+      if (move(item, event.key === 'ArrowUp' ? -1 : 1)) changed({id: item.id});
+      event.preventDefault();
+    } else if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+      const sibling = event.key === 'ArrowUp' ? li.previousElementSibling : li.nextElementSibling;
+      if (sibling) sibling.focus();
+      event.preventDefault();
+    } else if (event.key === 'Delete') {
+      drop.click();
+      event.preventDefault();
+    }
+  });
+  addDragHandlers(li, item);
+  item.row = li;
+  item.installedLine = installed;
+  return li;
+}
+
 // Draws the list again and puts the focus back where it was (the same
-// row, or the same button of it).
+// row, or the same button of it). New rows are made a slice of time at a
+// time, the rest in the tasks that follow, so adding thousands of files
+// never holds the page up; rows already shown are only renamed.
+const ROW_BUDGET_MS = 12;
+let moreRows = false;
 function renderMake(focus) {
-  renderRefused();
+  const started = performance.now();
   const list = $('media-list');
-  list.replaceChildren();
   const plan = make.plan;
   let pictureIndex = 0;
   let soundIndex = 0;
+  let later = false;
+  const rows = [];
   for (const item of make.items) {
     const installed = plan ? (item.kind === 'picture' ? plan.pictures[pictureIndex] : plan.sounds[soundIndex]) : '';
     if (item.kind === 'picture') pictureIndex++; else soundIndex++;
-    const li = element('li', {attrs: {draggable: 'true', tabindex: '0', 'data-id': String(item.id)}});
-    li.setAttribute('aria-label', `${item.name}${installed ? `, installed as ${installed}` : ''}, ${formatBytes(item.file.size)}`);
-    let thumb;
-    if (item.kind === 'picture') {
-      // One image per item, kept across redraws, so a picture is decoded once.
-      if (!item.thumb) {
-        item.url = URL.createObjectURL(item.file);
-        item.thumb = element('img', {className: 'thumb', attrs: {alt: '', loading: 'lazy', decoding: 'async'}});
-        item.thumb.src = item.url;
-      }
-      thumb = item.thumb;
-    } else {
-      thumb = element('span', {className: 'thumb sound', text: 'sound', attrs: {'aria-hidden': 'true'}});
+    if (!item.row && performance.now() - started > ROW_BUDGET_MS) {
+      later = true;
+      continue;
     }
-    const names = element('div', {className: 'item-names'});
-    names.append(element('div', {className: 'original', text: item.name}),
-      element('div', {className: 'installed', text: `${plan ? installed || '(no installed name)' : '…'} · ${formatBytes(item.file.size)}`}));
-    const tools = element('div', {className: 'item-tools'});
-    const up = element('button', {text: '↑', attrs: {type: 'button', 'aria-label': `Move ${item.name} up`, 'data-tool': 'up'}});
-    const down = element('button', {text: '↓', attrs: {type: 'button', 'aria-label': `Move ${item.name} down`, 'data-tool': 'down'}});
-    const drop = element('button', {text: 'Remove', attrs: {type: 'button', 'aria-label': `Remove ${item.name}`, 'data-tool': 'remove'}});
-    up.addEventListener('click', () => { if (move(item, -1)) changed({id: item.id, tool: 'up'}); });
-    down.addEventListener('click', () => { if (move(item, 1)) changed({id: item.id, tool: 'down'}); });
-    drop.addEventListener('click', () => {
-      const rows = make.items;
-      const at = rows.indexOf(item);
-      remove(item);
-      const neighbour = make.items[Math.min(at, make.items.length - 1)];
-      changed(neighbour ? {id: neighbour.id} : {element: 'add-files'});
-    });
-    tools.append(up, down, drop);
-    li.append(thumb, names, tools);
-    li.addEventListener('keydown', (event) => {
-      if (event.target !== li) return;
-      if (event.altKey && (event.key === 'ArrowUp' || event.key === 'ArrowDown')) {
-        if (move(item, event.key === 'ArrowUp' ? -1 : 1)) changed({id: item.id});
-        event.preventDefault();
-      } else if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
-        const sibling = event.key === 'ArrowUp' ? li.previousElementSibling : li.nextElementSibling;
-        if (sibling) sibling.focus();
-        event.preventDefault();
-      } else if (event.key === 'Delete') {
-        drop.click();
-        event.preventDefault();
-      }
-    });
-    addDragHandlers(li, item);
-    list.append(li);
+    const li = rowOfItem(item);
+    const line = `${plan ? installed || '(no installed name)' : '…'} · ${formatBytes(item.size)}`;
+    if (item.shown !== line) {
+      item.shown = line;
+      li.setAttribute('aria-label', `${item.name}${installed ? `, installed as ${installed}` : ''}, ${formatBytes(item.size)}`);
+      item.installedLine.textContent = line;
+    }
+    rows.push(li);
+  }
+  // Rows that follow those shown are appended; any other change puts
+  // them all in order again.
+  const shown = list.children;
+  let same = 0;
+  while (same < rows.length && same < shown.length && shown[same] === rows[same]) same++;
+  if (same === shown.length) list.append(...rows.slice(same));
+  else list.replaceChildren(...rows);
+  // Thumbnails are asked for once every row is made (finding the rows in
+  // view lays the list out).
+  if (later && !moreRows) {
+    moreRows = true;
+    setTimeout(() => { moreRows = false; renderMake(); }, 0);
+  } else if (!later) {
+    thumbnailsInView();
   }
   $('empty-list').hidden = make.items.length > 0;
-  $('build').disabled = make.busy;
   if (plan) {
-    $('sizes').textContent = `${pictures().length} picture${pictures().length === 1 ? '' : 's'}, ${sounds().length} sound${sounds().length === 1 ? '' : 's'} · installed size ${formatBytes(plan.installedSize)} · installer about ${formatBytes(Math.round(plan.estimate))}`;
+    $('sizes').textContent = `${count(pictures().length)} picture${pictures().length === 1 ? '' : 's'}, ${count(sounds().length)} sound${sounds().length === 1 ? '' : 's'} · installed size ${formatBytes(plan.installedSize)} · installer about ${formatBytes(Math.round(plan.estimate))}`;
   }
   if (focus) {
     const target = focus.element ? $(focus.element)
@@ -247,14 +465,15 @@ async function changed(focus) {
   try {
     const plan = await core.call('plan', {
       pictures: pictures().map((i) => i.name), sounds: sounds().map((i) => i.name),
-      sizes: make.items.map((i) => i.file.size), settings: settings()});
+      sizes: make.items.map((i) => i.size), settings: settings()});
     if (serial !== planSerial) return;
     make.plan = plan;
     const active = document.activeElement;
     const row = active && active.closest ? active.closest('#media-list li') : null;
     renderMake(row ? {id: Number(row.dataset.id), tool: active.dataset.tool} : null);
   } catch (error) {
-    setMakeStatus(error.message);
+    // A cancelled job takes the plan asked beside it; the next change asks again.
+    if (error.kind !== 'cancelled') setMakeStatus(error.message);
   }
 }
 
@@ -289,25 +508,29 @@ function addDragHandlers(li, item) {
 }
 
 // Files from a drop: folders are read one level deep, as vmpack reads a
-// folder (its files, not its subfolders).
+// folder (its files, not its subfolders, which are named as not opened).
 async function filesOfDrop(dataTransfer) {
   const entries = [...dataTransfer.items].map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry()).filter(Boolean);
-  if (entries.length === 0) return [...dataTransfer.files].map((file) => ({name: file.name, file}));
-  const out = [];
+  if (entries.length === 0) return {files: [...dataTransfer.files].map((file) => ({name: file.name, file})), subfolders: []};
+  const files = [];
+  const subfolders = [];
   const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
   for (const entry of entries) {
     if (entry.isFile) {
-      out.push({name: entry.name, file: await fileOf(entry)});
+      files.push({name: entry.name, file: await fileOf(entry)});
     } else if (entry.isDirectory) {
       const reader = entry.createReader();
       let chunk;
       do {
         chunk = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
-        for (const child of chunk) if (child.isFile) out.push({name: `${entry.name}/${child.name}`, file: await fileOf(child)});
+        for (const child of chunk) {
+          if (child.isFile) files.push({name: `${entry.name}/${child.name}`, file: await fileOf(child)});
+          else if (child.isDirectory) subfolders.push(`${entry.name}/${child.name}`);
+        }
       } while (chunk.length > 0);
     }
   }
-  return out;
+  return {files, subfolders};
 }
 
 function dropZone(zone, onFiles) {
@@ -325,15 +548,22 @@ function dropZone(zone, onFiles) {
   });
 }
 
-dropZone($('make'), (files) => addFiles(files));
+dropZone($('make'), ({files, subfolders}) => { if (!make.busy) addFiles(files, subfolders); });
 $('add-files').addEventListener('change', (event) => {
   addFiles([...event.target.files].map((file) => ({name: file.name, file})));
   event.target.value = '';
 });
 $('add-folder').addEventListener('change', (event) => {
-  // A folder's own files; its subfolders' files are left out, as vmpack does.
-  const files = [...event.target.files].filter((file) => file.webkitRelativePath.split('/').length === 2);
-  addFiles(files.map((file) => ({name: file.webkitRelativePath, file})));
+  // A folder's own files; its sub-folders are not opened, as vmpack does,
+  // and are named as such.
+  const files = [];
+  const subfolders = new Set();
+  for (const file of event.target.files) {
+    const parts = file.webkitRelativePath.split('/');
+    if (parts.length === 2) files.push({name: file.webkitRelativePath, file});
+    else subfolders.add(parts.slice(0, 2).join('/'));
+  }
+  addFiles(files, [...subfolders]);
   event.target.value = '';
 });
 $('licence-file').addEventListener('change', async (event) => {
@@ -347,6 +577,28 @@ $('licence-file').addEventListener('change', async (event) => {
 });
 for (const id of ['seconds', 'fade', 'sound', 'random']) $(id).addEventListener('change', () => changed());
 
+// ------------------------------------------------ the name
+// Windows keeps a screen saver's name in Windows-1252, so a character it
+// lacks is refused here, at the field, as it is typed.
+const WINDOWS_1252 = new Set(new TextDecoder('windows-1252').decode(Uint8Array.from({length: 128}, (_, i) => 128 + i)));
+for (const undefinedByte of [0x81, 0x8d, 0x8f, 0x90, 0x9d]) WINDOWS_1252.delete(String.fromCharCode(undefinedByte));
+
+function nameProblem(name) {
+  for (const character of name) {
+    if (character < '\u0080' || WINDOWS_1252.has(character)) continue;
+    return `“${character}” cannot be in the name: Windows shows screen-saver names in Western European letters ` +
+      '(Windows-1252) only. Leave it out or use another character.';
+  }
+  return '';
+}
+
+function showNameProblem(text) {
+  $('saver-name-problem').textContent = text;
+  if (text) $('saver-name').setAttribute('aria-invalid', 'true');
+  else $('saver-name').removeAttribute('aria-invalid');
+}
+$('saver-name').addEventListener('input', () => showNameProblem(nameProblem($('saver-name').value)));
+
 // The licence as the build takes it: the loaded file's own bytes while
 // the text is as loaded, else the typed text; none when empty.
 function licence() {
@@ -357,14 +609,20 @@ function licence() {
   return {name: 'Licence', text};
 }
 
+// ------------------------------------------------ build, save, open
 async function build() {
   if (make.busy) return;
   const name = $('saver-name').value;
+  const problem = nameProblem(name);
+  if (problem) {
+    showNameProblem(problem);
+    $('saver-name').focus();
+    return;
+  }
   const bar = $('make-progress');
   const label = $('make-progress-label');
-  make.busy = true;
-  $('build').disabled = true;
-  label.textContent = 'Building…';
+  setBusy(true);
+  phaseStarted(bar, label, 'Building…');
   setMakeStatus('');
   const chosen = licence();
   const licenceBytes = chosen ? (chosen.file ? new Uint8Array(await chosen.file.arrayBuffer()) : new TextEncoder().encode(chosen.text)) : null;
@@ -374,18 +632,27 @@ async function build() {
       licenceName: chosen ? chosen.name : null, licence: licenceBytes,
       pictures: pictures().map(({name, file}) => ({name, file})),
       sounds: sounds().map(({name, file}) => ({name, file})),
-    }, {onProgress: (p) => showProgress(bar, label, p)});
-    bar.value = bar.max;
+    }, {onProgress: (p) => showProgress(bar, label, p, 'Building')});
     const fileName = `${name.trim()}Setup.exe`;
-    label.textContent = 'Done';
+    phaseEnded(bar, label, 'Done', true);
     setMakeStatus(`Built ${fileName} (${formatBytes(result.installer.size)}).`);
     download(result.installer, fileName);
   } catch (error) {
-    label.textContent = 'Not built';
-    setMakeStatus(error.message);
+    const cancelled = error.kind === 'cancelled';
+    phaseEnded(bar, label, cancelled ? 'Cancelled' : 'Not built');
+    if (cancelled) {
+      setMakeStatus('Build cancelled: no installer was made.');
+      changed();
+    } else if (error.message.startsWith('Screen-saver name')) {
+      // A name the build refuses is shown where it is typed.
+      showNameProblem(error.message.replace(/^Screen-saver name "[^]*?": /, ''));
+      setMakeStatus('The name needs a change (see under it).');
+      $('saver-name').focus();
+    } else {
+      setMakeStatus(error.message);
+    }
   } finally {
-    make.busy = false;
-    $('build').disabled = false;
+    setBusy(false);
   }
 }
 $('build').addEventListener('click', build);
@@ -409,35 +676,49 @@ $('preview').addEventListener('click', () => preview(false));
 $('preview-full').addEventListener('click', () => preview(true));
 
 $('save-project').addEventListener('click', async () => {
+  if (make.busy) return;
   const name = $('saver-name').value.trim() || 'Slideshow';
   const chosen = licence();
+  const bar = $('make-progress');
+  const label = $('make-progress-label');
+  setBusy(true);
+  phaseStarted(bar, label, 'Saving the project…');
   try {
     const {blob} = await core.call('zipProject', {entries: projectEntries({
       name, settings: settings(), pictures: pictures(), sounds: sounds(),
-      licence: chosen ? (chosen.file ? {file: chosen.file} : {text: chosen.text}) : null})});
+      licence: chosen ? (chosen.file ? {file: chosen.file} : {text: chosen.text}) : null})},
+    {onProgress: (p) => showProgress(bar, label, p, 'Saving')});
+    phaseEnded(bar, label, 'Saved', true);
     download(blob, `${name} project.zip`);
     setMakeStatus(`Saved ${name} project.zip.`);
   } catch (error) {
-    setMakeStatus(error.message);
+    const cancelled = error.kind === 'cancelled';
+    phaseEnded(bar, label, cancelled ? 'Cancelled' : 'Not saved');
+    setMakeStatus(cancelled ? 'Saving cancelled: no project was saved.' : error.message);
+    if (cancelled) changed();
+  } finally {
+    setBusy(false);
   }
 });
 
 $('open-project').addEventListener('change', async (event) => {
   const file = event.target.files[0];
   event.target.value = '';
-  if (!file) return;
+  if (!file || make.busy) return;
   const bar = $('make-progress');
   const label = $('make-progress-label');
+  setBusy(true);
   try {
     setMakeStatus(`Opening ${file.name}…`);
-    const project = await core.call('readProject', {file}, {onProgress: (p) => showProgress(bar, label, p)});
-    bar.value = 0;
-    label.textContent = 'Ready';
-    for (const item of make.items) if (item.url) URL.revokeObjectURL(item.url);
+    phaseStarted(bar, label, 'Opening the project…');
+    const project = await core.call('readProject', {file}, {onProgress: (p) => showProgress(bar, label, p, 'Reading')});
+    phaseEnded(bar, label, 'Ready');
     make.items = [];
-    make.refused = [];
+    make.left.clear();
     make.plan = null;
+    renderLeftOut();
     $('saver-name').value = project.name;
+    showNameProblem(nameProblem(project.name));
     $('seconds').value = String(project.settings.seconds);
     $('fade').checked = project.settings.fade;
     $('sound').checked = project.settings.sound;
@@ -451,14 +732,22 @@ $('open-project').addEventListener('change', async (event) => {
       $('licence').value = '';
     }
     // In the project's order, not sorted again.
-    for (const [kind, list] of [['picture', project.pictures], ['sound', project.sounds]])
-      for (const {name, blob} of list) make.items.push({id: make.nextId++, kind, name, file: new File([blob], name), url: null});
+    for (const [kind, list] of [['picture', project.pictures], ['sound', project.sounds]]) {
+      for (const {name, blob} of list) {
+        const itemFile = new File([blob], name);
+        make.items.push({id: make.nextId++, kind, name, file: itemFile, size: itemFile.size,
+          key: `${name}\u0000${itemFile.size}\u0000${itemFile.lastModified}`, row: null});
+      }
+    }
     setMakeStatus(`Opened ${file.name}: ${project.pictures.length} pictures, ${project.sounds.length} sounds.`);
     changed();
   } catch (error) {
-    bar.value = 0;
-    label.textContent = 'Not opened';
-    setMakeStatus(`${file.name}: ${error.message}`);
+    const cancelled = error.kind === 'cancelled';
+    phaseEnded(bar, label, cancelled ? 'Cancelled' : 'Not opened');
+    setMakeStatus(cancelled ? `${file.name}: opening cancelled; the list is as it was.` : `${file.name}: ${error.message}`);
+    if (cancelled) changed();
+  } finally {
+    setBusy(false);
   }
 });
 
@@ -616,7 +905,7 @@ async function makeThumbnails() {
     }
     let made;
     try {
-      made = await core.call('thumbnails', {indexes: batch.map((r) => r.index)});
+      made = await inspectCore.call('thumbnails', {indexes: batch.map((r) => r.index)});
     } catch (error) {
       inspectError(error.message, error.kind);
       return;
@@ -636,10 +925,15 @@ async function makeThumbnails() {
 async function extractRecord(r) {
   const bar = $('inspect-progress');
   const label = $('inspect-progress-label');
-  label.textContent = r.name;
-  const result = await core.call('extract', {index: r.index}, {onProgress: (p) => showProgress(bar, label, p)});
-  bar.value = bar.max;
-  return result;
+  phaseStarted(bar, label, `Extracting ${r.name}…`);
+  try {
+    const result = await inspectCore.call('extract', {index: r.index}, {onProgress: (p) => showProgress(bar, label, p, `Extracting ${r.name}`)});
+    phaseEnded(bar, label, 'Done', true);
+    return result;
+  } catch (error) {
+    phaseEnded(bar, label, error.kind === 'cancelled' ? 'Cancelled' : 'Stopped');
+    throw error;
+  }
 }
 
 async function showRecord(r) {
@@ -670,11 +964,13 @@ $('download-all').addEventListener('click', async () => {
   const bar = $('inspect-progress');
   const label = $('inspect-progress-label');
   try {
-    label.textContent = 'Extracting…';
-    const {blob} = await core.call('extractAll', {}, {onProgress: (p) => showProgress(bar, label, p)});
+    phaseStarted(bar, label, 'Extracting…');
+    const {blob} = await inspectCore.call('extractAll', {sizes: inspect.listing.records.map((r) => r.size)},
+      {onProgress: (p) => showProgress(bar, label, p, 'Extracting')});
     download(blob, `${inspect.listing.name || 'installer'} files.zip`);
-    label.textContent = 'Done';
+    phaseEnded(bar, label, 'Done', true);
   } catch (error) {
+    phaseEnded(bar, label, error.kind === 'cancelled' ? 'Cancelled' : 'Stopped');
     inspectError(error.message, error.kind);
   }
 });
@@ -690,29 +986,31 @@ async function openInstaller(file) {
   $('inspect-result').hidden = true;
   const bar = $('inspect-progress');
   const label = $('inspect-progress-label');
-  bar.value = 0;
-  label.textContent = 'Reading…';
+  phaseStarted(bar, label, 'Reading…');
   setInspectStatus(`Reading ${file.name}…`);
   document.body.dataset.inspect = 'working';
   delete document.body.dataset.thumbnails;
   try {
-    const opened = await core.call('open', {file, name: file.name});
+    const opened = await inspectCore.call('open', {file, name: file.name});
     if (serial !== inspect.serial) return;
     if (!opened.ok) {
       inspectError(opened.message, opened.kind);
       setInspectStatus('');
-      label.textContent = 'Not an installer this page can read';
+      phaseEnded(bar, label, 'Not an installer this page can read');
       document.body.dataset.inspect = 'failed';
       return;
     }
     inspect.listing = opened.listing;
     renderListing(opened.listing);
     setInspectStatus(`${file.name}: ${opened.listing.records.length} files. Verifying…`);
-    label.textContent = 'Verifying';
-    const {damaged} = await core.call('verify', {}, {
-      onProgress: (p) => showProgress(bar, label, p),
+    label.textContent = 'Verifying…';
+    const files = opened.listing.records.length;
+    let verified = 0;
+    const {damaged} = await inspectCore.call('verify', {}, {
+      onProgress: (p) => showProgress(bar, label, {...p, files: [verified, files]}, 'Verifying'),
       onChecks: (checks) => {
         if (serial !== inspect.serial) return;
+        verified += checks.length;
         for (const check of checks) {
           inspect.checks[check.index] = check;
           const row = rowOf(check.index);
@@ -722,8 +1020,7 @@ async function openInstaller(file) {
       },
     });
     if (serial !== inspect.serial) return;
-    bar.value = bar.max;
-    label.textContent = damaged ? 'Damaged' : 'Verified';
+    phaseEnded(bar, label, damaged ? 'Damaged' : `Verified: ${count(files)} ${plural(files, 'file', 'files')}`, true);
     setInspectStatus(damaged ? `${file.name}: ${damaged} damaged record(s)` : `${file.name}: every file verified.`);
     document.body.dataset.inspect = damaged ? 'failed' : 'done';
     if (!damaged) {
@@ -732,13 +1029,16 @@ async function openInstaller(file) {
     }
   } catch (error) {
     if (serial !== inspect.serial) return;
-    inspectError(error.message, error.kind);
-    label.textContent = 'Stopped';
+    const cancelled = error.kind === 'cancelled';
+    inspectError(cancelled ? 'Cancelled: the installer was closed; open it again to see it.' : error.message, error.kind);
+    phaseEnded(bar, label, cancelled ? 'Cancelled' : 'Stopped');
+    if (cancelled) $('inspect-result').hidden = true;
     document.body.dataset.inspect = 'failed';
   }
 }
 
-dropZone($('inspect'), (files) => { if (files[0]) openInstaller(files[0].file); });
+$('inspect-progress-cancel').addEventListener('click', () => inspectCore.cancel());
+dropZone($('inspect'), ({files}) => { if (files[0]) openInstaller(files[0].file); });
 $('inspect-file').addEventListener('change', (event) => {
   const file = event.target.files[0];
   event.target.value = '';

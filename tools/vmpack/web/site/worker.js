@@ -4,15 +4,17 @@
 // responsive. Files are read with FileReaderSync: a dropped installer in
 // slices as the core asks for them, never whole into the core's memory.
 //
-// Messages in: {id, op, args}. Out: {id, progress: {done, total, label}}
+// Messages in: {id, op, args}. Out: {id, progress: {done, total, label, files?, phase?}}
 // while working, then {id, ok: true, result} or {id, ok: false, error}.
 // An error with fatal set means the core stopped (it ran out of memory,
 // say): the page starts a fresh worker.
 import createStudioCore from './studio_core.mjs';
-import {writeZip, readZip} from './zip.js';
+import {writeZip, readZip, crc32} from './zip.js';
 import {readProject} from './project_file.js';
 
 const reader = new FileReaderSync();
+const ZIP_SLICE = 4 << 20;  // bytes of a file checksummed at a time
+const HEADS_AT_ONCE = 16;    // files read at once when checking: their reads overlap
 let core = null;
 let limits = null;  // the core's own: how many media files a build holds, and so on
 let fatal = false;
@@ -57,21 +59,62 @@ function failure(result) {
 }
 
 let opened = null;  // {file, name}: the installer the core holds open
+let staged = [];    // [{name, file, kind}]: the files the next check takes
 
 const ops = {
-  // A batch in the order vmpack takes a folder's files (names it skips
-  // left out), each checked as the build checks a picture or a sound, with
-  // vmpack's own message when refused. Only a head of each file is read: a
-  // file too large to pack is refused by its size, unread.
-  async checkFiles({files}, progress) {
-    const order = core.folderOrder(files.map(({name}) => name));
-    return order.map((index, n) => {
-      const {name, file, kind} = files[index];
-      const head = new Uint8Array(reader.readAsArrayBuffer(file.slice(0, Math.min(file.size, limits.mediaCheckHead))));
-      const result = core.checkMediaHead(name, head, file.size, kind === 'picture');
-      progress(n + 1, order.length, name);
-      return result.ok ? {index, ok: true} : {index, ok: false, message: result.message};
+  // The files come in slices first (stageFiles), as handing a dropped
+  // file over takes the page's thread a while each.
+  async stageFiles({files}) {
+    staged.push(...files);
+    return staged.length;
+  },
+
+  // The staged batch, in the order vmpack takes a folder's files, each checked as
+  // the build checks a picture or a sound, with vmpack's own message when
+  // refused. Names vmpack skips in a folder (hidden and system files) come
+  // back as skipped, and files already listed (known: their keys) or given
+  // twice as duplicates. Every size and key is taken here, as asking a
+  // dropped file its size can wait on the disk. Only a head of each file is
+  // read, a few files at a time: a file too large to pack is refused by its
+  // size, unread.
+  async checkFiles({known}, progress) {
+    const files = staged;
+    staged = [];
+    const sizes = files.map(({file}) => file.size);
+    const keys = files.map(({name, file}, index) => `${name}\u0000${sizes[index]}\u0000${file.lastModified}`);
+    const seen = new Set(known);
+    const duplicates = [];
+    const fresh = [];
+    files.forEach((_, index) => {
+      if (seen.has(keys[index])) duplicates.push(index);
+      else fresh.push(index);
+      seen.add(keys[index]);
     });
+    const order = core.folderOrder(fresh.map((index) => files[index].name)).map((at) => fresh[at]);
+    const kept = new Set(order);
+    const skipped = fresh.filter((index) => !kept.has(index));
+    const heads = order.map((index) => Math.min(sizes[index], limits.mediaCheckHead));
+    const bytes = heads.reduce((sum, n) => sum + n, 0);
+    const reading = order.map(() => null);
+    const startReading = (n) => {
+      if (n < order.length) reading[n] = files[order[n]].file.slice(0, heads[n]).arrayBuffer();
+    };
+    for (let n = 0; n < HEADS_AT_ONCE; n++) startReading(n);
+    let read = 0;
+    const answers = [];
+    for (let n = 0; n < order.length; n++) {
+      const index = order[n];
+      const {name, kind} = files[index];
+      progress(read, bytes, name, {files: [n, order.length]});
+      const head = new Uint8Array(await reading[n]);
+      reading[n] = null;
+      startReading(n + HEADS_AT_ONCE);
+      const result = core.checkMediaHead(name, head, sizes[index], kind === 'picture');
+      read += heads[n];
+      answers.push(result.ok ? {index, ok: true} : {index, ok: false, message: result.message});
+    }
+    progress(bytes, bytes, '', {files: [order.length, order.length]});
+    return {answers, skipped, duplicates, sizes, keys};
   },
 
   async plan({pictures, sounds, sizes, settings}) {
@@ -80,15 +123,38 @@ const ops = {
       uninstallerSize: p.uninstaller.length, stubSize: p.stub.length});
   },
 
+  // Every file is read first (counted as it goes), then built; the core
+  // reports each file it encodes and its progress within a large one.
   async build(args, progress) {
     const p = await windowsPrograms();
-    const read = (list) => list.map(({name, file}) => ({name, bytes: readWhole(file)}));
+    const all = [...args.pictures, ...args.sounds];
+    const bytes = all.reduce((sum, {file}) => sum + file.size, 0);
+    let read = 0;
+    let count = 0;
+    const readAll = (list) => list.map(({name, file}) => {
+      progress(read, bytes, name, {files: [count, all.length], phase: 'Reading'});
+      const item = {name, bytes: readWhole(file)};
+      read += file.size;
+      count++;
+      return item;
+    });
+    const pictures = readAll(args.pictures);
+    const sounds = readAll(args.sounds);
+    const files = all.length + 3;  // and the saver, its data file and the uninstaller
+    let label = null;
+    let encoded = 0;
     const request = {
       name: args.name, licenceName: args.licenceName, licence: args.licence,
       settings: args.settings, stub: p.stub, saver: p.saver, uninstaller: p.uninstaller,
       stubName: p.names[0], saverName: p.names[1], uninstallerName: p.names[2],
-      pictures: read(args.pictures), sounds: read(args.sounds),
-      progress: (done, total, label) => progress(done, total, label),
+      pictures, sounds,
+      progress: (done, total, name) => {
+        if (name !== label) {
+          if (label !== null) encoded++;
+          label = name;
+        }
+        progress(done, total, name, {files: [name ? encoded : files, files], phase: 'Building'});
+      },
     };
     const result = core.buildSlideshow(request);
     if (!result.ok) throw failure(result);
@@ -141,15 +207,20 @@ const ops = {
     return {name: result.name, blob: new Blob([result.bytes])};
   },
 
-  async extractAll(args, progress) {
+  // Every record into one zip; sizes are the records' installed sizes
+  // (from the listing), for the bytes the progress counts.
+  async extractAll({sizes}, progress) {
     if (!opened) throw new Error('no installer is open');
     const count = core.openedRecordCount();
+    const total = sizes.reduce((sum, n) => sum + n, 0);
+    let before = 0;
     const entries = [];
     for (let index = 0; index < count; index++) {
-      const result = core.extractRecord(index, (done, total) => progress(index + (total ? done / total : 0), count, ''));
+      const result = core.extractRecord(index, (done) => progress(before + done, total, '', {files: [index, count]}));
       if (!result.ok) throw failure(result);
       entries.push({name: result.name, bytes: result.bytes});
-      progress(index + 1, count, result.name);
+      before += sizes[index] || 0;
+      progress(before, total, result.name, {files: [index + 1, count]});
     }
     return {blob: writeZip(entries)};
   },
@@ -158,9 +229,26 @@ const ops = {
     return core.fitPicture(width, height, areaWidth, areaHeight);
   },
 
-  async zipProject({entries}) {
-    return {blob: writeZip(entries.map(({name, file, text}) => ({
-      name, bytes: file ? readWhole(file) : new TextEncoder().encode(text)})))};
+  // The project's zip, made of the dropped files themselves (a Blob of
+  // Blobs): only their checksums are computed here, a slice at a time, so
+  // no file is held whole in the worker.
+  async zipProject({entries}, progress) {
+    const bytes = entries.reduce((sum, {file}) => sum + (file ? file.size : 0), 0);
+    let done = 0;
+    const parts = entries.map(({name, file, text}, n) => {
+      progress(done, bytes, name, {files: [n, entries.length]});
+      if (!file) return {name, bytes: new TextEncoder().encode(text)};
+      let crc = 0;
+      for (let at = 0; at < file.size; at += ZIP_SLICE) {
+        const slice = new Uint8Array(reader.readAsArrayBuffer(file.slice(at, Math.min(file.size, at + ZIP_SLICE))));
+        crc = crc32(slice, crc);
+        done += slice.length;
+        progress(done, bytes, name, {files: [n, entries.length]});
+      }
+      return {name, blob: file, crc};
+    });
+    progress(bytes, bytes, '', {files: [entries.length, entries.length]});
+    return {blob: writeZip(parts)};
   },
 
   // A project zip: no more files than a project holds, each read to its
@@ -169,7 +257,7 @@ const ops = {
   async readProject({file}, progress) {
     const entries = await readZip(file, {maxFiles: limits.maxMediaFiles + 2, onProgress: progress});
     return readProject(entries, {maxItems: limits.maxMediaFiles, maxBuildFileSize: limits.maxBuildFileSize,
-      maxLicenceFileSize: limits.maxLicenceFileSize});
+      maxLicenceFileSize: limits.maxLicenceFileSize, folderOrder: (names) => core.folderOrder(names)});
   },
 };
 
@@ -184,11 +272,13 @@ self.onmessage = async (event) => {
     return;
   }
   let lastShown = 0;
-  const progress = (done, total, label) => {
+  // At most one message each 50 ms; extra may add {files: [done, total],
+  // phase}, so the page can show a count beside the bytes.
+  const progress = (done, total, label, extra) => {
     const now = performance.now();
     if (now - lastShown < 50 && done < total) return;
     lastShown = now;
-    self.postMessage({id, progress: {done, total, label}});
+    self.postMessage({id, progress: {done, total, label, ...extra}});
   };
   try {
     await ready;

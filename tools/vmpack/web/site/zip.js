@@ -44,8 +44,10 @@ function dosTime(date) {
   return [time, day];
 }
 
-// entries: [{name, bytes: Uint8Array}] in order. Returns a Blob holding the
-// archive; the bytes are not copied into one buffer.
+// entries: [{name, bytes: Uint8Array} | {name, blob, crc}] in order (a
+// Blob entry comes with its CRC-32, computed by the caller as it read it).
+// Returns a Blob holding the archive; the bytes are not copied into one
+// buffer, and a Blob entry is not read at all.
 export function writeZip(entries, date = new Date()) {
   const [time, day] = dosTime(date);
   const parts = [];
@@ -53,9 +55,9 @@ export function writeZip(entries, date = new Date()) {
   let offset = 0;
   for (const entry of entries) {
     const name = encoder.encode(entry.name);
-    const size = entry.bytes.length;
-    if (size > 0xfffffffe || offset > 0xfffffffe) throw new Error('a zip of 4 GiB or more cannot be written');
-    const crc = crc32(entry.bytes);
+    const size = entry.blob ? entry.blob.size : entry.bytes.length;
+    if (size > 0xfffffffe || offset + 30 + name.length + size > 0xfffffffe) throw new Error('a zip of 4 GiB or more cannot be written');
+    const crc = entry.blob ? entry.crc : crc32(entry.bytes);
     const local = new DataView(new ArrayBuffer(30));
     local.setUint32(0, 0x04034b50, true);
     local.setUint16(4, 20, true);
@@ -81,7 +83,7 @@ export function writeZip(entries, date = new Date()) {
     head.setUint32(24, size, true);
     head.setUint16(28, name.length, true);
     head.setUint32(42, offset, true);
-    parts.push(local, name, entry.bytes);
+    parts.push(local, name, entry.blob || entry.bytes);
     central.push(head, name);
     offset += 30 + name.length + size;
   }
@@ -171,8 +173,8 @@ async function readEntry(blob, entry, onBytes) {
 // Reads a zip's entries (files only, folders skipped) from a Blob.
 // Returns [{name, blob}] in the directory's order, or throws an Error whose
 // message says what is wrong with the archive. maxFiles bounds the files
-// it may hold; onProgress(done, total, name) follows every entry and every
-// few megabytes of a large one.
+// it may hold; onProgress(done, total, name, {files: [done, total]})
+// follows every entry and every few megabytes of a large one.
 export async function readZip(blob, {maxFiles = 0xffff, onProgress = () => {}} = {}) {
   const tailSize = Math.min(blob.size, 22 + 0xffff);
   const tail = new Uint8Array(await blob.slice(blob.size - tailSize).arrayBuffer());
@@ -233,11 +235,12 @@ export async function readZip(blob, {maxFiles = 0xffff, onProgress = () => {}} =
   const total = entries.reduce((sum, e) => sum + e.size, 0);
   let done = 0;
   const out = [];
-  for (const entry of entries) {
-    onProgress(done, total, entry.name);
-    const read = await readEntry(blob, entry, (n) => { done += n; onProgress(done, total, entry.name); });
+  for (const [n, entry] of entries.entries()) {
+    const files = {files: [n, entries.length]};
+    onProgress(done, total, entry.name, files);
+    const read = await readEntry(blob, entry, (bytes) => { done += bytes; onProgress(done, total, entry.name, files); });
     out.push({name: entry.name, blob: read});
   }
-  onProgress(total, total, '');
+  onProgress(total, total, '', {files: [entries.length, entries.length]});
   return out;
 }
