@@ -73,6 +73,8 @@ int main(int argc, char** argv)
     Write(root + "/picture_check/picture.jpg", Jpeg(640, 480));
     Write(root + "/picture_check/picture.bmp", Bmp(3, 2));
     Write(root + "/picture_check/top-down.bmp", Bmp(5, -7, 8));
+    Write(root + "/picture_check/intel.tif", Tiff(6, 4));
+    Write(root + "/picture_check/motorola-directory-last.tif", Tiff(5, 3, true, true));
     // A photo whose Exif turn follows a colour profile of 64 KiB.
     Write(root + "/picture_check/profiled.jpg",
           JpegWithSegments(32, 24, {LargestProfileSegment(), ExifOrientationSegment(6)}));

@@ -364,11 +364,11 @@ TEST(InMemory, SigningHookSignsTheProgramsAndTheInstaller)
 
 TEST(InMemory, SlideshowFromPicturesAndSoundsInMemory)
 {
-    SlideshowSource pictures = {"pictures", "", {Named("b.bmp", TinyBmp()), Named("a.bmp", TinyBmp())}};
+    SlideshowSource pictures = {"pictures", "", {Named("b.bmp", TinyBmp()), Named("a.bmp", TinyBmp())}, {}};
     Bytes wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
                  0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 0x90, 1, 0, 0};
     wav.resize(wav.size() + 400, 'c');
-    SlideshowSource sounds = {"sounds", "", {Named("chime.wav", wav)}};
+    SlideshowSource sounds = {"sounds", "", {Named("chime.wav", wav)}, {}};
     SlideshowSettings settings;
     settings.seconds = 4;
     BuildRequest request = SampleRequest();
@@ -393,9 +393,9 @@ TEST(InMemory, SlideshowFromPicturesAndSoundsInMemory)
     EXPECT_EQ(listing.playlist, expected);
 
     // The same checks and messages as vmpack build --pictures.
-    SlideshowSource notPicture = {"p", "", {Named("notes.txt", Bytes(5, 'x'))}};
-    SlideshowSource empty = {"empty", "", {}};
-    SlideshowSource unlisted = {"gone", "gone: No such file or directory", {}};
+    SlideshowSource notPicture = {"p", "", {Named("notes.txt", Bytes(5, 'x'))}, {}};
+    SlideshowSource empty = {"empty", "", {}, {}};
+    SlideshowSource unlisted = {"gone", "gone: No such file or directory", {}, {}};
     struct Case {
         SlideshowSource source;
         FaultKind kind;
@@ -404,7 +404,7 @@ TEST(InMemory, SlideshowFromPicturesAndSoundsInMemory)
         {notPicture, FAULT_REQUEST, "notes.txt: not a picture the slideshow shows"},
         {empty, FAULT_REQUEST, "empty: the folder holds no picture file"},
         {unlisted, FAULT_FILE, "gone: No such file or directory"},
-        {{"s", "", {Named("readme.txt", Bytes(5, 'x'))}}, FAULT_REQUEST, "readme.txt: not a sound the slideshow plays"},
+        {{"s", "", {Named("readme.txt", Bytes(5, 'x'))}, {}}, FAULT_REQUEST, "readme.txt: not a sound the slideshow plays"},
     };
     for (const Case& c : cases) {
         std::vector<MediaBytes> media;

@@ -548,6 +548,86 @@ TEST_P(EachVmpack, QuietVersionAndTheIniFile)
     CheckQuietVersionAndTheIniFile(program);
 }
 
+// A camera roll and a music folder holding five kinds of file the
+// slideshow cannot use: one run names every one, grouped by what to do
+// about it (twelve HEIC photos in a few lines), and writes nothing;
+// --skip-unusable, or the INI key, builds the rest and says what it left
+// out.
+TEST(CommandLine, EveryUnusableFileIsReportedInOneRun)
+{
+    std::string dir = MakeSandbox();
+    Write(dir + "/" SLIDESHOW_SAVER_FILE_NAME, std::string(3000, 'Z'));
+    Write(dir + "/" STUB_UNINSTALLER_FILE_NAME, std::string(2000, 'u'));
+    for (const char* folder : {"/roll", "/roll/2019", "/music"})
+        mkdir((dir + folder).c_str(), 0755);
+    auto text = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
+    Write(dir + "/roll/a.png", text(Png(4, 4)));
+    Write(dir + "/roll/2019/b.png", text(Png(4, 4)));
+    Write(dir + "/roll/.DS_Store", "Bud1");
+    Write(dir + "/roll/IMG_0001.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>");
+    for (int i = 10; i < 22; ++i)
+        Write(dir + "/roll/IMG_00" + std::to_string(i) + ".HEIC", std::string("\0\0\0\x18" "ftypheic", 12));
+    Write(dir + "/roll/sticker.webp", "RIFF\x10\0\0\0WEBPVP8 ");
+    Write(dir + "/roll/clip.mp4", std::string("\0\0\0\x18" "ftypisom", 12));
+    const Bytes wav = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1,
+                       0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0, 1, 2, 3, 4};
+    Write(dir + "/music/chime.wav", text(wav));
+    Write(dir + "/music/empty.wav", "");
+    Write(dir + "/music/song.wav", text({'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0}));
+    const std::vector<std::string> build = {"build", "--stub", "stub.exe", "-o", "s.exe", "--name", "S",
+                                            "--pictures", "roll", "--sounds", "music"};
+    const std::vector<std::string> listed = {
+        "vmpack: build: 17 files cannot be used:\n",
+        "  12 HEIC photos: Windows shows HEIC only with an extra codec; save them as JPEG\n"
+        "      roll/IMG_0010.HEIC\n",
+        "      roll/IMG_0019.HEIC\n      and 2 more\n",
+        "  1 WebP picture: Windows shows WebP only with an extra codec; save it as JPEG or PNG\n"
+        "      roll/sticker.webp\n",
+        "  1 video: the slideshow shows pictures and plays sounds, not videos; leave it out\n      roll/clip.mp4\n",
+        "  1 file of photo settings (.xmp, .aae) that holds no picture: leave it out\n      roll/IMG_0001.xmp\n",
+        "  1 empty file (0 bytes): copy it again from where it came, or leave it out\n      music/empty.wav\n",
+        "  1 sound whose name is not its kind's, so Windows would not play it: rename it as shown\n"
+        "      music/song.wav: it is named as a WAV sound but holds an MP3 sound, which Windows plays only under its "
+        "own extension: rename it to .mp3\n",
+        "vmpack: build: also left out:\n",
+        "  1 sub-folder was not opened: add it on its own to include its files\n      roll/2019\n",
+        "  1 hidden or system file was skipped (Thumbs.db, desktop.ini, names that start with \".\")\n"
+        "      roll/.DS_Store\n",
+    };
+    Outcome refused = RunVmpack(dir, build);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    for (const std::string& line : listed)
+        EXPECT_NE(refused.err.find(line), std::string::npos) << line << "\n" << refused.err;
+    EXPECT_NE(refused.err.find("vmpack: build: nothing was written: leave out the 17 files above, or give "
+                               "--skip-unusable (INI: skip_unusable = yes) to build without them\n"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("IMG_0020"), std::string::npos) << "at most ten names a group\n" << refused.err;
+    EXPECT_NE(access((dir + "/s.exe").c_str(), F_OK), 0);
+
+    Write(dir + "/b.ini", "[package]\nstub = stub.exe\noutput = s.exe\nname = S\n[slideshow]\npictures = roll\n"
+                          "sounds = music\nskip_unusable = yes\n");
+    for (const std::vector<std::string>& args :
+         {[&] { std::vector<std::string> a = build; a.push_back("--skip-unusable"); return a; }(),
+          std::vector<std::string>{"build", "--from", "b.ini"}}) {
+        unlink((dir + "/s.exe").c_str());
+        Outcome skipped = RunVmpack(dir, args);
+        ASSERT_EQ(skipped.status, 0) << skipped.err;
+        EXPECT_NE(skipped.err.find("vmpack: build: 17 files cannot be used, left out:\n"), std::string::npos)
+            << skipped.err;
+        for (const std::string& line : listed) {
+            if (line.rfind("vmpack: build: 17", 0) != 0) {
+                EXPECT_NE(skipped.err.find(line), std::string::npos) << line << "\n" << skipped.err;
+            }
+        }
+        Outcome listing = RunVmpack(dir, {"list", "s.exe"});
+        EXPECT_NE(listing.out.find("FILE0001.PNG"), std::string::npos) << listing.out;
+        EXPECT_NE(listing.out.find("JUK_0002.WAV"), std::string::npos) << listing.out;
+        EXPECT_EQ(listing.out.find("FILE0003"), std::string::npos) << "only the usable two\n" << listing.out;
+        EXPECT_EQ(listing.out.find("JUK_0003"), std::string::npos) << "only the usable two\n" << listing.out;
+    }
+}
+
 // The README quotes the help word for word, and --help prints it.
 TEST(CommandLine, ReadmeQuotesTheHelp)
 {

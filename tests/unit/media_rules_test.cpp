@@ -347,7 +347,7 @@ TEST(ExplorerView, HiddenNamesAndShortSuffixes)
         const char* name;
         const char* suffix;
     } cases[] = {{"a.jpeg", ".JPG"}, {"b.JPEG", ".JPG"}, {"c.jpg", ".JPG"}, {"d.midi", ".MID"},
-                 {"e.aiff", ".AIF"}, {"f.aifc", ".AIF"}, {"g.png", ".PNG"}, {"dir.jpeg/h", ""}, {"i", ""}};
+                 {"e.aiff", ".AIF"}, {"f.aifc", ".AIF"}, {"g.png", ".PNG"}, {"j.tiff", ".TIF"}, {"k.Tif", ".TIF"}, {"dir.jpeg/h", ""}, {"i", ""}};
     for (const Case& c : cases)
         EXPECT_EQ(ShortMediaSuffix(c.name), c.suffix) << c.name;
 }
@@ -395,8 +395,8 @@ TEST(SoundCheck, KindsFromTheirOwnStructure)
         {"a.aiff", aiff, SOUND_AIFF, nullptr},
         {"readme.txt", Bytes(100, 'x'), SOUND_UNKNOWN, "its name does not end"},
         {"Thumbs.db", Bytes(100, 0), SOUND_UNKNOWN, "its name does not end"},
-        {"text.wav", Bytes(100, 'x'), SOUND_UNKNOWN, "no known header"},
-        {"empty.wav", {}, SOUND_UNKNOWN, "no known header"},
+        {"text.wav", Bytes(100, 'x'), SOUND_UNKNOWN, "its content is not that of a WAV, MP3, MIDI, WMA or AIFF sound"},
+        {"empty.wav", {}, SOUND_UNKNOWN, "its content is not that of"},
         {"no fmt.wav", Wav(false, false), SOUND_WAV, "no fmt chunk"},
         {"no data.wav", Wav(true, false), SOUND_WAV, "no data chunk"},
         {"data first.wav", wavDataFirst, SOUND_WAV, "before its fmt"},
@@ -416,7 +416,9 @@ TEST(SoundCheck, KindsFromTheirOwnStructure)
              Bytes b = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'L', 'I', 'S', 'T', 1, 0, 0, 0, 0};
              return b;
          }(), SOUND_WAV, "no fmt chunk"},
-        {"wave named.mp3", Wav(), SOUND_WAV, "its name promises MP3 but it holds a WAV sound"},
+        {"wave named.mp3", Wav(), SOUND_WAV,
+         "it is named as an MP3 sound but holds a WAV sound, which Windows plays only under its own extension: rename "
+         "it to .wav"},
     };
     for (const Case& c : cases) {
         SoundCheck check = CheckSound(c.name, c.bytes.data(), c.bytes.size());

@@ -22,6 +22,7 @@
 #include "stub_image.h"
 #include "temp_folder.h"
 #include "test_pictures.h"
+#include "unusable_files.h"
 
 namespace {
 
@@ -81,6 +82,10 @@ TEST(PictureCheck, SoundPicturesAndTheirSizes)
         {"BMP, 24 bits", Bmp(3, 2), PICTURE_BMP, 3, 2},
         {"BMP, top-down", Bmp(5, -7, 8), PICTURE_BMP, 5, 7},
         {"BMP, 32 bits with bit fields", Bmp(4, 4, 32, 3), PICTURE_BMP, 4, 4},
+        {"TIFF, Intel order", Tiff(30, 20), PICTURE_TIFF, 30, 20},
+        {"TIFF, Motorola order", Tiff(30, 20, true), PICTURE_TIFF, 30, 20},
+        {"TIFF, directory after the pixels", Tiff(7, 5, false, true), PICTURE_TIFF, 7, 5},
+        {"TIFF, LZW", Tiff(7, 5, true, true, 5), PICTURE_TIFF, 7, 5},
     };
     for (const Case& c : cases) {
         PictureCheck check = CheckPicture(c.bytes.data(), c.bytes.size());
@@ -96,6 +101,14 @@ TEST(PictureCheck, SoundPicturesAndTheirSizes)
 TEST(PictureCheck, DamagedPicturesAreRefused)
 {
     Bytes png = Png(10, 10), gif = Gif(10, 10), jpeg = Jpeg(10, 10), bmp = Bmp(10, 10);
+    Bytes tiff = Tiff(10, 10), tiffLast = Tiff(10, 10, false, true);
+    // The first directory of Tiff(10, 10) starts at byte 8: its count,
+    // then 12 bytes a field (width, height, bits, compression, photometric,
+    // strip offsets, ...).
+    auto patched = [](Bytes b, size_t at, std::vector<uint8_t> with) {
+        std::copy(with.begin(), with.end(), b.begin() + at);
+        return b;
+    };
     Bytes text = {'h', 'e', 'l', 'l', 'o'};
     struct Case {
         const char* what;
@@ -122,6 +135,22 @@ TEST(PictureCheck, DamagedPicturesAreRefused)
         {"BMP of width 0", Bmp(0, 10)},
         {"BMP with 7 bits a pixel", Bmp(4, 4, 7)},
         {"BMP with RLE8 at 24 bits", Bmp(4, 4, 24, 1)},
+        {"TIFF header only", Cut(tiff, 8)},
+        {"TIFF cut in its header", Cut(tiff, 6)},
+        {"TIFF cut in its pixels", Cut(tiff, tiff.size() - 1)},
+        {"TIFF cut in its directory", Cut(tiffLast, tiffLast.size() - 10)},
+        {"TIFF directory past the end", patched(tiff, 4, {0xF0, 0xFF, 0xFF, 0xFF})},
+        {"TIFF directory inside its header", patched(tiff, 4, {4, 0, 0, 0})},
+        {"TIFF empty directory", patched(tiff, 8, {0, 0})},
+        {"TIFF directory of 65535 fields", patched(tiff, 8, {0xFF, 0xFF})},
+        {"TIFF of width 0", Tiff(0, 10)},
+        {"TIFF without a width", patched(tiff, 10, {0x10, 0x01})},
+        {"TIFF width given twice over", patched(tiff, 10 + 4, {2, 0, 0, 0})},
+        {"TIFF width as text", patched(tiff, 10 + 2, {2, 0})},
+        {"TIFF compressed in no way Windows decodes", Tiff(10, 10, false, false, 34712)},
+        {"TIFF without strip offsets", patched(tiff, 10 + 5 * 12, {0x10, 0x01})},
+        {"TIFF strip offsets past the end", patched(tiff, 10 + 5 * 12 + 8, {0xFF, 0xFF, 0xFF, 0x7F})},
+        {"TIFF with two strip offsets and one length", patched(tiff, 10 + 5 * 12 + 4, {2, 0, 0, 0})},
     };
     for (const Case& c : cases) {
         PictureCheck check = CheckPicture(c.bytes.data(), c.bytes.size());
@@ -153,7 +182,7 @@ TEST(PictureCheck, AHeadIsCheckedAsFarAsItGoes)
         {"BMP whose pixels fit the file", "a.bmp", true, Cut(bmp, 200), bmp.size(), nullptr},
         {"BMP whose pixels pass the file's end", "a.bmp", true, Cut(bmp, 200), bmp.size() - 1,
          "a.bmp: cannot be decoded as a BMP picture: its pixel data runs past"},
-        {"text named as a picture", "a.png", true, text, 100000, "a.png: cannot be decoded as a PNG picture: it is not"},
+        {"text named as a picture", "a.png", true, text, 100000, "a.png: cannot be decoded as a PNG picture: its content is not"},
         {"WAV cut in its fmt chunk at the head's end", "a.wav", false, Cut(Wav(), 30), 100000, nullptr},
         {"MIDI whose track passes the head", "a.mid", false, Cut(Midi(), 16), 100000, nullptr},
         {"text named as a sound", "a.wav", false, text, 100000, "a.wav: not a sound the slideshow plays"},
@@ -164,6 +193,15 @@ TEST(PictureCheck, AHeadIsCheckedAsFarAsItGoes)
         {"too large, and no picture by its name", "huge.txt", true, png, uint64_t(1) << 32,
          "huge.txt: not a picture the slideshow shows"},
         {"a whole file gets the whole check", "a.png", true, Cut(png, 40), 40, "a.png: cannot be decoded as a PNG"},
+        {"an empty picture", "a.png", true, {}, 0, "a.png: is empty"},
+        {"an empty sound", "a.wav", false, {}, 0, "a.wav: is empty"},
+        {"an empty file of no kind shown", "a.xmp", true, {}, 0, "a.xmp: not a picture the slideshow shows"},
+        {"TIFF whose directory lies past the head", "a.tif", true, Cut(Tiff(100, 100, false, true), 64),
+         Tiff(100, 100, false, true).size(), nullptr},
+        {"TIFF whose strip passes the file's end", "a.tif", true, Cut(Tiff(100, 100), 200),
+         Tiff(100, 100).size() - 1, "a.tif: cannot be decoded as a TIFF picture: its pixel data runs past"},
+        {"TIFF too large in pixels", "a.tiff", true, Cut(Tiff(40000, 10, true), 200), 400200,
+         "a.tiff: it is 40000 x 10 pixels"},
     };
     for (const Case& c : cases) {
         Failure failure;
@@ -180,6 +218,86 @@ TEST(PictureCheck, AHeadIsCheckedAsFarAsItGoes)
     }
 }
 
+// Every unusable file falls in the group that says what to do about it.
+TEST(UnusableFiles, EachFileFallsInItsGroup)
+{
+    const Bytes png = Png(4, 4), wav = Wav(), text = {'h', 'e', 'l', 'l', 'o'};
+    const Bytes mp3 = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        bool picture;
+        Bytes bytes;
+        uint64_t fileSize;  // 0: the bytes' own size
+        int reason;         // -1: usable
+    } cases[] = {
+        {"a.png", true, png, 0, -1},
+        {"b.tiff", true, Tiff(4, 4), 0, -1},
+        {"c.wav", false, wav, 0, -1},
+        {"IMG_1.HEIC", true, text, 0, UNUSABLE_HEIC},
+        {"d.webp", true, text, 0, UNUSABLE_WEBP},
+        {"e.CR2", true, text, 0, UNUSABLE_RAW},
+        {"f.avif", true, text, 0, UNUSABLE_OTHER_PICTURE_KIND},
+        {"clip.mp4", true, text, 0, UNUSABLE_VIDEO},
+        {"clip.MOV", false, text, 0, UNUSABLE_VIDEO},
+        {"IMG_1.xmp", true, text, 0, UNUSABLE_PHOTO_SETTINGS},
+        {"song.flac", false, text, 0, UNUSABLE_OTHER_SOUND_KIND},
+        {"song.OGG", false, text, 0, UNUSABLE_OTHER_SOUND_KIND},
+        {"notes.txt", true, text, 0, UNUSABLE_NOT_A_PICTURE},
+        {"a.png", false, png, 0, UNUSABLE_NOT_A_SOUND},
+        {"empty.jpg", true, {}, 0, UNUSABLE_EMPTY},
+        {"empty.wav", false, {}, 0, UNUSABLE_EMPTY},
+        {"song.wav", false, mp3, 0, UNUSABLE_MISNAMED},
+        {"cut.png", true, Cut(png, 30), 0, UNUSABLE_DAMAGED},
+        {"text.wav", false, text, 0, UNUSABLE_DAMAGED},
+        {"wide.jpg", true, Jpeg(17000, 4000), 0, UNUSABLE_TOO_LARGE},
+        {"huge.png", true, png, uint64_t(1) << 31, UNUSABLE_TOO_LARGE},
+    };
+    for (const Case& c : cases) {
+        UnusableFile unusable;
+        bool usable = ClassifySlideshowFileHead(c.name, c.picture, c.bytes.data(), c.bytes.size(),
+                                                c.fileSize != 0 ? c.fileSize : c.bytes.size(), &unusable);
+        EXPECT_EQ(usable, c.reason < 0) << c.name << ": " << unusable.message;
+        if (c.reason < 0)
+            continue;
+        EXPECT_EQ(unusable.reason, c.reason) << c.name << ": " << unusable.message;
+        EXPECT_EQ(unusable.name, c.name);
+        EXPECT_EQ(unusable.message.rfind(std::string(c.name) + ": ", 0), 0u) << unusable.message;
+    }
+    UnusableFile misnamed;
+    ClassifySlideshowFileHead("song.wav", false, mp3.data(), mp3.size(), mp3.size(), &misnamed);
+    EXPECT_NE(misnamed.message.find("rename it to .mp3"), std::string::npos) << misnamed.message;
+}
+
+// One group for each reason, in a fixed order, its caption counting its
+// files in plain words; each group names at most the files asked for.
+TEST(UnusableFiles, GroupsAreCaptionedAndBounded)
+{
+    std::vector<UnusableFile> files;
+    for (int i = 0; i < 1236; ++i)
+        files.push_back({"IMG_" + std::to_string(i) + ".HEIC", UNUSABLE_HEIC, "IMG: not a picture"});
+    files.push_back({"cut.png", UNUSABLE_DAMAGED, "cut.png: cannot be decoded as a PNG picture: it ends inside"});
+    files.push_back({"2019", SKIPPED_SUB_FOLDER, ""});
+    files.push_back({"clip.mp4", UNUSABLE_VIDEO, "clip.mp4: not a picture"});
+    std::vector<UnusableGroup> groups = GroupUnusable(files, 3);
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(groups[0].caption, "1,236 HEIC photos: Windows shows HEIC only with an extra codec; save them as JPEG");
+    EXPECT_EQ(groups[0].files, (std::vector<std::string>{"IMG_0.HEIC", "IMG_1.HEIC", "IMG_2.HEIC"}));
+    EXPECT_EQ(groups[0].more, 1233u);
+    EXPECT_EQ(MoreLine(groups[0].more), "and 1,233 more");
+    EXPECT_EQ(groups[1].caption, "1 video: the slideshow shows pictures and plays sounds, not videos; leave it out");
+    // A damaged file's line says what is wrong with it.
+    EXPECT_EQ(groups[2].reason, UNUSABLE_DAMAGED);
+    EXPECT_EQ(groups[2].files, (std::vector<std::string>{files[1236].message}));
+    EXPECT_EQ(groups[3].caption, "1 sub-folder was not opened: add it on its own to include its files");
+    EXPECT_EQ(groups[3].more, 0u);
+    EXPECT_TRUE(RefusesBuild(UNUSABLE_UNREADABLE));
+    EXPECT_FALSE(RefusesBuild(SKIPPED_SUB_FOLDER));
+    EXPECT_FALSE(RefusesBuild(SKIPPED_HIDDEN));
+    EXPECT_FALSE(RefusesBuild(SKIPPED_REPEATED));
+    EXPECT_EQ(UnusableCaption(SKIPPED_HIDDEN, 2),
+              "2 hidden or system files were skipped (Thumbs.db, desktop.ini, names that start with \".\")");
+}
+
 TEST(PictureCheck, FormatByExtension)
 {
     struct Case {
@@ -187,7 +305,7 @@ TEST(PictureCheck, FormatByExtension)
         PictureFormat format;
     } cases[] = {
         {"a.png", PICTURE_PNG}, {"b.JPG", PICTURE_JPEG}, {"c.jpeg", PICTURE_JPEG}, {"d.Gif", PICTURE_GIF},
-        {"e.bmp", PICTURE_BMP}, {"f.dib", PICTURE_BMP}, {"g.tiff", PICTURE_UNKNOWN}, {"h", PICTURE_UNKNOWN},
+        {"e.bmp", PICTURE_BMP}, {"f.dib", PICTURE_BMP}, {"g.tiff", PICTURE_TIFF}, {"g.TIF", PICTURE_TIFF}, {"h", PICTURE_UNKNOWN},
         {"dir.png/i", PICTURE_UNKNOWN},
     };
     for (const Case& c : cases)
@@ -216,6 +334,7 @@ struct SlideFolder {
         WriteFile(dir + "/pictures/b.jpg", Jpeg(640, 480));
         WriteFile(dir + "/pictures/a.png", Png(400, 200));
         WriteFile(dir + "/pictures/c.GIF", Gif(64, 48));
+        WriteFile(dir + "/pictures/d.tiff", Tiff(32, 24, true, true));
         WriteFile(dir + "/pictures/.thumbs", Bytes(10, 1));
         WriteFile(dir + "/sounds/tune.wav", Wav());
         WriteFile(dir + "/sounds/intro.mid", Midi());
@@ -291,10 +410,10 @@ TEST(SlideshowBuild, Refusals)
         {"no saver beside the stub", [&] { BuildOptions o = f.Options({"/pictures"}); o.stubPath = f.dir + "/stub.exe";
                                            return o; }(), EXIT_DAMAGED, "not beside the stub"},
     };
-    std::vector<std::string> notes;
+    SlideshowLeftOut leftOut;
     for (Case& c : cases) {
         Failure failure;
-        ASSERT_FALSE(PrepareSlideshow(&c.options, &notes, &failure)) << c.what;
+        ASSERT_FALSE(PrepareSlideshow(&c.options, &leftOut, &failure)) << c.what;
         EXPECT_EQ(ExitStatusOf(failure.kind), c.status) << c.what << ": " << failure.message;
         EXPECT_NE(failure.message.find(c.said), std::string::npos) << c.what << ": " << failure.message;
     }
@@ -302,8 +421,7 @@ TEST(SlideshowBuild, Refusals)
     BuildOptions fits = f.Options({"/many"});
     fits.mediaNumberBase = 9988;
     Failure failure;
-    notes.clear();
-    EXPECT_TRUE(PrepareSlideshow(&fits, &notes, &failure)) << failure.message;
+    EXPECT_TRUE(PrepareSlideshow(&fits, &leftOut, &failure)) << failure.message;
 }
 
 TEST(SlideshowBuild, PackagesSaverPlaylistPicturesAndSounds)
@@ -314,8 +432,8 @@ TEST(SlideshowBuild, PackagesSaverPlaylistPicturesAndSounds)
     options.slideshow.seconds = 9;
     options.slideshow.fade = false;
     Failure failure;
-    std::vector<std::string> notes;
-    ASSERT_TRUE(PrepareSlideshow(&options, &notes, &failure)) << failure.message;
+    SlideshowLeftOut leftOut;
+    ASSERT_TRUE(PrepareSlideshow(&options, &leftOut, &failure)) << failure.message;
     std::vector<BuiltRecord> built;
     ASSERT_TRUE(BuildInstaller(options, &built, &failure)) << failure.message;
     BuiltPackage package;
@@ -328,7 +446,7 @@ TEST(SlideshowBuild, PackagesSaverPlaylistPicturesAndSounds)
     } expected[] = {
         {"Slides.scr", ' ', true}, {"Slides.dat", ' ', true}, {"UNINSTAL.EXE", ' ', true},
         {"FILE0007.PNG", 'P', false}, {"FILE0008.JPG", 'P', false}, {"FILE0009.GIF", 'P', false},
-        {"JUK_0010.MID", '_', true}, {"JUK_0011.WAV", '_', true},
+        {"FILE0010.TIF", 'P', false}, {"JUK_0011.MID", '_', true}, {"JUK_0012.WAV", '_', true},
     };
     ASSERT_EQ(view.records.size(), sizeof expected / sizeof expected[0]);
     for (uint32_t i = 0; i < view.records.size(); ++i) {
@@ -341,8 +459,8 @@ TEST(SlideshowBuild, PackagesSaverPlaylistPicturesAndSounds)
     EXPECT_EQ(built[0].source, f.dir + "/win/" SLIDESHOW_SAVER_FILE_NAME);
     EXPECT_EQ(built[2].source, f.dir + "/win/" STUB_UNINSTALLER_FILE_NAME);
     const char* data = "[slideshow]\r\nseconds=9\r\nfade=no\r\nsound=yes\r\nrandom=no\r\n"
-                       "[pictures]\r\nFILE0007.PNG\r\nFILE0008.JPG\r\nFILE0009.GIF\r\n"
-                       "[sounds]\r\nJUK_0010.MID\r\nJUK_0011.WAV\r\n";
+                       "[pictures]\r\nFILE0007.PNG\r\nFILE0008.JPG\r\nFILE0009.GIF\r\nFILE0010.TIF\r\n"
+                       "[sounds]\r\nJUK_0011.MID\r\nJUK_0012.WAV\r\n";
     EXPECT_EQ(options.generatedData, data);
 
     std::vector<std::string> names;
@@ -351,9 +469,9 @@ TEST(SlideshowBuild, PackagesSaverPlaylistPicturesAndSounds)
     names.pop_back();  // a sound the package lost
     std::vector<std::string> listing = PlaylistListing(data, "Slides.dat", names);
     std::vector<std::string> wanted = {
-        "playlist:       3 pictures, 2 sounds; 9 seconds a picture, fade no, sound yes, random no",
-        "  picture  FILE0007.PNG", "  picture  FILE0008.JPG", "  picture  FILE0009.GIF",
-        "  sound    JUK_0010.MID", "  sound    JUK_0011.WAV  (not in the package)"};
+        "playlist:       4 pictures, 2 sounds; 9 seconds a picture, fade no, sound yes, random no",
+        "  picture  FILE0007.PNG", "  picture  FILE0008.JPG", "  picture  FILE0009.GIF", "  picture  FILE0010.TIF",
+        "  sound    JUK_0011.MID", "  sound    JUK_0012.WAV  (not in the package)"};
     EXPECT_EQ(listing, wanted);
     EXPECT_TRUE(PlaylistListing("stars=120\r\n", "Aurora.dat", names).empty());
 }
@@ -364,23 +482,30 @@ TEST(SlideshowBuild, FoldersAsExplorerShowsThem)
     WriteFile(f.dir + "/pictures/long.jpeg", Jpeg(8, 8));
     // A folder, then a file in it again, then the picture at the largest size shown.
     BuildOptions options = f.Options({"/explorer", "/explorer/apple.png", "/pictures/long.jpeg", "/huge/fits.jpg"});
-    std::vector<std::string> notes;
+    SlideshowLeftOut leftOut;
     Failure failure;
-    ASSERT_TRUE(PrepareSlideshow(&options, &notes, &failure)) << failure.message;
+    ASSERT_TRUE(PrepareSlideshow(&options, &leftOut, &failure)) << failure.message;
     std::vector<std::string> sources;
     for (const MediaInput& m : options.media)
         sources.push_back(m.path.substr(f.dir.size()));
+    // The file given again is packed once.
     std::vector<std::string> order = {"/explorer/apple.png", "/explorer/Été.png", "/explorer/Photo 1.png",
-                                      "/explorer/photo 2.png", "/explorer/Photo 10.png", "/explorer/apple.png",
-                                      "/pictures/long.jpeg", "/huge/fits.jpg"};
+                                      "/explorer/photo 2.png", "/explorer/Photo 10.png", "/pictures/long.jpeg",
+                                      "/huge/fits.jpg"};
     EXPECT_EQ(sources, order);
-    std::vector<std::string> said = {
-        f.dir + "/explorer: skipped 4 files that Explorer does not show (Thumbs.db, desktop.ini, names that start "
-                "with \".\", hidden or system files) and 1 sub-folder (sub-folders are not searched: give each "
-                "with --pictures)",
-        "warning: " + f.dir + "/explorer/apple.png is the same file as " + f.dir +
-            "/explorer/apple.png; it is packed twice"};
-    EXPECT_EQ(notes, said);
+    std::vector<std::string> said;
+    for (const UnusableFile& file : leftOut.files)
+        said.push_back(std::to_string(file.reason) + " " + file.name.substr(f.dir.size()) + " " + file.message);
+    std::vector<std::string> skipped = {
+        std::to_string(SKIPPED_SUB_FOLDER) + " /explorer/sub ",
+        std::to_string(SKIPPED_HIDDEN) + " /explorer/.DS_Store ",
+        std::to_string(SKIPPED_HIDDEN) + " /explorer/desktop.ini ",
+        std::to_string(SKIPPED_HIDDEN) + " /explorer/ehthumbs.db ",
+        std::to_string(SKIPPED_HIDDEN) + " /explorer/Thumbs.db ",
+        std::to_string(SKIPPED_REPEATED) + " /explorer/apple.png warning: " + f.dir +
+            "/explorer/apple.png is the same file as " + f.dir + "/explorer/apple.png; it is packed once"};
+    EXPECT_EQ(said, skipped);
+    EXPECT_FALSE(leftOut.refused);
     // Every media file keeps an 8.3 name: .jpeg installs as .JPG.
     EXPECT_NE(options.generatedData.find("FILE0007.JPG\r\n"), std::string::npos) << options.generatedData;
 }
@@ -401,9 +526,9 @@ TEST(SlideshowBuild, ListShowsEachPicturesOrientation)
     for (bool store : {false, true}) {
         BuildOptions options = f.Options({"/pictures"});
         options.storeRaw = store;
-        std::vector<std::string> notes;
+        SlideshowLeftOut leftOut;
         Failure failure;
-        ASSERT_TRUE(PrepareSlideshow(&options, &notes, &failure)) << failure.message;
+        ASSERT_TRUE(PrepareSlideshow(&options, &leftOut, &failure)) << failure.message;
         std::vector<BuiltRecord> built;
         ASSERT_TRUE(BuildInstaller(options, &built, &failure)) << failure.message;
         BuiltPackage package;
@@ -413,10 +538,10 @@ TEST(SlideshowBuild, ListShowsEachPicturesOrientation)
         for (uint32_t i = 0; i < view.records.size(); ++i)
             orientations.push_back(PictureRecordOrientation(view, i));
         // The saver, data file and uninstaller are no pictures; then
-        // a.png, b.jpg, c.GIF, turned.jpg, x-profiled.jpg.
-        EXPECT_EQ(orientations, (std::vector<int>{0, 0, 0, 1, 1, 1, 6, 8})) << (store ? "stored" : "compressed");
-        EXPECT_EQ(view.records[6].unpackedSize != 0, !store);
+        // a.png, b.jpg, c.GIF, d.tiff, turned.jpg, x-profiled.jpg.
+        EXPECT_EQ(orientations, (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 6, 8})) << (store ? "stored" : "compressed");
         EXPECT_EQ(view.records[7].unpackedSize != 0, !store);
+        EXPECT_EQ(view.records[8].unpackedSize != 0, !store);
     }
 }
 

@@ -298,6 +298,39 @@ def data_folder_made_before_the_install(ctx):
 
 
 @test
+def data_folder_of_another_owner_is_moved_aside(ctx):
+    """Another account made a level of the data folder chain first (a
+    folder of another Unix user, which Wine shows as owned by someone
+    else): that level is never used. It is moved aside whole, under a new
+    name beside it and with all it holds, and the installation goes on in
+    a level of its own."""
+    setup = ctx.packages.installer("otherowner")
+    nobody = 65534
+    for level in ("data folder", "Quillot LLC"):
+        prefix = ctx.prefix("otherowner")
+        places = Places(ctx.host, prefix)
+        os.makedirs(places.folder)
+        with open(places.uninstaller, "wb") as f:
+            f.write(b"an uninstaller of the user's")
+        taken = places.folder if level == "data folder" else places.quillot
+        # The first counted name is taken already: the next one is used.
+        os.makedirs(taken + ".untrusted-1")
+        for folder, _, files in os.walk(taken):
+            for name in [folder] + [os.path.join(folder, n) for n in files]:
+                os.chown(name, nobody, -1)
+        ctx.expect(ctx.host.run(prefix, setup, ["/S"]) == 0, "exits with 0 (%s)" % level)
+        aside = taken + ".untrusted-2"
+        mine = os.path.join(aside, os.path.relpath(places.uninstaller, taken))
+        ctx.expect(read(mine) == b"an uninstaller of the user's" and os.stat(aside).st_uid == nobody,
+                   "the user's %s is moved aside whole to %s" % (level, os.path.basename(aside)))
+        ctx.expect(os.listdir(taken + ".untrusted-1") == [], "the name taken before is left alone (%s)" % level)
+        ctx.expect(os.stat(taken).st_uid == os.getuid() and sha(places.uninstaller) == sha(ctx.packages.uninstaller)
+                   and read(places.data) == read(ctx.packages.data),
+                   "the files are installed in a new %s" % level)
+        ctx.expect(len(places.log_lines() or []) == 3, "the new log lists the three files (%s)" % level)
+
+
+@test
 def missing_media_report(ctx):
     """A type the machine cannot play is reported, even in silent mode, and
     the screen saver is then not activated."""
@@ -330,10 +363,13 @@ def interactive_installation(ctx):
     finder = watch_installing_dialog(ctx, prefix, "find")
     answer(ctx, run, CAPTION, ["Return"], shot="confirmation")
     answer(ctx, run, "License Agreement", ["Return"], shot="dialog-106-licence")
-    shown, said = installing_dialog_seen(ctx, finder)
-    if shown:
+    said = finder.stdout.readline().decode(errors="replace")
+    if ctx.expect(said.startswith("ok-button-visible="), "the Installing dialog is shown: %r" % said):
         host.screenshot("dialog-103-installing")
         ctx.expect("ok-button-visible=0" in said, "its OK button is never seen: %r" % said)
+    # The Installing dialog bears the same caption as the box that follows
+    # it: only once it has closed is a window of that caption the box.
+    installing_dialog_closed(ctx, finder)
     answer(ctx, run, CAPTION, ["Return"], shot="installation-complete")
     answer(ctx, run, "Vistamere Ordering Info", ["Return"], shot="dialog-104-ordering-info")
     saver = host.wait_for("Aurora", run=None)
@@ -418,7 +454,8 @@ def disk_full(ctx):
 # --- Part 4.2: abort and failures --------------------------------------------
 
 def watch_installing_dialog(ctx, prefix, action, *more):
-    """Starts the helper that finds the "Installing" dialog ("find") or
+    """Starts the helper that finds the "Installing" dialog and waits for it
+    to close ("find"; it prints a line once the dialog is found) or
     clicks its Cancel button ("cancel", once the file named next exists).
     Started together with the installer: Wine takes seconds to start a
     program, and the helper waits for the dialog on its own. Its answer
@@ -430,6 +467,11 @@ def watch_installing_dialog(ctx, prefix, action, *more):
 def installing_dialog_seen(ctx, helper):
     said = helper.communicate(timeout=HANG)[0].decode(errors="replace")
     return ctx.expect(helper.returncode == 0, "the Installing dialog is shown: %r" % said), said
+
+
+def installing_dialog_closed(ctx, finder):
+    said = finder.communicate(timeout=HANG)[0].decode(errors="replace")
+    return ctx.expect(finder.returncode == 0, "the Installing dialog closes: %r" % said)
 
 
 def cancel_during_install(ctx, prefix, setup, shot=None):
@@ -886,6 +928,64 @@ def slideshow_fallbacks(ctx):
         end_show(ctx, run, window, what)
 
 
+def rgba_png(width, height, pixel):
+    """A PNG of 8-bit RGBA pixels: pixel(x, y) gives (red, green, blue, alpha)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def transparent_magenta(x, y):
+    """400 x 200: the left half opaque lime; on the right, bright magenta
+    held by pixels that are wholly transparent (top) or half (bottom)."""
+    if x < 200:
+        return (0, 255, 0, 255)
+    return (255, 0, 255, 0 if y < 100 else 128)
+
+
+# transparent_magenta on the screen: 1024 x 512 from row 128.
+TRANSPARENT_ON_SCREEN = [(256, 256, LIME), (256, 512, LIME), (768, 256, BLACK), (768, 512, (128, 0, 128)),
+                         (512, 40, BLACK), (512, 720, BLACK)]
+
+
+@test
+def slideshow_shows_transparency_on_black_and_tiff(ctx):
+    """A PNG whose transparent pixels hold bright magenta shows black where
+    they are wholly transparent and magenta at half strength over black
+    where they are half, never the bright magenta; a TIFF (as an image
+    editor saves it, LZW) is packed and shown like the other pictures."""
+    host = ctx.host
+    png = ctx.packages.file("transparent.png", rgba_png(400, 200, transparent_magenta))
+    tiff = os.path.join(ctx.packages.folder, "wide.tiff")
+    subprocess.run(["convert", "-size", "400x200", "xc:black", "-fill", "red", "-draw", "rectangle 0,0 199,99",
+                    "-fill", "lime", "-draw", "rectangle 200,0 399,99", "-fill", "blue",
+                    "-draw", "rectangle 0,100 199,199", "-fill", "yellow", "-draw", "rectangle 200,100 399,199",
+                    "-type", "TrueColor", "-depth", "8", "-compress", "lzw", tiff], check=True)
+    prefix = install_slideshow(ctx, "seethrough", [png, tiff], seconds=4)
+    folder = host.windows_path(prefix, "ProgramData", "Quillot LLC", "Vistamere", "Slides")
+    ctx.expect("FILE0002.TIF" in os.listdir(folder), "the TIFF installs as FILE0002.TIF: %r" % os.listdir(folder))
+    run, window = start_show(ctx, prefix)
+    if window is not None:
+        # The look that shows the PNG is the one searched for magenta.
+        deadline = time.monotonic() + WINDOW_HANG
+        screen = Screen(host)
+        while not screen.shows(TRANSPARENT_ON_SCREEN) and time.monotonic() < deadline:
+            time.sleep(0.25)
+            screen = Screen(host)
+        host.screenshot("slideshow-transparent-png")
+        ctx.expect(screen.shows(TRANSPARENT_ON_SCREEN),
+                   "the transparent PNG shows on black, its half-transparent part at half strength")
+        bright = sum(1 for i in range(0, len(screen.pixels) - 2, 3)
+                     if screen.pixels[i] > 200 and screen.pixels[i + 1] < 60 and screen.pixels[i + 2] > 200)
+        ctx.expect(bright == 0, "no bright magenta shows (%d pixels)" % bright)
+        shown = wait_for_screen(ctx, WIDE_ON_SCREEN) is not None
+        host.screenshot("slideshow-tiff")
+        ctx.expect(shown, "the TIFF shows, scaled and centred")
+    end_show(ctx, run, window, "transparency and TIFF")
+
+
 def wait_for_line(ctx, timeout=WINDOW_HANG):
     """The light rows of the screen once they are one line's across the
     middle (the saver's message on black), or the last rows seen when the
@@ -952,37 +1052,6 @@ def planted_dlls_never_run(ctx):
 # Runs last: after it, the interactive installation of a later test was
 # seen to wait forever for its boxes in the emulated machine (what it
 # leaves behind is not yet known), while each passes on its own.
-@test
-def data_folder_of_another_owner_is_moved_aside(ctx):
-    """Another account made a level of the data folder chain first (a
-    folder of another Unix user, which Wine shows as owned by someone
-    else): that level is never used. It is moved aside whole, under a new
-    name beside it and with all it holds, and the installation goes on in
-    a level of its own."""
-    setup = ctx.packages.installer("otherowner")
-    nobody = 65534
-    for level in ("data folder", "Quillot LLC"):
-        prefix = ctx.prefix("otherowner")
-        places = Places(ctx.host, prefix)
-        os.makedirs(places.folder)
-        with open(places.uninstaller, "wb") as f:
-            f.write(b"an uninstaller of the user's")
-        taken = places.folder if level == "data folder" else places.quillot
-        # The first counted name is taken already: the next one is used.
-        os.makedirs(taken + ".untrusted-1")
-        for folder, _, files in os.walk(taken):
-            for name in [folder] + [os.path.join(folder, n) for n in files]:
-                os.chown(name, nobody, -1)
-        ctx.expect(ctx.host.run(prefix, setup, ["/S"]) == 0, "exits with 0 (%s)" % level)
-        aside = taken + ".untrusted-2"
-        mine = os.path.join(aside, os.path.relpath(places.uninstaller, taken))
-        ctx.expect(read(mine) == b"an uninstaller of the user's" and os.stat(aside).st_uid == nobody,
-                   "the user's %s is moved aside whole to %s" % (level, os.path.basename(aside)))
-        ctx.expect(os.listdir(taken + ".untrusted-1") == [], "the name taken before is left alone (%s)" % level)
-        ctx.expect(os.stat(taken).st_uid == os.getuid() and sha(places.uninstaller) == sha(ctx.packages.uninstaller)
-                   and read(places.data) == read(ctx.packages.data),
-                   "the files are installed in a new %s" % level)
-        ctx.expect(len(places.log_lines() or []) == 3, "the new log lists the three files (%s)" % level)
 
 
 def main():
@@ -1044,6 +1113,9 @@ def main():
             times.append((time.monotonic() - started, function.__name__))
             print("%-50s %s  %.0f s" % (function.__name__, "ok" if len(checks.failures) == failures else "FAILED",
                                         times[-1][0]), flush=True)
+            # Said at once, not only at the end: a long run is watched.
+            for failure in checks.failures[failures:]:
+                print("    " + failure, flush=True)
     finally:
         host.close()
         display.close()

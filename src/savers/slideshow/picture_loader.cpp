@@ -115,8 +115,11 @@ Picture LoadPicture(const char* path, const Box* screens, size_t screenCount)
         hr = E_OUTOFMEMORY;
     if (SUCCEEDED(hr))
         hr = g_factory->CreateFormatConverter(&converter);
+    // Premultiplied by its alpha, each pixel is already drawn over black:
+    // whatever colour a transparent pixel holds becomes black, and the
+    // scaler below blends no hidden colour into the visible edges.
     if (SUCCEEDED(hr))
-        hr = converter->Initialize(frame, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
+        hr = converter->Initialize(frame, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                    WICBitmapPaletteTypeCustom);
     // Decoded at the size it is shown: the upright size fitted to the
     // largest screen, then turned back to the stored picture's sides.

@@ -1,4 +1,4 @@
-// Reads a picture file (BMP, JPEG, PNG, GIF: whatever the Windows Imaging
+// Reads a picture file (BMP, JPEG, PNG, GIF, TIFF: whatever the Windows Imaging
 // Component decodes) into a 32-bit top-down bitmap, upright and no larger
 // than it is shown.
 #pragma once
@@ -22,7 +22,7 @@ void StopPictureLoading();
 // The first frame of the file, turned and mirrored as its Exif orientation
 // says, decoded at the largest size it is fitted to on the screens (never
 // larger than its own), top-down, 32 bits a pixel (blue, green, red,
-// unused). No pixels when the file is missing, cannot be decoded, or is
+// unused), transparent parts drawn over black. No pixels when the file is missing, cannot be decoded, or is
 // larger than MAX_PICTURE_SIDE / MAX_PICTURE_PIXELS.
 Picture LoadPicture(const char* path, const Box* screens, size_t screenCount);
 

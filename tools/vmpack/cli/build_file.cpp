@@ -131,7 +131,7 @@ bool OnSlideshowValue(Loading* l, const std::string& key, const std::string& val
 {
     BuildOptions& o = *l->options;
     bool* flag = key == "fade" ? &o.slideshow.fade : key == "sound" ? &o.slideshow.sound
-               : key == "random" ? &o.slideshow.randomOrder : nullptr;
+               : key == "random" ? &o.slideshow.randomOrder : key == "skip_unusable" ? &o.skipUnusable : nullptr;
     bool repeatable = key == "pictures" || key == "sounds";
     if (!repeatable && RefuseRepeat(l, "\"" + key + "\" in [slideshow]", "[slideshow] " + key))
         return false;
@@ -146,7 +146,8 @@ bool OnSlideshowValue(Loading* l, const std::string& key, const std::string& val
         if (!ParseBoolean(value, flag))
             return Refuse(l, key + " must be true/false, yes/no, on/off or 1/0, not \"" + value + "\"");
     } else {
-        return Refuse(l, "unknown key \"" + key + "\" in [slideshow] (pictures, sounds, seconds, fade, sound, random)");
+        return Refuse(l, "unknown key \"" + key +
+                              "\" in [slideshow] (pictures, sounds, seconds, fade, sound, random, skip_unusable)");
     }
     return true;
 }

@@ -41,6 +41,7 @@ struct BuildOptions {
     std::vector<std::string> picturePaths;  // folders or files, in order
     std::vector<std::string> soundPaths;
     SlideshowSettings slideshow;
+    bool skipUnusable = false;  // build without the pictures and sounds that cannot be used
     std::string generatedData;  // the data file's bytes, when vmpack wrote it
 };
 

@@ -13,11 +13,14 @@ const char kSlideshowHelp[] =
     "the uninstaller (UNINSTAL.exe beside the stub unless --uninstaller is given), every picture\n"
     "as FILE<number>.<EXT> and every sound as JUK_<number>.<EXT>, pictures first, each folder's\n"
     "files in Explorer's order (case ignored, numbers by value). Files Explorer does not show\n"
-    "(Thumbs.db, desktop.ini, names that start with \".\", hidden or system files) and sub-folders\n"
-    "are skipped, and one line says how many. Pictures must be BMP, JPEG, PNG or GIF files whose\n"
+    "(Thumbs.db, desktop.ini, names that start with \".\", hidden or system files), sub-folders and\n"
+    "a file given twice are skipped. Pictures must be BMP, JPEG, PNG, GIF or TIFF files whose\n"
     "structure vmpack can read, at most 32768 pixels a side and 64 megapixels; sounds must be WAV,\n"
-    "MP3, MIDI, WMA or AIFF files, checked the same way. Every name stays 8.3 (.jpeg installs as\n"
-    ".JPG); media numbers end at 9999.\n"
+    "MP3, MIDI, WMA or AIFF files, checked the same way. Every file that cannot be used is listed in\n"
+    "one report, grouped by what to do about it (e.g. \"3 HEIC photos: ... save them as JPEG\"), and\n"
+    "nothing is built (status 1, or 2 when one could not be read); --skip-unusable (INI:\n"
+    "skip_unusable = yes) builds without them and lists what was left out. Every name stays 8.3\n"
+    "(.jpeg installs as .JPG, .tiff as .TIF); media numbers end at 9999.\n"
     "  --seconds 1..3600  each picture's time (default 5)    --fade BOOLEAN   fade, or cut (default yes)\n"
     "  --sound BOOLEAN    play the sounds (default yes)      --random BOOLEAN random order (default no)\n"
     "The settings are the package's defaults; each user may change them with the saver's /c.";
@@ -47,6 +50,7 @@ const char kIniHelp[] =
     "  pictures = PATH            a folder (or file) of pictures; repeatable\n"
     "  sounds = PATH              a folder (or file) of sounds; repeatable\n"
     "  seconds = 1..3600          fade = BOOLEAN          sound = BOOLEAN          random = BOOLEAN\n"
+    "  skip_unusable = BOOLEAN    build without the files that cannot be used (default no)\n"
     "BOOLEAN is true/false, yes/no, on/off or 1/0, in any case. A key given twice in one section,\n"
     "or a second [package] or [slideshow] section, is refused, naming its line.";
 

@@ -11,6 +11,7 @@
 #include "companion_files.h"
 #include "console.h"
 #include "help_text.h"
+#include "left_out_report.h"
 #include "program_arguments.h"
 #include "slideshow_input.h"
 
@@ -117,6 +118,9 @@ int RunCommandLine(int argc, char** argv)
                              ->type_name("BOOLEAN");
     CLI::Option* random = build->add_option("--random", randomText, "Slideshow: random order (default no)")
                               ->type_name("BOOLEAN");
+    bool skipUnusable = false;
+    CLI::Option* skip = build->add_flag("--skip-unusable", skipUnusable,
+                                        "Slideshow: build without the files that cannot be used, and list them");
 
     std::string installer, folder = ".";
     std::vector<std::string> patterns;
@@ -210,13 +214,19 @@ int RunCommandLine(int argc, char** argv)
             if (s.option->count() > 0 && !ParseBoolean(*s.text, s.target))
                 return Report({FAULT_REQUEST, "build: " + s.option->get_name() + " \"" + *s.text +
                                                   "\" must be true/false, yes/no, on/off or 1/0"});
+        if (skip->count() > 0)
+            options.skipUnusable = skipUnusable;
         if (IsSlideshowBuild(options)) {
-            std::vector<std::string> notes;
-            bool prepared = PrepareSlideshow(&options, &notes, &failure);
-            for (const std::string& note : notes)
-                std::fprintf(stderr, "vmpack: %s\n", note.c_str());
+            SlideshowLeftOut leftOut;
+            bool prepared = PrepareSlideshow(&options, &leftOut, &failure);
+            // Every file that cannot be used, and what was skipped, in one
+            // report; a refusal for them ends it in one line.
+            for (const std::string& line : LeftOutReport(leftOut.files, leftOut.refused))
+                std::fprintf(stderr, "%s\n", line.c_str());
             if (!prepared)
-                return Report(failure);
+                return Report(leftOut.refused && CountRefusing(leftOut.files) > 1
+                                  ? Failure{failure.kind, RefusalAfterReport(leftOut.files)}
+                                  : failure);
         } else if (!options.soundPaths.empty()) {
             return Report({FAULT_REQUEST, "build: --sounds makes sense only with --pictures (a slideshow); other "
                                           "media files are given with --media"});

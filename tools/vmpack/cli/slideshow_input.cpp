@@ -27,31 +27,9 @@ std::filesystem::path FileSystemPath(const std::string& path)
     return std::filesystem::u8path(path);
 }
 
-std::string Count(uint32_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// What a folder's listing left out, in one line.
-std::string SkippedNote(const std::string& path, const FolderListing& listing, const char* option)
-{
-    std::string said = path + ": skipped ";
-    if (listing.hiddenFiles != 0)
-        said += Count(listing.hiddenFiles, "file", "files") +
-                " that Explorer does not show (Thumbs.db, desktop.ini, names that start with \".\", hidden or "
-                "system files)";
-    if (listing.subFolders != 0)
-        said += std::string(listing.hiddenFiles != 0 ? " and " : "") +
-                Count(listing.subFolders, "sub-folder", "sub-folders") +
-                " (sub-folders are not searched: give each with " + option + ")";
-    return said;
-}
-
 // Each argument's files, read for their check (a file that cannot be read
-// carries why, reported in turn); a note for each folder where something
-// was skipped.
-std::vector<SlideshowSource> GatherSources(const std::vector<std::string>& paths, bool pictures,
-                                           std::vector<std::string>* notes)
+// carries why, reported in turn), with what its listing skipped.
+std::vector<SlideshowSource> GatherSources(const std::vector<std::string>& paths)
 {
     std::vector<SlideshowSource> sources;
     for (const std::string& path : paths) {
@@ -61,8 +39,10 @@ std::vector<SlideshowSource> GatherSources(const std::vector<std::string>& paths
         Failure failure;
         if (!ListSlideshowFiles(path, &listing, &failure))
             source.unlisted = failure.message;
-        if (listing.hiddenFiles != 0 || listing.subFolders != 0)
-            notes->push_back(SkippedNote(path, listing, pictures ? "--pictures" : "--sounds"));
+        for (const std::string& folder : listing.subFolders)
+            source.skipped.push_back({folder, SKIPPED_SUB_FOLDER, "", false});
+        for (const std::string& file : listing.hiddenFiles)
+            source.skipped.push_back({file, SKIPPED_HIDDEN, "", false});
         for (const std::string& file : listing.files)
             source.files.push_back(GatherFile(file));
         sources.push_back(std::move(source));
@@ -71,25 +51,33 @@ std::vector<SlideshowSource> GatherSources(const std::vector<std::string>& paths
 }
 
 // A file given twice (by two arguments, or a folder and a file in it) is
-// packed twice, which the author rarely means: one line says so.
-void NoteRepeats(const std::vector<SlideshowSource>& sources, std::vector<std::string>* notes)
+// packed once: the later one is left out, and said so.
+void SkipRepeats(std::vector<SlideshowSource>* sources)
 {
     std::vector<FileIdentity> seen;
-    std::vector<const std::string*> seenPaths;
-    for (const SlideshowSource& source : sources)
-        for (const NamedInput& file : source.files) {
+    std::vector<std::string> seenPaths;
+    for (SlideshowSource& source : *sources) {
+        std::vector<NamedInput> kept;
+        for (NamedInput& file : source.files) {
             FileIdentity identity;
-            if (!FileIdentityOf(file.name, &identity))
-                continue;
-            for (size_t j = 0; j < seen.size(); ++j)
-                if (seen[j].device == identity.device && seen[j].file == identity.file) {
-                    notes->push_back("warning: " + file.name + " is the same file as " + *seenPaths[j] +
-                                     "; it is packed twice");
-                    break;
+            if (FileIdentityOf(file.name, &identity)) {
+                size_t j = 0;
+                while (j < seen.size() && !(seen[j].device == identity.device && seen[j].file == identity.file))
+                    ++j;
+                if (j < seen.size()) {
+                    source.skipped.push_back({file.name, SKIPPED_REPEATED,
+                                              "warning: " + file.name + " is the same file as " + seenPaths[j] +
+                                                  "; it is packed once",
+                                              false});
+                    continue;
                 }
-            seen.push_back(identity);
-            seenPaths.push_back(&file.name);
+                seen.push_back(identity);
+                seenPaths.push_back(file.name);
+            }
+            kept.push_back(std::move(file));
         }
+        source.files = std::move(kept);
+    }
 }
 
 }  // namespace
@@ -117,9 +105,9 @@ bool ListSlideshowFiles(const std::string& path, FolderListing* listing, Failure
         std::error_code ignored;
         if (entry->is_directory(ignored)) {
             if (name[0] != '.')
-                ++listing->subFolders;
+                listing->subFolders.push_back(JoinPath(path, name));
         } else if (IsNameExplorerHides(name) || IsHiddenOrSystemFile(JoinPath(path, name))) {
-            ++listing->hiddenFiles;
+            listing->hiddenFiles.push_back(JoinPath(path, name));
         } else if (entry->is_regular_file(ignored)) {
             names.push_back(name);
         }
@@ -129,10 +117,12 @@ bool ListSlideshowFiles(const std::string& path, FolderListing* listing, Failure
     SortNaturally(&names);
     for (const std::string& name : names)
         listing->files.push_back(JoinPath(path, name));
+    SortNaturally(&listing->subFolders);
+    SortNaturally(&listing->hiddenFiles);
     return true;
 }
 
-bool PrepareSlideshow(BuildOptions* options, std::vector<std::string>* notes, Failure* failure)
+bool PrepareSlideshow(BuildOptions* options, SlideshowLeftOut* leftOut, Failure* failure)
 {
     const char* clash = !options->screenSaverPath.empty() ? "--saver" : !options->dataPath.empty() ? "--data"
                       : !options->media.empty() ? "--media" : nullptr;
@@ -167,12 +157,13 @@ bool PrepareSlideshow(BuildOptions* options, std::vector<std::string>* notes, Fa
         return false;
 
     std::vector<MediaBytes> media;
-    std::vector<SlideshowSource> pictures = GatherSources(options->picturePaths, true, notes);
-    std::vector<SlideshowSource> sounds = GatherSources(options->soundPaths, false, notes);
-    NoteRepeats(pictures, notes);
-    NoteRepeats(sounds, notes);
-    if (!PlanSlideshow(std::move(pictures), std::move(sounds), options->slideshow, options->mediaNumberBase, &media,
-                       &options->generatedData, failure))
+    std::vector<SlideshowSource> pictures = GatherSources(options->picturePaths);
+    std::vector<SlideshowSource> sounds = GatherSources(options->soundPaths);
+    SkipRepeats(&pictures);
+    SkipRepeats(&sounds);
+    leftOut->skipUnusable = options->skipUnusable;
+    if (!PlanSlideshowLeavingOut(std::move(pictures), std::move(sounds), options->slideshow, options->mediaNumberBase,
+                                 leftOut, &media, &options->generatedData, failure))
         return false;
     for (const MediaBytes& m : media)
         options->media.push_back({m.file.name, m.suffix, m.kindMarker, m.origin});

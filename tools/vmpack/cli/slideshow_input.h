@@ -26,16 +26,18 @@ bool IsSlideshowBuild(const BuildOptions& options);
 // or --media given with it, sounds without pictures, an empty folder, a
 // file that is not a picture it can decode, and more files than the media
 // numbering allows, a sound of no kind MCI plays, a picture larger than the
-// saver shows; a folder or file it cannot read is status 2. Notes get one
-// line for each folder where files or sub-folders were skipped, and a
-// warning for each file given twice.
-bool PrepareSlideshow(BuildOptions* options, std::vector<std::string>* notes, Failure* failure);
+// saver shows; a folder or file it cannot read is status 2. Every file
+// that cannot be used is found before the build is refused for them
+// (leftOut->refused), or, with options->skipUnusable, left out;
+// leftOut->files gets them all, with the sub-folders and hidden files the
+// listings skipped and each file given twice (packed once).
+bool PrepareSlideshow(BuildOptions* options, SlideshowLeftOut* leftOut, Failure* failure);
 
 // A folder's files as Explorer shows them, in its order; the path itself
 // when it is a file.
 struct FolderListing {
     std::vector<std::string> files;
-    uint32_t hiddenFiles = 0;  // skipped: Thumbs.db and the like, hidden or system files
-    uint32_t subFolders = 0;   // skipped: sub-folders are not searched
+    std::vector<std::string> hiddenFiles;  // skipped: Thumbs.db and the like, hidden or system files
+    std::vector<std::string> subFolders;   // skipped: sub-folders are not searched
 };
 bool ListSlideshowFiles(const std::string& path, FolderListing* listing, Failure* failure);

@@ -55,8 +55,14 @@ bool CheckName(const BuildRequest& request, char field[NAME_FIELD_SIZE], Failure
     std::string said = request.nameOrigin + " \"" + Shorten(request.name) + "\": ";
     std::string name;
     TextProblem problem;
-    if (!ToWindows1252(request.name, request.encoding, false, &name, &problem))
+    if (!ToWindows1252(request.name, request.encoding, false, &name, &problem)) {
+        // A name is one line: its character's place is enough.
+        if (!problem.character.empty())
+            return Fail(failure, FAULT_REQUEST,
+                        said + "the screen-saver name holds " + problem.character + " (character " +
+                            std::to_string(problem.column) + "), " WINDOWS_1252_LACKS);
         return Fail(failure, FAULT_REQUEST, said + problem.message);
+    }
     while (!name.empty() && name.back() == ' ')
         name.pop_back();
     said += "the screen-saver name ";
@@ -124,7 +130,9 @@ bool SetSuffix(const MediaBytes& media, TextEncoding encoding, PendingRecord* re
     std::string suffix;
     TextProblem problem;
     if (!ToWindows1252(media.suffix, encoding, false, &suffix, &problem))
-        return Fail(failure, FAULT_REQUEST, said + "holds " + problem.message);
+        return Fail(failure, FAULT_REQUEST,
+                    said + (problem.character.empty() ? "cannot be stored: " + problem.message
+                                                      : "holds " + problem.character + ", " WINDOWS_1252_LACKS));
     if (suffix.size() > SUFFIX_FIELD_SIZE)
         return Fail(failure, FAULT_REQUEST, said + "is longer than 15 characters");
     std::memset(record->suffix, ' ', SUFFIX_FIELD_SIZE);

@@ -156,5 +156,7 @@ std::string ShortMediaSuffix(const std::string& name)
         return ".MID";
     if (suffix == ".AIFF" || suffix == ".AIFC")
         return ".AIF";
+    if (suffix == ".TIFF")
+        return ".TIF";
     return suffix;
 }

@@ -286,6 +286,128 @@ PictureCheck CheckBmp(const uint8_t* b, uint64_t size)
     return Good(PICTURE_BMP, static_cast<uint32_t>(width), static_cast<uint32_t>(rows));
 }
 
+
+// Reads TIFF numbers in the byte order the file's header names.
+struct TiffReader {
+    const uint8_t* b;
+    bool big;
+    uint32_t U16(size_t at) const { return big ? Be16(b + at) : Le16(b + at); }
+    uint32_t U32(size_t at) const { return big ? Be32(b + at) : Le32(b + at); }
+};
+
+enum : uint32_t {
+    TIFF_SHORT = 3,
+    TIFF_LONG = 4,
+    TIFF_IMAGE_WIDTH = 256,
+    TIFF_IMAGE_LENGTH = 257,
+    TIFF_COMPRESSION = 259,
+    TIFF_STRIP_OFFSETS = 273,
+    TIFF_STRIP_BYTE_COUNTS = 279,
+    TIFF_TILE_OFFSETS = 324,
+    TIFF_TILE_BYTE_COUNTS = 325,
+};
+
+// One field of a directory: its type, how many values, and where they lie
+// (inside the entry itself when they fit in its four bytes).
+struct TiffField {
+    bool present = false;
+    uint32_t type = 0, count = 0;
+    uint64_t at = 0;
+};
+
+bool IsShortOrLong(const TiffField& field)
+{
+    return field.type == TIFF_SHORT || field.type == TIFF_LONG;
+}
+
+// Compressions the imaging component's TIFF decoder reads: none, CCITT
+// (modified Huffman, group 3, group 4), LZW, JPEG, deflate (both codes)
+// and PackBits.
+bool IsTiffCompressionShown(uint32_t compression)
+{
+    return (compression >= 1 && compression <= 5) || compression == 7 || compression == 8 ||
+           compression == 32773 || compression == 32946;
+}
+
+// The first directory says all the saver shows: the picture's size, its
+// compression and where its strips (or tiles) lie, each checked against
+// the file's size. Later directories (further pages) are not read, and
+// every loop below is bounded by the bytes it walks.
+PictureCheck CheckTiff(const uint8_t* b, size_t size, uint64_t fileSize, bool whole)
+{
+    if (size < 8)
+        return whole ? Bad(PICTURE_TIFF, "it ends inside its header (cut short?)") : SoFar(PICTURE_TIFF, 0, 0);
+    const TiffReader r = {b, b[0] == 'M'};
+    const uint64_t directory = r.U32(4);
+    if (directory < 8 || directory + 2 > fileSize)
+        return Bad(PICTURE_TIFF, "its first directory lies outside the file (cut short?)");
+    if (directory + 2 > size)
+        return SoFar(PICTURE_TIFF, 0, 0);
+    const uint32_t entries = r.U16(directory);
+    if (entries == 0)
+        return Bad(PICTURE_TIFF, "its first directory is empty");
+    const uint64_t end = directory + 2 + 12ull * entries;
+    if (end > fileSize)
+        return Bad(PICTURE_TIFF, "its first directory runs past the end of the file (cut short?)");
+    if (end > size)
+        return SoFar(PICTURE_TIFF, 0, 0);
+    TiffField width, height, compression, offsets, byteCounts, tileOffsets, tileByteCounts;
+    for (uint64_t at = directory + 2; at < end; at += 12) {
+        TiffField* field = nullptr;
+        switch (r.U16(at)) {
+        case TIFF_IMAGE_WIDTH: field = &width; break;
+        case TIFF_IMAGE_LENGTH: field = &height; break;
+        case TIFF_COMPRESSION: field = &compression; break;
+        case TIFF_STRIP_OFFSETS: field = &offsets; break;
+        case TIFF_STRIP_BYTE_COUNTS: field = &byteCounts; break;
+        case TIFF_TILE_OFFSETS: field = &tileOffsets; break;
+        case TIFF_TILE_BYTE_COUNTS: field = &tileByteCounts; break;
+        default: continue;
+        }
+        field->present = true;
+        field->type = r.U16(at + 2);
+        field->count = r.U32(at + 4);
+        const bool single = field == &width || field == &height || field == &compression;
+        if (field->count == 0 || (single && field->count != 1) || !IsShortOrLong(*field))
+            return Bad(PICTURE_TIFF, "its first directory holds a size or image data field of the wrong kind");
+        const uint64_t bytes = static_cast<uint64_t>(field->count) * (field->type == TIFF_SHORT ? 2 : 4);
+        field->at = bytes <= 4 ? at + 8 : r.U32(at + 8);
+        if (field->at + bytes > fileSize)
+            return Bad(PICTURE_TIFF, "its first directory points past the end of the file (cut short?)");
+    }
+    if (!width.present || !height.present)
+        return Bad(PICTURE_TIFF, "its first directory gives no width or height");
+    // Single values, so inside their entries (and the head).
+    const uint32_t w = width.type == TIFF_SHORT ? r.U16(width.at) : r.U32(width.at);
+    const uint32_t h = height.type == TIFF_SHORT ? r.U16(height.at) : r.U32(height.at);
+    if (compression.present) {
+        const uint32_t kind = compression.type == TIFF_SHORT ? r.U16(compression.at) : r.U32(compression.at);
+        if (!IsTiffCompressionShown(kind))
+            return Bad(PICTURE_TIFF, "it is compressed in a way Windows does not decode");
+    }
+    const bool tiled = !offsets.present && tileOffsets.present;
+    const TiffField& starts = tiled ? tileOffsets : offsets;
+    const TiffField& lengths = tiled ? tileByteCounts : byteCounts;
+    if (!starts.present || !lengths.present)
+        return Bad(PICTURE_TIFF, "its first directory does not say where its pixels are");
+    if (starts.count != lengths.count)
+        return Bad(PICTURE_TIFF, "its first directory gives its pixels' places and lengths in different numbers");
+    const uint64_t startsEnd = starts.at + static_cast<uint64_t>(starts.count) * (starts.type == TIFF_SHORT ? 2 : 4);
+    const uint64_t lengthsEnd =
+        lengths.at + static_cast<uint64_t>(lengths.count) * (lengths.type == TIFF_SHORT ? 2 : 4);
+    if (startsEnd > size || lengthsEnd > size)
+        return SoFar(PICTURE_TIFF, w, h);
+    // Both lists lie inside the file, so this walks no more than its size.
+    for (uint32_t i = 0; i < starts.count; ++i) {
+        const uint64_t start = starts.type == TIFF_SHORT ? r.U16(starts.at + 2ull * i) : r.U32(starts.at + 4ull * i);
+        const uint64_t length =
+            lengths.type == TIFF_SHORT ? r.U16(lengths.at + 2ull * i) : r.U32(lengths.at + 4ull * i);
+        if (start + length > fileSize)
+            return Bad(PICTURE_TIFF, "its pixel data runs past the end of the file (cut short?)");
+    }
+    return whole ? Good(PICTURE_TIFF, w, h) : SoFar(PICTURE_TIFF, w, h);
+}
+
 }  // namespace
 
 uint32_t PngCrc(const uint8_t* bytes, size_t size, uint32_t crc)
@@ -310,6 +432,8 @@ PictureFormat PictureFormatOfName(const std::string& name)
         return PICTURE_PNG;
     if (extension == "gif")
         return PICTURE_GIF;
+    if (extension == "tif" || extension == "tiff")
+        return PICTURE_TIFF;
     return PICTURE_UNKNOWN;
 }
 
@@ -320,6 +444,7 @@ const char* PictureFormatName(PictureFormat format)
     case PICTURE_JPEG: return "JPEG";
     case PICTURE_PNG: return "PNG";
     case PICTURE_GIF: return "GIF";
+    case PICTURE_TIFF: return "TIFF";
     case PICTURE_UNKNOWN: break;
     }
     return "unknown";
@@ -338,7 +463,9 @@ PictureCheck CheckPictureHead(const uint8_t* head, size_t headSize, uint64_t fil
         return CheckJpeg(head, size, whole);
     if (size >= 2 && head[0] == 'B' && head[1] == 'M')
         return whole || headSize >= BMP_HEADER_MAX ? CheckBmp(head, fileSize) : SoFar(PICTURE_BMP, 0, 0);
-    return Bad(PICTURE_UNKNOWN, "it is not a BMP, JPEG, PNG or GIF picture (no known signature)");
+    if (size >= 4 && (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0))
+        return CheckTiff(head, size, fileSize, whole);
+    return Bad(PICTURE_UNKNOWN, "its content is not that of a BMP, JPEG, PNG, GIF or TIFF picture");
 }
 
 PictureCheck CheckPicture(const uint8_t* bytes, size_t size)

@@ -1,14 +1,15 @@
 // Checks, from its bytes alone, that a picture file is one the slideshow
-// saver can show: a BMP, JPEG, PNG or GIF whose structure holds together
+// saver can show: a BMP, JPEG, PNG, GIF or TIFF whose structure holds together
 // (signature, a non-empty size, the blocks or chunks that carry its
-// pixels, and where the format has one, its end marker). The pixels
+// pixels, and where the format has one, its end marker; for a TIFF, its
+// first directory and where its strips or tiles lie). The pixels
 // themselves are not decoded.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-enum PictureFormat { PICTURE_UNKNOWN, PICTURE_BMP, PICTURE_JPEG, PICTURE_PNG, PICTURE_GIF };
+enum PictureFormat { PICTURE_UNKNOWN, PICTURE_BMP, PICTURE_JPEG, PICTURE_PNG, PICTURE_GIF, PICTURE_TIFF };
 
 struct PictureCheck {
     PictureFormat format = PICTURE_UNKNOWN;
@@ -18,7 +19,7 @@ struct PictureCheck {
 };
 
 // The format a file name's extension promises (any case): .bmp .dib,
-// .jpg .jpeg .jpe, .png, .gif; PICTURE_UNKNOWN otherwise.
+// .jpg .jpeg .jpe, .png, .gif, .tif .tiff; PICTURE_UNKNOWN otherwise.
 PictureFormat PictureFormatOfName(const std::string& name);
 
 // Checks the bytes as the format their signature names.

@@ -20,38 +20,82 @@ struct FileToCheck {
     uint64_t fileSize;
 };
 
-bool CheckOnePicture(const FileToCheck& file, Failure* failure)
+// Sets *unusable and returns false: the file cannot be used, for that
+// reason, said so.
+bool Unusable(const FileToCheck& file, UnusableReason reason, const std::string& message, UnusableFile* unusable)
 {
-    if (PictureFormatOfName(file.name) == PICTURE_UNKNOWN)
-        return Fail(failure, FAULT_REQUEST,
-                    file.name + ": not a picture the slideshow shows: its name must end in .bmp, .dib, .jpg, "
-                                ".jpeg, .jpe, .png or .gif");
-    if (!file.unreadable.empty())
-        return Fail(failure, FAULT_FILE, file.unreadable);
-    PictureCheck check = CheckPictureHead(file.head, file.headSize, file.fileSize);
-    if (!check.problem.empty())
-        return Fail(failure, FAULT_REQUEST,
-                    file.name + ": cannot be decoded as a " +
-                        PictureFormatName(check.format == PICTURE_UNKNOWN ? PictureFormatOfName(file.name)
-                                                                          : check.format) +
-                        " picture: " + check.problem);
-    std::string tooLarge = PictureLimitProblem(check);
-    return tooLarge.empty() || Fail(failure, FAULT_REQUEST, file.name + ": " + tooLarge);
+    unusable->name = file.name;
+    unusable->reason = reason;
+    unusable->message = message;
+    return false;
 }
 
-bool CheckOneSound(const FileToCheck& file, Failure* failure)
+bool ClassifyPicture(const FileToCheck& file, UnusableFile* unusable)
 {
-    if (SoundFormatOfName(file.name) != SOUND_UNKNOWN && !file.unreadable.empty())
-        return Fail(failure, FAULT_FILE, file.unreadable);
+    if (PictureFormatOfName(file.name) == PICTURE_UNKNOWN)
+        return Unusable(file, ReasonOfUnknownKind(file.name, true),
+                        file.name + ": not a picture the slideshow shows: its name must end in .bmp, .dib, .jpg, "
+                                    ".jpeg, .jpe, .png, .gif, .tif or .tiff",
+                        unusable);
+    unusable->unread = !file.unreadable.empty();
+    if (file.fileSize > MAX_UNPACKED_SIZE)
+        return Unusable(file, UNUSABLE_TOO_LARGE, file.unreadable, unusable);
+    if (!file.unreadable.empty())
+        return Unusable(file, UNUSABLE_UNREADABLE, file.unreadable, unusable);
+    if (file.fileSize == 0)
+        return Unusable(file, UNUSABLE_EMPTY, file.name + ": is empty", unusable);
+    PictureCheck check = CheckPictureHead(file.head, file.headSize, file.fileSize);
+    if (!check.problem.empty())
+        return Unusable(file, UNUSABLE_DAMAGED,
+                        file.name + ": cannot be decoded as a " +
+                            PictureFormatName(check.format == PICTURE_UNKNOWN ? PictureFormatOfName(file.name)
+                                                                              : check.format) +
+                            " picture: " + check.problem,
+                        unusable);
+    std::string tooLarge = PictureLimitProblem(check);
+    return tooLarge.empty() || Unusable(file, UNUSABLE_TOO_LARGE, file.name + ": " + tooLarge, unusable);
+}
+
+bool ClassifySound(const FileToCheck& file, UnusableFile* unusable)
+{
+    const bool named = SoundFormatOfName(file.name) != SOUND_UNKNOWN;
+    unusable->unread = named && !file.unreadable.empty();
+    if (named && file.fileSize > MAX_UNPACKED_SIZE)
+        return Unusable(file, UNUSABLE_TOO_LARGE, file.unreadable, unusable);
+    if (named && !file.unreadable.empty())
+        return Unusable(file, UNUSABLE_UNREADABLE, file.unreadable, unusable);
+    if (named && file.fileSize == 0)
+        return Unusable(file, UNUSABLE_EMPTY, file.name + ": is empty", unusable);
     SoundCheck check = CheckSoundHead(file.name, file.head, file.headSize, file.fileSize);
-    return check.problem.empty() ||
-           Fail(failure, FAULT_REQUEST,
-                file.name + ": not a sound the slideshow plays: " + check.problem + "; it plays " SOUND_KINDS_ACCEPTED);
+    if (check.problem.empty())
+        return true;
+    UnusableReason reason = !named ? ReasonOfUnknownKind(file.name, false)
+                          : check.misnamed ? UNUSABLE_MISNAMED : UNUSABLE_DAMAGED;
+    // A misnamed sound's message says how to name it.
+    return Unusable(file, reason,
+                    check.misnamed ? file.name + ": " + check.problem
+                                   : file.name + ": not a sound the slideshow plays: " + check.problem +
+                                         "; it plays " SOUND_KINDS_ACCEPTED,
+                    unusable);
+}
+
+bool Classify(const FileToCheck& file, bool picture, UnusableFile* unusable)
+{
+    return picture ? ClassifyPicture(file, unusable) : ClassifySound(file, unusable);
+}
+
+// The refusal of one file alone: a file that could not be read is the
+// system's fault (status 2), any other the request's.
+bool CheckOne(const FileToCheck& file, bool picture, Failure* failure)
+{
+    UnusableFile unusable;
+    return Classify(file, picture, &unusable) ||
+           Fail(failure, unusable.unread ? FAULT_FILE : FAULT_REQUEST, unusable.message);
 }
 
 // Checks the file from its head, read here and let go: a folder of
 // thousands of photos is never held in memory.
-bool CheckOneFile(const NamedInput& file, bool picture, Failure* failure)
+bool ClassifyOneFile(const NamedInput& file, bool picture, UnusableFile* unusable)
 {
     std::vector<uint8_t> head;
     Failure unread;
@@ -59,27 +103,57 @@ bool CheckOneFile(const NamedInput& file, bool picture, Failure* failure)
     if (unreadable.empty() && !ReadInputHead(file, SLIDESHOW_CHECK_HEAD, &head, &unread))
         unreadable = unread.message;
     FileToCheck checked = {file.name, unreadable, head.data(), head.size(), file.size};
-    return picture ? CheckOnePicture(checked, failure) : CheckOneSound(checked, failure);
+    return Classify(checked, picture, unusable);
 }
 
-// Every file of the sources, each checked as a picture or a sound.
+// Every usable file of the sources, each checked as a picture or a sound;
+// every unusable one, and what the sources skipped, in *leftOut.
 bool CollectFiles(std::vector<SlideshowSource>* sources, bool pictures, std::vector<NamedInput>* files,
-                  Failure* failure)
+                  std::vector<UnusableFile>* leftOut, Failure* failure)
 {
     for (SlideshowSource& source : *sources) {
         if (!source.unlisted.empty())
             return Fail(failure, FAULT_FILE, source.unlisted);
-        if (source.files.empty())
+        bool repeats = false;
+        for (const UnusableFile& skipped : source.skipped)
+            repeats = repeats || skipped.reason == SKIPPED_REPEATED;
+        if (source.files.empty() && !repeats)
             return Fail(failure, FAULT_REQUEST,
                         source.name + ": the folder holds no " + (pictures ? "picture" : "sound") +
                             " file (files Explorer does not show are skipped, and so are sub-folders)");
-        for (const NamedInput& file : source.files)
-            if (!CheckOneFile(file, pictures, failure))
-                return false;
-        for (NamedInput& file : source.files)
-            files->push_back(std::move(file));
+        leftOut->insert(leftOut->end(), source.skipped.begin(), source.skipped.end());
+        for (NamedInput& file : source.files) {
+            UnusableFile unusable;
+            if (ClassifyOneFile(file, pictures, &unusable))
+                files->push_back(std::move(file));
+            else
+                leftOut->push_back(std::move(unusable));
+        }
     }
     return true;
+}
+
+// The refusal of the files that cannot be used: one file's own message,
+// or how many there are and the first; status 2 when one could not be
+// read.
+bool RefuseUnusable(const std::vector<UnusableFile>& leftOut, Failure* failure)
+{
+    size_t count = 0;
+    const UnusableFile* first = nullptr;
+    bool unread = false;
+    for (const UnusableFile& file : leftOut) {
+        if (!RefusesBuild(file.reason))
+            continue;
+        ++count;
+        unread = unread || file.unread;
+        if (first == nullptr)
+            first = &file;
+    }
+    if (count == 0)
+        return true;
+    return Fail(failure, unread ? FAULT_FILE : FAULT_REQUEST,
+                count == 1 ? first->message
+                           : std::to_string(count) + " files cannot be used, the first: " + first->message);
 }
 
 // The suffix a file gets: its extension in upper case, ASCII only, so the
@@ -102,7 +176,16 @@ bool CheckSlideshowFileHead(const std::string& name, bool picture, const uint8_t
     const std::string unreadable = fileSize > MAX_UNPACKED_SIZE ? TooLargeMessage(name, fileSize, MAX_UNPACKED_SIZE)
                                                                 : std::string();
     FileToCheck file = {name, unreadable, head, headSize, fileSize};
-    return picture ? CheckOnePicture(file, failure) : CheckOneSound(file, failure);
+    return CheckOne(file, picture, failure);
+}
+
+bool ClassifySlideshowFileHead(const std::string& name, bool picture, const uint8_t* head, size_t headSize,
+                               uint64_t fileSize, UnusableFile* unusable)
+{
+    const std::string unreadable = fileSize > MAX_UNPACKED_SIZE ? TooLargeMessage(name, fileSize, MAX_UNPACKED_SIZE)
+                                                                : std::string();
+    FileToCheck file = {name, unreadable, head, headSize, fileSize};
+    return Classify(file, picture, unusable);
 }
 
 bool NameSlideshowMedia(const std::string& fileName, bool picture, uint32_t index, uint16_t mediaNumberBase,
@@ -129,10 +212,28 @@ bool PlanSlideshow(std::vector<SlideshowSource> pictureSources, std::vector<Slid
                    const SlideshowSettings& settings, uint16_t mediaNumberBase, std::vector<MediaBytes>* media,
                    std::string* data, Failure* failure)
 {
+    SlideshowLeftOut leftOut;
+    return PlanSlideshowLeavingOut(std::move(pictureSources), std::move(soundSources), settings, mediaNumberBase,
+                                   &leftOut, media, data, failure);
+}
+
+bool PlanSlideshowLeavingOut(std::vector<SlideshowSource> pictureSources, std::vector<SlideshowSource> soundSources,
+                             const SlideshowSettings& settings, uint16_t mediaNumberBase, SlideshowLeftOut* leftOut,
+                             std::vector<MediaBytes>* media, std::string* data, Failure* failure)
+{
     std::vector<NamedInput> files[2];
-    if (!CollectFiles(&pictureSources, true, &files[0], failure) ||
-        !CollectFiles(&soundSources, false, &files[1], failure))
+    leftOut->files.clear();
+    leftOut->refused = false;
+    if (!CollectFiles(&pictureSources, true, &files[0], &leftOut->files, failure) ||
+        !CollectFiles(&soundSources, false, &files[1], &leftOut->files, failure))
         return false;
+    if (!leftOut->skipUnusable && !RefuseUnusable(leftOut->files, failure)) {
+        leftOut->refused = true;
+        return false;
+    }
+    if (files[0].empty())
+        return Fail(failure, FAULT_REQUEST,
+                    "build: no picture is left to show once the files that cannot be used are left out");
     uint64_t last = static_cast<uint64_t>(mediaNumberBase) + files[0].size() + files[1].size() - 1;
     if (last > LAST_MEDIA_NUMBER)
         return Fail(failure, FAULT_REQUEST,

@@ -14,6 +14,7 @@
 #include "build_request.h"
 #include "format/playlist.h"
 #include "package_limits.h"
+#include "unusable_files.h"
 
 // One --pictures or --sounds argument: a folder's files (or one file), in
 // showing order (a folder as Explorer shows it, explorer_view.h).
@@ -21,6 +22,7 @@ struct SlideshowSource {
     std::string name;                // as the author gave it
     std::string unlisted;            // not empty: why it could not be listed (a FAULT_FILE message)
     std::vector<NamedInput> files;   // sounds need only their names here
+    std::vector<UnusableFile> skipped;  // what the listing left out (SKIPPED_ reasons: sub-folders, hidden files)
 };
 
 // How much of a picture or sound is read to check it: a file up to this
@@ -40,6 +42,21 @@ bool PlanSlideshow(std::vector<SlideshowSource> pictures, std::vector<SlideshowS
                    const SlideshowSettings& settings, uint16_t mediaNumberBase, std::vector<MediaBytes>* media,
                    std::string* data, Failure* failure);
 
+// PlanSlideshow that finds every file that cannot be used before it
+// refuses (one group each, unusable_files.h): leftOut->files gets them,
+// with what the sources skipped. With leftOut->skipUnusable the plan
+// leaves them out instead and goes on with the rest, unless no picture is
+// left. A failure for unusable files names the one file, or how many
+// there are and the first; status 2 when one could not be read.
+struct SlideshowLeftOut {
+    bool skipUnusable = false;        // in
+    std::vector<UnusableFile> files;  // out
+    bool refused = false;             // out: the plan failed for the files that cannot be used
+};
+bool PlanSlideshowLeavingOut(std::vector<SlideshowSource> pictures, std::vector<SlideshowSource> sounds,
+                             const SlideshowSettings& settings, uint16_t mediaNumberBase, SlideshowLeftOut* leftOut,
+                             std::vector<MediaBytes>* media, std::string* data, Failure* failure);
+
 // The check PlanSlideshow gives one picture or sound, from the first
 // headSize bytes of a file of fileSize: a file larger than a packaged file
 // can be is refused by its size (FAULT_FILE, the message reading it gives),
@@ -48,6 +65,13 @@ bool PlanSlideshow(std::vector<SlideshowSource> pictures, std::vector<SlideshowS
 // rest when the build reads it. The studio checks a dropped file so.
 bool CheckSlideshowFileHead(const std::string& name, bool picture, const uint8_t* head, size_t headSize,
                             uint64_t fileSize, Failure* failure);
+
+// The same check as a reason group (unusable_files.h): true when the file
+// can be used; otherwise *unusable holds its group and the message
+// CheckSlideshowFileHead gives. The command line reports every unusable
+// file so, grouped; the studio can too.
+bool ClassifySlideshowFileHead(const std::string& name, bool picture, const uint8_t* head, size_t headSize,
+                               uint64_t fileSize, UnusableFile* unusable);
 
 // The media record a slideshow file becomes at record index: its suffix,
 // kind marker and origin in *media, and its installed name

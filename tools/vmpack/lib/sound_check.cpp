@@ -153,7 +153,7 @@ SoundCheck CheckBytes(const uint8_t* b, size_t size, bool whole)
     }
     if ((size >= 3 && std::memcmp(b, "ID3", 3) == 0) || (size >= 4 && IsMpegFrameHeader(b)))
         return CheckMp3(b, size, whole);
-    return Result(SOUND_UNKNOWN, "it is not a WAV, MP3, MIDI, WMA or AIFF sound (no known header)");
+    return Result(SOUND_UNKNOWN, "its content is not that of a WAV, MP3, MIDI, WMA or AIFF sound");
 }
 
 }  // namespace
@@ -187,10 +187,32 @@ const char* SoundFormatName(SoundFormat format)
     return "unknown";
 }
 
+const char* SoundExtension(SoundFormat format)
+{
+    switch (format) {
+    case SOUND_WAV: return ".wav";
+    case SOUND_MP3: return ".mp3";
+    case SOUND_MIDI: return ".mid";
+    case SOUND_WMA: return ".wma";
+    case SOUND_AIFF: return ".aif";
+    case SOUND_UNKNOWN: break;
+    }
+    return "";
+}
+
 SoundCheck CheckSound(const std::string& name, const uint8_t* bytes, size_t size)
 {
     return CheckSoundHead(name, bytes, size, size);
 }
+
+namespace {
+
+std::string WithArticle(SoundFormat format)
+{
+    return std::string(format == SOUND_MP3 || format == SOUND_AIFF ? "an " : "a ") + SoundFormatName(format);
+}
+
+}  // namespace
 
 SoundCheck CheckSoundHead(const std::string& name, const uint8_t* head, size_t headSize, uint64_t fileSize)
 {
@@ -199,9 +221,12 @@ SoundCheck CheckSoundHead(const std::string& name, const uint8_t* head, size_t h
         return Result(SOUND_UNKNOWN, "its name does not end in the extension of a sound the slideshow plays");
     const bool whole = headSize >= fileSize;
     SoundCheck check = CheckBytes(head, whole ? static_cast<size_t>(fileSize) : headSize, whole);
-    if (check.problem.empty() && check.format != named)
-        check.problem = std::string("its name promises ") + SoundFormatName(named) + " but it holds " +
-                        (check.format == SOUND_MP3 || check.format == SOUND_AIFF ? "an " : "a ") +
-                        SoundFormatName(check.format) + " sound, which MCI would not open by that name";
+    // Windows picks a sound's player by its extension, so a sound under
+    // another kind's name would not play.
+    check.misnamed = check.problem.empty() && check.format != named;
+    if (check.misnamed)
+        check.problem = "it is named as " + WithArticle(named) + " sound but holds " + WithArticle(check.format) +
+                        " sound, which Windows plays only under its own extension: rename it to " +
+                        SoundExtension(check.format);
     return check;
 }

@@ -17,6 +17,7 @@ enum SoundFormat { SOUND_UNKNOWN, SOUND_WAV, SOUND_MP3, SOUND_MIDI, SOUND_WMA, S
 struct SoundCheck {
     SoundFormat format = SOUND_UNKNOWN;
     std::string problem;  // empty when the sound is one the slideshow plays
+    bool misnamed = false;  // a sound of another kind than its name's extension says
 };
 
 // The format a file name's extension promises (any case); SOUND_UNKNOWN
@@ -32,3 +33,6 @@ SoundCheck CheckSound(const std::string& name, const uint8_t* bytes, size_t size
 SoundCheck CheckSoundHead(const std::string& name, const uint8_t* head, size_t headSize, uint64_t fileSize);
 
 const char* SoundFormatName(SoundFormat format);
+
+// The extension a sound of that format is played under (".mp3").
+const char* SoundExtension(SoundFormat format);

@@ -82,23 +82,28 @@ size_t DecodeUtf8(const std::string& text, size_t at, uint32_t* code)
     return length;
 }
 
-std::string Describe(uint32_t code)
+// The character as the author would see it, in quotes; one that shows
+// nothing (a control character, a byte-order mark, a joiner) is named by
+// its number instead, as nothing else tells which it is.
+std::string ShownCharacter(uint32_t code)
 {
-    char number[16];
-    std::snprintf(number, sizeof number, "U+%04X", code);
-    std::string shown;
-    if (code >= 0x20 && code != 0x7F && !(code >= 0x80 && code < 0xA0)) {
-        shown = "\"";
-        AppendUtf8(code, &shown);
-        shown += "\" ";
+    bool invisible = code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0) || code == 0xAD ||
+                     (code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E) ||
+                     (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF || (code >= 0xFE00 && code <= 0xFE0F);
+    if (invisible) {
+        char number[48];
+        std::snprintf(number, sizeof number, "an invisible character (U+%04X)", code);
+        return number;
     }
-    return shown + "(" + number + ")";
+    std::string shown = "\"";
+    AppendUtf8(code, &shown);
+    return shown + "\"";
 }
 
 std::string ByteName(uint8_t byte)
 {
     char name[16];
-    std::snprintf(name, sizeof name, "byte 0x%02X", byte);
+    std::snprintf(name, sizeof name, "0x%02X", byte);
     return name;
 }
 
@@ -122,10 +127,10 @@ bool ToWindows1252(const std::string& text, TextEncoding encoding, bool crlf, st
             column = 1;
             continue;
         }
-        std::string where = " at line " + std::to_string(line) + ", column " + std::to_string(column) + " ";
-        *problem = {line, column, ""};
+        std::string where = "line " + std::to_string(line) + ", column " + std::to_string(column) + " holds ";
+        *problem = {line, column, "", ""};
         if (byte == 0) {
-            problem->message = "a NUL byte" + where + "would end the text there";
+            problem->message = where + "a NUL byte, which would end the text there";
             return false;
         }
         uint32_t code = 0;
@@ -133,20 +138,22 @@ bool ToWindows1252(const std::string& text, TextEncoding encoding, bool crlf, st
         if (encoding == TEXT_WINDOWS_1252) {
             code = CodePointOf(byte);
             if (code == 0) {
-                problem->message = ByteName(byte) + where + "has no character in Windows-1252";
+                problem->message = where + "a byte (" + ByteName(byte) + ") that is no character in Windows-1252";
                 return false;
             }
             *stored += static_cast<char>(byte);
         } else {
             length = DecodeUtf8(text, at, &code);
             if (length == 0) {
-                problem->message = ByteName(byte) + where +
-                                   "is not UTF-8 (for text already in Windows-1252, give --encoding windows-1252)";
+                problem->message = where + "a byte (" + ByteName(byte) +
+                                   ") that is not UTF-8 (for text already in Windows-1252, give --encoding "
+                                   "windows-1252)";
                 return false;
             }
             uint8_t converted;
             if (!ByteOf(code, &converted)) {
-                problem->message = Describe(code) + where + "has no Windows-1252 form";
+                problem->character = ShownCharacter(code);
+                problem->message = where + problem->character + ", " WINDOWS_1252_LACKS;
                 return false;
             }
             *stored += static_cast<char>(converted);

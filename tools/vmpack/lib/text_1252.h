@@ -10,10 +10,15 @@ enum TextEncoding {
     TEXT_WINDOWS_1252,  // text that is already in Windows-1252
 };
 
+// Why a character cannot be stored, after the character itself.
+#define WINDOWS_1252_LACKS \
+    "which Windows-1252 lacks (the installer shows text as western Windows does): leave it out or write it another way"
+
 struct TextProblem {
-    uint32_t line;        // from 1
-    uint32_t column;      // from 1, in characters
-    std::string message;  // e.g. "\"中\" (U+4E2D) at line 2, column 7 has no Windows-1252 form"
+    uint32_t line;          // from 1
+    uint32_t column;        // from 1, in characters
+    std::string message;    // e.g. "line 2, column 7 holds \"中\", which Windows-1252 lacks (...)"
+    std::string character;  // a character Windows-1252 lacks, as shown ("\"中\""); empty for other problems
 };
 
 // Converts text as given into the bytes the installer stores. From UTF-8 a
