@@ -298,6 +298,39 @@ def data_folder_made_before_the_install(ctx):
 
 
 @test
+def data_folder_of_another_owner_is_moved_aside(ctx):
+    """Another account made a level of the data folder chain first (a
+    folder of another Unix user, which Wine shows as owned by someone
+    else): that level is never used. It is moved aside whole, under a new
+    name beside it and with all it holds, and the installation goes on in
+    a level of its own."""
+    setup = ctx.packages.installer("otherowner")
+    nobody = 65534
+    for level in ("data folder", "Quillot LLC"):
+        prefix = ctx.prefix("otherowner")
+        places = Places(ctx.host, prefix)
+        os.makedirs(places.folder)
+        with open(places.uninstaller, "wb") as f:
+            f.write(b"an uninstaller of the user's")
+        taken = places.folder if level == "data folder" else places.quillot
+        # The first counted name is taken already: the next one is used.
+        os.makedirs(taken + ".untrusted-1")
+        for folder, _, files in os.walk(taken):
+            for name in [folder] + [os.path.join(folder, n) for n in files]:
+                os.chown(name, nobody, -1)
+        ctx.expect(ctx.host.run(prefix, setup, ["/S"]) == 0, "exits with 0 (%s)" % level)
+        aside = taken + ".untrusted-2"
+        mine = os.path.join(aside, os.path.relpath(places.uninstaller, taken))
+        ctx.expect(read(mine) == b"an uninstaller of the user's" and os.stat(aside).st_uid == nobody,
+                   "the user's %s is moved aside whole to %s" % (level, os.path.basename(aside)))
+        ctx.expect(os.listdir(taken + ".untrusted-1") == [], "the name taken before is left alone (%s)" % level)
+        ctx.expect(os.stat(taken).st_uid == os.getuid() and sha(places.uninstaller) == sha(ctx.packages.uninstaller)
+                   and read(places.data) == read(ctx.packages.data),
+                   "the files are installed in a new %s" % level)
+        ctx.expect(len(places.log_lines() or []) == 3, "the new log lists the three files (%s)" % level)
+
+
+@test
 def missing_media_report(ctx):
     """A type the machine cannot play is reported, even in silent mode, and
     the screen saver is then not activated."""
@@ -330,10 +363,13 @@ def interactive_installation(ctx):
     finder = watch_installing_dialog(ctx, prefix, "find")
     answer(ctx, run, CAPTION, ["Return"], shot="confirmation")
     answer(ctx, run, "License Agreement", ["Return"], shot="dialog-106-licence")
-    shown, said = installing_dialog_seen(ctx, finder)
-    if shown:
+    said = finder.stdout.readline().decode(errors="replace")
+    if ctx.expect(said.startswith("ok-button-visible="), "the Installing dialog is shown: %r" % said):
         host.screenshot("dialog-103-installing")
         ctx.expect("ok-button-visible=0" in said, "its OK button is never seen: %r" % said)
+    # The Installing dialog bears the same caption as the box that follows
+    # it: only once it has closed is a window of that caption the box.
+    installing_dialog_closed(ctx, finder)
     answer(ctx, run, CAPTION, ["Return"], shot="installation-complete")
     answer(ctx, run, "Vistamere Ordering Info", ["Return"], shot="dialog-104-ordering-info")
     saver = host.wait_for("Aurora", run=None)
@@ -418,7 +454,8 @@ def disk_full(ctx):
 # --- Part 4.2: abort and failures --------------------------------------------
 
 def watch_installing_dialog(ctx, prefix, action, *more):
-    """Starts the helper that finds the "Installing" dialog ("find") or
+    """Starts the helper that finds the "Installing" dialog and waits for it
+    to close ("find"; it prints a line once the dialog is found) or
     clicks its Cancel button ("cancel", once the file named next exists).
     Started together with the installer: Wine takes seconds to start a
     program, and the helper waits for the dialog on its own. Its answer
@@ -430,6 +467,11 @@ def watch_installing_dialog(ctx, prefix, action, *more):
 def installing_dialog_seen(ctx, helper):
     said = helper.communicate(timeout=HANG)[0].decode(errors="replace")
     return ctx.expect(helper.returncode == 0, "the Installing dialog is shown: %r" % said), said
+
+
+def installing_dialog_closed(ctx, finder):
+    said = finder.communicate(timeout=HANG)[0].decode(errors="replace")
+    return ctx.expect(finder.returncode == 0, "the Installing dialog closes: %r" % said)
 
 
 def cancel_during_install(ctx, prefix, setup, shot=None):
@@ -1010,37 +1052,6 @@ def planted_dlls_never_run(ctx):
 # Runs last: after it, the interactive installation of a later test was
 # seen to wait forever for its boxes in the emulated machine (what it
 # leaves behind is not yet known), while each passes on its own.
-@test
-def data_folder_of_another_owner_is_moved_aside(ctx):
-    """Another account made a level of the data folder chain first (a
-    folder of another Unix user, which Wine shows as owned by someone
-    else): that level is never used. It is moved aside whole, under a new
-    name beside it and with all it holds, and the installation goes on in
-    a level of its own."""
-    setup = ctx.packages.installer("otherowner")
-    nobody = 65534
-    for level in ("data folder", "Quillot LLC"):
-        prefix = ctx.prefix("otherowner")
-        places = Places(ctx.host, prefix)
-        os.makedirs(places.folder)
-        with open(places.uninstaller, "wb") as f:
-            f.write(b"an uninstaller of the user's")
-        taken = places.folder if level == "data folder" else places.quillot
-        # The first counted name is taken already: the next one is used.
-        os.makedirs(taken + ".untrusted-1")
-        for folder, _, files in os.walk(taken):
-            for name in [folder] + [os.path.join(folder, n) for n in files]:
-                os.chown(name, nobody, -1)
-        ctx.expect(ctx.host.run(prefix, setup, ["/S"]) == 0, "exits with 0 (%s)" % level)
-        aside = taken + ".untrusted-2"
-        mine = os.path.join(aside, os.path.relpath(places.uninstaller, taken))
-        ctx.expect(read(mine) == b"an uninstaller of the user's" and os.stat(aside).st_uid == nobody,
-                   "the user's %s is moved aside whole to %s" % (level, os.path.basename(aside)))
-        ctx.expect(os.listdir(taken + ".untrusted-1") == [], "the name taken before is left alone (%s)" % level)
-        ctx.expect(os.stat(taken).st_uid == os.getuid() and sha(places.uninstaller) == sha(ctx.packages.uninstaller)
-                   and read(places.data) == read(ctx.packages.data),
-                   "the files are installed in a new %s" % level)
-        ctx.expect(len(places.log_lines() or []) == 3, "the new log lists the three files (%s)" % level)
 
 
 def main():
@@ -1102,6 +1113,9 @@ def main():
             times.append((time.monotonic() - started, function.__name__))
             print("%-50s %s  %.0f s" % (function.__name__, "ok" if len(checks.failures) == failures else "FAILED",
                                         times[-1][0]), flush=True)
+            # Said at once, not only at the end: a long run is watched.
+            for failure in checks.failures[failures:]:
+                print("    " + failure, flush=True)
     finally:
         host.close()
         display.close()

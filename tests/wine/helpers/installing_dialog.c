@@ -7,8 +7,11 @@
    Waits up to SECONDS for a shown #32770 window that holds the screen-saver
    line (control 1001) and a Cancel button, prints whether its OK button
    can be seen, and exits 0; exits 1 when no such dialog came in time. With
-   "cancel" it clicks once FILE exists, so that the click lands while that
-   file is being written. */
+   "find" it then waits up to SECONDS more for the dialog to close (exit 3
+   if it stays): the dialog bears the installer's caption, like the box
+   that follows it, so whoever waits for that box must first know this one
+   is gone. With "cancel" it clicks once FILE exists, so that the click
+   lands while that file is being written. */
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -58,6 +61,14 @@ int main(int argc, char** argv)
              ++waited)
             Sleep(10);
         PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)GetDlgItem(found, IDCANCEL));
+        return 0;
+    }
+    for (int waited = 0; IsWindow(found) && IsWindowVisible(found); ++waited) {
+        if (waited >= tenths * 10) {
+            printf("the Installing dialog stayed\n");
+            return 3;
+        }
+        Sleep(10);
     }
     return 0;
 }

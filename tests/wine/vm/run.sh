@@ -40,10 +40,13 @@ job="$share/.vm-job.sh"
 rm -f "$share/.vm-status"
 lock=()
 if [ -n "${VM_LOCK:-}" ]; then lock=(flock "$VM_LOCK"); fi
+# no_timer_check: on a busy host the emulated timer ticks too slowly for
+# the kernel's boot-time check of it, which then stops the machine ("timer
+# doesn't work") before the job has started.
 "${lock[@]}" qemu-system-x86_64 -M q35 -cpu qemu64 -smp "${VM_CPUS:-$(nproc)}" -m 8G -accel tcg,thread=multi \
     -display none -monitor none -nic none -no-reboot \
     -kernel "$vm/vmlinuz" -initrd "$vm/initrd.gz" \
-    -append "console=ttyS0 quiet panic=-1 vmjob=$job vmshare=$share" \
+    -append "console=ttyS0 quiet panic=-1 no_timer_check vmjob=$job vmshare=$share" \
     -serial "file:$vm/console.log" -serial stdio \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs "local,path=$share,mount_tag=share,security_model=none" </dev/null
