@@ -11,7 +11,11 @@
 //   thumbnails: the page's longest main-thread task while 2,000 photos,
 //           then 40 photos of 48 megapixels (half of them turned by their
 //           Exif orientation), are added and their list is scrolled
-//           through, every thumbnail in view drawn.
+//           through, every thumbnail in view drawn;
+//   large:  a 2 GiB job of 4,000 photos (one 512 KiB JPEG linked under
+//           4,000 names, so it costs no disk): added, saved as a project
+//           and built, with the core's heap and the browser's peak memory
+//           above what it held before.
 //
 // Usage: node bench/studio_bench.mjs --site build/web --vmpack build/bench/tools/vmpack
 //        --stub build/win/vminst.exe [--build-mb 50] [--inspect-mb 200]
@@ -25,7 +29,7 @@ const VMPACK = resolve(option('vmpack', join(ROOT, 'build/bench/tools/vmpack')))
 const STUB = resolve(option('stub', join(ROOT, 'build/win/vminst.exe')));
 const BUILD_MB = Number(option('build-mb', 50));
 const INSPECT_MB = Number(option('inspect-mb', 200));
-const ONLY = option('only', '');  // build, inspect or thumbnails: one part alone
+const ONLY = option('only', '');  // build, inspect, thumbnails or large: one part alone
 const MB = 1024 * 1024;
 
 const work = mkdtempSync(join(tmpdir(), 'studio-bench-'));
@@ -135,6 +139,12 @@ const fixed = (n, digits = 2) => n.toFixed(digits);
 // Resets the page's record of its main thread.
 const RESET_WATCH = () => { Object.assign(window.__mainThread, {longest: 0, longestGap: 0, tasks: []}); };
 
+// The largest heap of the page's core workers (Make's and Inspect's).
+async function coreHeap(page) {
+  const cores = page.workers().filter((w) => w.url().endsWith('/worker.js'));
+  return Math.max(0, ...await Promise.all(cores.map((w) => w.evaluate(() => self.coreMemoryBytes()))));
+}
+
 async function freshPage(browser, server) {
   const page = await browser.context.newPage();
   await page.addInitScript(WATCH_MAIN_THREAD);
@@ -195,7 +205,7 @@ async function benchInspect(browser, server) {
   peak = Math.max(peak, browserResident(rootPid));
   const state = await page.evaluate(() => document.body.dataset.inspect);
   const thread = await page.evaluate(() => window.__mainThread);
-  const core = await page.workers()[0].evaluate(() => self.coreMemoryBytes());
+  const core = await coreHeap(page);
   console.log(`inspect installer ${fixed(size / MB, 1)} MB: vmpack verify ${fixed(verify.seconds)} s   page open+verify ${fixed(pageInspect)} s   ratio ${fixed(pageInspect / verify.seconds)}x (goal <= 1.5x)   result: ${state}`);
   console.log(`        main thread during inspect: longest task ${fixed(thread.longest, 0)} ms (goal < 50; long tasks ${JSON.stringify(thread.tasks)}), longest timer wait ${fixed(thread.longestGap, 0)} ms`);
   console.log(`        browser memory: ${fixed(before / MB, 0)} MB before, peak ${fixed(peak / MB, 0)} MB: ${fixed((peak - before) / MB, 0)} MB more for a ${fixed(size / MB, 0)} MB installer (${fixed((peak - before) / size)}x its size); the core's memory ${fixed(core / MB, 0)} MB`);
@@ -282,6 +292,62 @@ async function benchThumbnails(browser, server) {
   rmSync(folder, {recursive: true, force: true});
 }
 
+// Runs action while sampling the browser's resident memory; returns the
+// seconds it took and the peak above what the browser held before.
+async function measured(browser, action) {
+  const rootPid = Number(spawnSync('pgrep', ['-o', '-f', browser.profile], {encoding: 'utf8'}).stdout.trim());
+  const before = browserResident(rootPid);
+  let peak = before;
+  const sampler = setInterval(() => { peak = Math.max(peak, browserResident(rootPid)); }, 200);
+  const start = process.hrtime.bigint();
+  let outcome;
+  try {
+    outcome = await action();
+  } finally {
+    clearInterval(sampler);
+  }
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  return {seconds, before, peak: Math.max(peak, browserResident(rootPid)), outcome};
+}
+
+async function benchLarge(browser, server) {
+  const folder = join(work, 'large-job');
+  mkdirSync(folder, {recursive: true});
+  const photo = join(work, 'half-megabyte.jpg');
+  execFileSync('convert', ['-size', '640x480', 'plasma:fractal', '-seed', '3', '-quality', '90', photo]);
+  const bytes = readFileSync(photo);
+  if (bytes.length > 512 * 1024) throw new Error(`the photo is ${bytes.length} bytes, more than 512 KiB`);
+  // Padded after the end-of-image marker to 512 KiB exactly.
+  writeFileSync(photo, Buffer.concat([bytes, Buffer.alloc(512 * 1024 - bytes.length)]));
+  const files = Array.from({length: 4000}, (_, i) => join(folder, `IMG_${String(i).padStart(4, '0')}.jpg`));
+  for (const file of files) linkSync(photo, file);
+  const total = files.length * statSync(photo).size;
+  console.log(`large job: ${files.length} photos, ${fixed(total / MB / 1024, 2)} GiB`);
+  const page = await freshPage(browser, server);
+  const core = () => coreHeap(page);
+  await page.fill('#saver-name', 'Large');
+  const added = await measured(browser, async () => {
+    await page.setInputFiles('#add-files', files);
+    await page.waitForFunction((n) => document.querySelectorAll('#media-list li').length === n &&
+      document.getElementById('make-status').textContent.endsWith('added.'), files.length, {timeout: 1200000, polling: 500});
+  });
+  console.log(`        added in ${fixed(added.seconds, 1)} s; browser peak ${fixed((added.peak - added.before) / MB, 0)} MB above the ${fixed(added.before / MB, 0)} MB before; core heap ${fixed(await core() / MB, 0)} MB`);
+  const saved = await measured(browser, async () => {
+    const download = await downloadOf(page, () => page.click('#save-project'));
+    return statSync(download.path).size;
+  });
+  console.log(`        project saved in ${fixed(saved.seconds, 1)} s (${fixed(saved.outcome / MB / 1024, 2)} GiB zip); browser peak ${fixed((saved.peak - saved.before) / MB, 0)} MB above the ${fixed(saved.before / MB, 0)} MB before; core heap ${fixed(await core() / MB, 0)} MB`);
+  const built = await measured(browser, async () => {
+    await page.evaluate(() => { document.getElementById('make-status').textContent = ''; });
+    await page.click('#build');
+    await page.waitForFunction(() => /^Built |\S/.test(document.getElementById('make-status').textContent), null, {timeout: 1800000, polling: 500});
+    return page.textContent('#make-status');
+  });
+  console.log(`        build: ${built.outcome} (${fixed(built.seconds, 1)} s); browser peak ${fixed((built.peak - built.before) / MB, 0)} MB above the ${fixed(built.before / MB, 0)} MB before`);
+  await page.close();
+  rmSync(folder, {recursive: true, force: true});
+}
+
 async function main() {
   console.log(`studio benchmark: pictures ${BUILD_MB} MB for the build, a ${INSPECT_MB} MB installer to inspect`);
   const server = await serveSite(SITE);
@@ -290,6 +356,7 @@ async function main() {
     if (!ONLY || ONLY === 'build') await benchBuild(browser, server);
     if (!ONLY || ONLY === 'inspect') await benchInspect(browser, server);
     if (!ONLY || ONLY === 'thumbnails') await benchThumbnails(browser, server);
+    if (!ONLY || ONLY === 'large') await benchLarge(browser, server);
   } finally {
     await browser.close();
     server.stop();
