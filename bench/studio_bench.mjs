@@ -135,6 +135,12 @@ const fixed = (n, digits = 2) => n.toFixed(digits);
 // Resets the page's record of its main thread.
 const RESET_WATCH = () => { Object.assign(window.__mainThread, {longest: 0, longestGap: 0, tasks: []}); };
 
+// The largest heap of the page's core workers (Make's and Inspect's).
+async function coreHeap(page) {
+  const cores = page.workers().filter((w) => w.url().endsWith('/worker.js'));
+  return Math.max(0, ...await Promise.all(cores.map((w) => w.evaluate(() => self.coreMemoryBytes()))));
+}
+
 async function freshPage(browser, server) {
   const page = await browser.context.newPage();
   await page.addInitScript(WATCH_MAIN_THREAD);
@@ -195,7 +201,7 @@ async function benchInspect(browser, server) {
   peak = Math.max(peak, browserResident(rootPid));
   const state = await page.evaluate(() => document.body.dataset.inspect);
   const thread = await page.evaluate(() => window.__mainThread);
-  const core = await page.workers()[0].evaluate(() => self.coreMemoryBytes());
+  const core = await coreHeap(page);
   console.log(`inspect installer ${fixed(size / MB, 1)} MB: vmpack verify ${fixed(verify.seconds)} s   page open+verify ${fixed(pageInspect)} s   ratio ${fixed(pageInspect / verify.seconds)}x (goal <= 1.5x)   result: ${state}`);
   console.log(`        main thread during inspect: longest task ${fixed(thread.longest, 0)} ms (goal < 50; long tasks ${JSON.stringify(thread.tasks)}), longest timer wait ${fixed(thread.longestGap, 0)} ms`);
   console.log(`        browser memory: ${fixed(before / MB, 0)} MB before, peak ${fixed(peak / MB, 0)} MB: ${fixed((peak - before) / MB, 0)} MB more for a ${fixed(size / MB, 0)} MB installer (${fixed((peak - before) / size)}x its size); the core's memory ${fixed(core / MB, 0)} MB`);

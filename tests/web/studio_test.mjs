@@ -106,8 +106,8 @@ const tests = {
     const native = vmpack(VMPACK, ['build', '--stub', STUB, '-o', join(work, 'never.exe'), '--name', NAME, '--pictures', 'broken.jpg'],
       join(work, 'media', 'refused'));
     assert.equal(native.status, 1);
-    await page.waitForSelector('#left-out-groups li[data-reason="other"]');
-    assert.deepEqual((await leftOut(page)).other.files.map((shown) => `vmpack: ${shown}\n`), [native.stderr]);
+    await page.waitForSelector('#left-out-groups li[data-reason="damaged"]');
+    assert.deepEqual((await leftOut(page)).damaged.files.map((shown) => `vmpack: ${shown}\n`), [native.stderr]);
     assert.equal(await page.$$eval('#media-list li', (rows) => rows.length), PICTURES.length + SOUNDS.length);
     await page.screenshot({path: join(ARTIFACTS, 'make.png')});
     builtInPage = await buildInPage(page);
@@ -316,6 +316,7 @@ const tests = {
     await listedCount(page, PICTURES.length + 2);
     assert.deepEqual((await names()).slice(-2), ['numbered/Photo 2.png', 'numbered/Photo 10.png']);
     // What was left out is said: the sub-folder, the hidden file and Thumbs.db.
+    await page.waitForSelector('#left-out[data-shown]');
     const left = await leftOut(page);
     assert.deepEqual(Object.keys(left), ['subfolder', 'hidden']);
     assert.deepEqual(left.subfolder.files, ['folder/inner']);
@@ -422,8 +423,8 @@ const tests = {
       '--pictures', 'huge.png'], folder);
     assert.equal(native.status, 2, native.stderr);
     await addMedia(page, [huge, PICTURES[1]]);
-    await page.waitForSelector('#left-out-groups li[data-reason="other"]');
-    assert.deepEqual((await leftOut(page)).other.files.map((shown) => `vmpack: ${shown}\n`), [native.stderr]);
+    await page.waitForSelector('#left-out-groups li[data-reason="too-large"]');
+    assert.deepEqual((await leftOut(page))['too-large'].files.map((shown) => `vmpack: ${shown}\n`), [native.stderr]);
     await listedCount(page, 1);
     await page.screenshot({path: join(ARTIFACTS, 'make-too-large.png')});
   },
@@ -522,16 +523,18 @@ const tests = {
     copyFileSync(PICTURES[2], join(folder, 'Edited', 'better.jpg'));
     await page.setInputFiles('#add-folder', folder);
     await listedCount(page, 1);
+    await page.waitForSelector('#left-out[data-shown]');
     const left = await leftOut(page);
+    // vmpack's own groups and words, in vmpack's order.
     const expected = [
-      ['subfolder', '1 sub-folder was not opened: add it as a folder of its own to take its pictures.', ['camera roll/Edited']],
-      ['hidden', '2 hidden or system files (such as Thumbs.db, or a name starting with a dot) were left out, as Windows hides them.', 2],
-      ['empty', '1 empty file: it holds nothing; copy it again from where it came from.', 1],
-      ['heic', '3 HEIC photos: Windows shows HEIC only with an extra codec; save them as JPEG.', 3],
-      ['video', '1 video: a slideshow shows pictures and plays sounds, not videos; leave it out.', 1],
-      ['sidecar', '1 file holding notes, edits or text, not pictures: it is not needed; leave it out.', 1],
-      ['audio', '1 sound in a format Windows does not play (such as OGG, FLAC or M4A): save it as MP3 or WAV.', 1],
-      ['other', '1 file could not be used; the reason is below.', 1],
+      ['heic', '3 HEIC photos: Windows shows HEIC only with an extra codec; save them as JPEG', 3],
+      ['video', '1 video: the slideshow shows pictures and plays sounds, not videos; leave it out', 1],
+      ['photo-settings', '1 file of photo settings (.xmp, .aae) that holds no picture: leave it out', 1],
+      ['other-sound', '1 sound of a kind Windows plays only with an extra codec (OGG, FLAC, M4A, AAC, Opus): save it as MP3 or WAV', 1],
+      ['empty', '1 empty file (0 bytes): copy it again from where it came, or leave it out', 1],
+      ['damaged', '1 damaged file (cut short, or not what its name says): save it again', 1],
+      ['subfolder', '1 sub-folder was not opened: add it on its own to include its files', ['camera roll/Edited']],
+      ['hidden', '2 hidden or system files were skipped (Thumbs.db, desktop.ini, names that start with ".")', 2],
     ];
     assert.deepEqual(Object.keys(left), expected.map(([reason]) => reason));
     for (const [reason, text, files] of expected) {
@@ -539,7 +542,7 @@ const tests = {
       if (Array.isArray(files)) assert.deepEqual(left[reason].files, files, reason);
       else assert.equal(left[reason].files.length, files, reason);
     }
-    assert.ok(left.other.files[0].startsWith('camera roll/renamed.png: '), left.other.files[0]);
+    assert.ok(left.damaged.files[0].startsWith('camera roll/renamed.png: '), left.damaged.files[0]);
     assert.equal(await page.textContent('#make-status'), '1 added, 10 not added (see above).');
     await page.screenshot({path: join(ARTIFACTS, 'make-left-out.png')});
     await page.click('#dismiss-all');
@@ -552,10 +555,11 @@ const tests = {
     await listedCount(page, 2);
     await addMedia(page, [PICTURES[1], PICTURES[2]]);
     await listedCount(page, 3);
+    await page.waitForSelector('#left-out[data-shown]');
     const left = await leftOut(page);
-    assert.deepEqual(Object.keys(left), ['duplicate']);
-    assert.equal(left.duplicate.text, '1 file is already in the list and was not added again.');
-    assert.deepEqual(left.duplicate.files, [PICTURES[1].split('/').pop()]);
+    assert.deepEqual(Object.keys(left), ['repeated']);
+    assert.equal(left.repeated.text, '1 file given twice was skipped: it is packed once');
+    assert.deepEqual(left.repeated.files, [PICTURES[1].split('/').pop()]);
   },
 
   // Names in any script survive Save project (the zip's UTF-8 names, only

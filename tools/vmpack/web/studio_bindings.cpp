@@ -22,6 +22,7 @@
 #include "package_view.h"
 #include "slideshow_plan.h"
 #include "text_1252.h"
+#include "unusable_files.h"
 
 using emscripten::val;
 
@@ -103,16 +104,76 @@ std::vector<SlideshowSource> SourcesOf(const val& files, bool withBytes)
 const uint32_t MEDIA_CHECK_HEAD = SLIDESHOW_CHECK_HEAD;
 
 // One dropped file, checked from its head as the build checks a picture or
-// a sound, so a refusal shows beside it with vmpack's own message.
+// a sound, so a refusal shows with vmpack's own message, in vmpack's own
+// group of files that cannot be used.
 val CheckMediaHead(std::string name, val head, double fileSize, bool picture)
 {
     std::vector<uint8_t> bytes = BytesOf(head);
-    Failure failure;
-    if (!CheckSlideshowFileHead(name, picture, bytes.data(), bytes.size(), static_cast<uint64_t>(fileSize), &failure))
-        return FailureOf(failure);
+    UnusableFile unusable;
     val result = val::object();
-    result.set("ok", true);
+    if (ClassifySlideshowFileHead(name, picture, bytes.data(), bytes.size(), static_cast<uint64_t>(fileSize),
+                                  &unusable)) {
+        result.set("ok", true);
+        return result;
+    }
+    result.set("ok", false);
+    result.set("reason", static_cast<int>(unusable.reason));
+    result.set("message", unusable.message);
     return result;
+}
+
+// A short name for each group, for the page's markup (data-reason).
+const char* ReasonKey(UnusableReason reason)
+{
+    switch (reason) {
+    case UNUSABLE_HEIC: return "heic";
+    case UNUSABLE_WEBP: return "webp";
+    case UNUSABLE_RAW: return "raw";
+    case UNUSABLE_OTHER_PICTURE_KIND: return "other-picture";
+    case UNUSABLE_VIDEO: return "video";
+    case UNUSABLE_PHOTO_SETTINGS: return "photo-settings";
+    case UNUSABLE_OTHER_SOUND_KIND: return "other-sound";
+    case UNUSABLE_NOT_A_PICTURE: return "not-a-picture";
+    case UNUSABLE_NOT_A_SOUND: return "not-a-sound";
+    case UNUSABLE_EMPTY: return "empty";
+    case UNUSABLE_MISNAMED: return "misnamed";
+    case UNUSABLE_DAMAGED: return "damaged";
+    case UNUSABLE_TOO_LARGE: return "too-large";
+    case UNUSABLE_UNREADABLE: return "unreadable";
+    case SKIPPED_SUB_FOLDER: return "subfolder";
+    case SKIPPED_HIDDEN: return "hidden";
+    case SKIPPED_REPEATED: return "repeated";
+    case UNUSABLE_REASON_COUNT: break;
+    }
+    return "damaged";
+}
+
+// What was not added, [{name, reason, message}], grouped and worded as
+// vmpack reports it: [{reason, key, caption, files, more}].
+val GroupLeftOut(val files, unsigned shown)
+{
+    std::vector<UnusableFile> list;
+    const unsigned count = files["length"].as<unsigned>();
+    for (unsigned i = 0; i < count; ++i) {
+        UnusableFile file;
+        file.name = files[i]["name"].as<std::string>();
+        int reason = files[i]["reason"].as<int>();
+        file.reason = reason >= 0 && reason < UNUSABLE_REASON_COUNT ? static_cast<UnusableReason>(reason)
+                                                                     : UNUSABLE_DAMAGED;
+        file.message = files[i]["message"].as<std::string>();
+        list.push_back(std::move(file));
+    }
+    val groups = val::array();
+    for (const UnusableGroup& group : GroupUnusable(list, shown)) {
+        val g = val::object();
+        g.set("reason", static_cast<int>(group.reason));
+        g.set("key", std::string(ReasonKey(group.reason)));
+        g.set("caption", group.caption);
+        g.set("files", Strings(group.files));
+        g.set("more", group.more ? MoreLine(group.more) : std::string());
+        groups.call<void>("push", g);
+    }
+    return groups;
 }
 
 // The limits the page keeps to, the core's own.
@@ -124,6 +185,11 @@ val Limits()
     limits.set("maxFileSize", static_cast<uint32_t>(MAX_UNPACKED_SIZE));
     limits.set("maxBuildFileSize", static_cast<uint32_t>(MAX_BUILD_FILE_SIZE));
     limits.set("maxLicenceFileSize", static_cast<uint32_t>(MAX_LICENCE_FILE_SIZE));
+    val skipped = val::object();  // the groups of files left out without a check
+    skipped.set("subFolder", static_cast<int>(SKIPPED_SUB_FOLDER));
+    skipped.set("hidden", static_cast<int>(SKIPPED_HIDDEN));
+    skipped.set("repeated", static_cast<int>(SKIPPED_REPEATED));
+    limits.set("skipped", skipped);
     return limits;
 }
 
@@ -368,6 +434,7 @@ val FitPictureTo(int width, int height, int areaWidth, int areaHeight)
 EMSCRIPTEN_BINDINGS(studio_core)
 {
     emscripten::function("checkMediaHead", &CheckMediaHead);
+    emscripten::function("groupLeftOut", &GroupLeftOut);
     emscripten::function("limits", &Limits);
     emscripten::function("folderOrder", &FolderOrderOf);
     emscripten::function("slideshowPlan", &SlideshowPlanOf);

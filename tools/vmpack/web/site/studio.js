@@ -111,7 +111,7 @@ for (const tab of tabs) {
 // ---------------------------------------------------------------- Make
 const make = {
   items: [],        // {id, kind, name, file, size, key, row}: pictures first, then sounds
-  left: new Map(),  // group key -> [{name, message}]: what was not added, until dismissed
+  left: [],         // [{name, reason, message}]: what was not added, until dismissed
   nextId: 1,
   licenceFile: null,  // {name, file, text}: the loaded licence, while the text is as loaded
   plan: null,
@@ -137,63 +137,48 @@ function setBusy(busy) {
 }
 
 // ------------------------------------------------ what was not added
-// Files that were not added, grouped by reason, each group in plain words
-// that say what to do. A file the check refused falls in the group of its
-// kind when one says more than the check's own message.
-const they = (n) => plural(n, 'it', 'them');
-const was = (n) => plural(n, 'was', 'were');
-const REASONS = [
-  {key: 'duplicate', words: (n) => `${count(n)} ${plural(n, 'file is', 'files are')} already in the list and ${was(n)} not added again`},
-  {key: 'subfolder', words: (n) => `${count(n)} sub-folder${plural(n, '', 's')} ${was(n)} not opened: add ${plural(n, 'it', 'each one')} as a folder of its own to take ${plural(n, 'its', 'their')} pictures`},
-  {key: 'hidden', words: (n) => `${count(n)} hidden or system file${plural(n, '', 's')} (such as Thumbs.db, or a name starting with a dot) ${was(n)} left out, as Windows hides ${they(n)}`},
-  {key: 'empty', words: (n) => `${count(n)} empty file${plural(n, '', 's')}: ${plural(n, 'it holds', 'they hold')} nothing; copy ${they(n)} again from where ${plural(n, 'it', 'they')} came from`},
-  {key: 'heic', extensions: ['.heic', '.heif'], words: (n) => `${count(n)} HEIC photo${plural(n, '', 's')}: Windows shows HEIC only with an extra codec; save ${they(n)} as JPEG`},
-  {key: 'webp', extensions: ['.webp', '.avif', '.jxl'], words: (n) => `${count(n)} WebP or AVIF picture${plural(n, '', 's')}: the screen saver cannot show ${they(n)}; save ${they(n)} as JPEG or PNG`},
-  {key: 'tiff', extensions: ['.tif', '.tiff'], words: (n) => `${count(n)} TIFF picture${plural(n, '', 's')} the screen saver cannot show: save ${they(n)} as JPEG or PNG`},
-  {key: 'raw', extensions: ['.cr2', '.cr3', '.nef', '.arw', '.dng', '.orf', '.rw2', '.raf', '.pef', '.srw'], words: (n) => `${count(n)} camera raw file${plural(n, '', 's')}: save ${they(n)} as JPEG from your photo program`},
-  {key: 'video', extensions: ['.mp4', '.mov', '.avi', '.mkv', '.m4v', '.3gp', '.wmv', '.mts', '.mpg', '.mpeg', '.webm'], words: (n) => `${count(n)} video${plural(n, '', 's')}: a slideshow shows pictures and plays sounds, not videos; leave ${they(n)} out`},
-  {key: 'sidecar', extensions: ['.xmp', '.aae', '.thm', '.txt', '.json', '.ini', '.db', '.pdf', '.doc', '.docx'], words: (n) => `${count(n)} file${plural(n, '', 's')} holding notes, edits or text, not pictures: ${plural(n, 'it is', 'they are')} not needed; leave ${they(n)} out`},
-  {key: 'audio', extensions: ['.ogg', '.oga', '.flac', '.m4a', '.aac', '.opus', '.wv', '.ape'], words: (n) => `${count(n)} sound${plural(n, '', 's')} in a format Windows does not play (such as OGG, FLAC or M4A): save ${they(n)} as MP3 or WAV`},
-  {key: 'other', words: (n) => `${count(n)} file${plural(n, '', 's')} could not be used; ${plural(n, 'the reason is', 'the reason for each is')} below`},
-];
-
-function refusalReason(name) {
-  const extension = extensionOf(name);
-  const reason = REASONS.find((r) => r.extensions && r.extensions.includes(extension));
-  return reason ? reason.key : 'other';
-}
-
-function leaveOut(key, name, message = '') {
-  if (!make.left.has(key)) make.left.set(key, []);
-  make.left.get(key).push({name, message});
-}
-
-function renderLeftOut() {
+// Files that were not added, grouped by reason as vmpack reports them,
+// each group with the core's caption in plain words that say what to do,
+// then its files.
+let leftOutSerial = 0;
+async function renderLeftOut() {
   const box = $('left-out');
   const list = $('left-out-groups');
+  const serial = ++leftOutSerial;
+  if (make.left.length === 0) {
+    list.replaceChildren();
+    box.hidden = true;
+    return;
+  }
+  let groups;
+  try {
+    groups = await core.call('groupLeftOut', {files: make.left});
+  } catch (error) {
+    return;  // a cancelled job takes this call too; the next change shows them
+  }
+  if (serial !== leftOutSerial) return;
   list.replaceChildren();
-  for (const reason of REASONS) {
-    const files = make.left.get(reason.key);
-    if (!files) continue;
-    const li = element('li', {attrs: {'data-reason': reason.key}});
-    li.append(element('span', {className: 'reason', text: `${reason.words(files.length)}.`}));
+  for (const group of groups) {
+    const li = element('li', {attrs: {'data-reason': group.key}});
+    li.append(element('span', {className: 'reason', text: group.caption}));
     const details = element('details');
-    // A reason of each file's own is shown at once when there are few.
-    details.open = reason.key === 'other' && files.length <= 5;
-    const what = reason.key === 'subfolder' ? ['Which folder', 'Which folders'] : ['Which file', 'Which files'];
-    details.append(element('summary', {text: plural(files.length, ...what)}));
+    // The reason of each file's own is shown at once when there are few.
+    details.open = group.key === 'damaged' && group.files.length <= 5;
+    const what = group.key === 'subfolder' ? ['Which folder', 'Which folders'] : ['Which file', 'Which files'];
+    details.append(element('summary', {text: plural(group.files.length, ...what)}));
     const names = element('ul', {className: 'left-out-files'});
-    for (const f of files.slice(0, 200)) names.append(element('li', {text: f.message || f.name}));
-    if (files.length > 200) names.append(element('li', {text: `and ${count(files.length - 200)} more`}));
+    for (const line of group.files) names.append(element('li', {text: line}));
+    if (group.more) names.append(element('li', {text: group.more}));
     details.append(names);
     li.append(details);
     list.append(li);
   }
-  box.hidden = make.left.size === 0;
+  box.hidden = false;
+  box.dataset.shown = String(serial);
 }
 
 $('dismiss-all').addEventListener('click', () => {
-  make.left.clear();
+  make.left = [];
   renderLeftOut();
   $('add-files').focus();
 });
@@ -207,9 +192,7 @@ $('dismiss-all').addEventListener('click', () => {
 // the list as it was: the batch is added whole once checked, or not at all.
 const FILES_HANDED_AT_ONCE = 25;  // handing a file over costs the page's thread a little each
 async function addFiles(batch, subfolders = []) {
-  for (const folder of subfolders) leaveOut('subfolder', folder);
-  renderLeftOut();
-  if (batch.length === 0) return;
+  if (batch.length === 0 && subfolders.length === 0) return;
   const asked = batch.map(({name, file}) => ({name, file, kind: kindOf(file, name)}));
   const bar = $('make-progress');
   const label = $('make-progress-label');
@@ -222,7 +205,7 @@ async function addFiles(batch, subfolders = []) {
     for (let at = 0; at < asked.length; at += FILES_HANDED_AT_ONCE) {
       await core.call('stageFiles', {files: asked.slice(at, at + FILES_HANDED_AT_ONCE)});
     }
-    checked = await core.call('checkFiles', {known: make.items.map((i) => i.key)},
+    checked = await core.call('checkFiles', {known: make.items.map((i) => i.key), subfolders},
       {onProgress: (p) => showProgress(bar, label, p, 'Checking')});
   } catch (error) {
     phaseEnded(bar, label, error.kind === 'cancelled' ? 'Cancelled' : 'Not added');
@@ -240,12 +223,9 @@ async function addFiles(batch, subfolders = []) {
     if (answer.ok) {
       added.push({id: make.nextId++, kind: item.kind, name: item.name, file: item.file, size,
         key: checked.keys[answer.index], row: null});
-    } else {
-      leaveOut(size === 0 ? 'empty' : refusalReason(item.name), item.name, answer.message);
     }
   }
-  for (const index of checked.skipped) leaveOut('hidden', asked[index].name);
-  for (const index of checked.duplicates) leaveOut('duplicate', asked[index].name);
+  make.left.push(...checked.leftOut);
   // Pictures stay before sounds, as the installer numbers them.
   make.items = [...pictures(), ...added.filter((i) => i.kind === 'picture'), ...sounds(),
     ...added.filter((i) => i.kind === 'sound')];
@@ -714,7 +694,7 @@ $('open-project').addEventListener('change', async (event) => {
     const project = await core.call('readProject', {file}, {onProgress: (p) => showProgress(bar, label, p, 'Reading')});
     phaseEnded(bar, label, 'Ready');
     make.items = [];
-    make.left.clear();
+    make.left = [];
     make.plan = null;
     renderLeftOut();
     $('saver-name').value = project.name;

@@ -14,6 +14,7 @@ import {readProject} from './project_file.js';
 
 const reader = new FileReaderSync();
 const ZIP_SLICE = 4 << 20;  // bytes of a file checksummed at a time
+const LEFT_OUT_SHOWN = 200;  // files named under each reason; the rest are counted
 const HEADS_AT_ONCE = 16;    // files read at once when checking: their reads overlap
 let core = null;
 let limits = null;  // the core's own: how many media files a build holds, and so on
@@ -73,11 +74,12 @@ const ops = {
   // the build checks a picture or a sound, with vmpack's own message when
   // refused. Names vmpack skips in a folder (hidden and system files) come
   // back as skipped, and files already listed (known: their keys) or given
-  // twice as duplicates. Every size and key is taken here, as asking a
+  // twice as duplicates, with the sub-folders the batch came with, as
+  // leftOut, each in vmpack's group. Every size and key is taken here, as asking a
   // dropped file its size can wait on the disk. Only a head of each file is
   // read, a few files at a time: a file too large to pack is refused by its
   // size, unread.
-  async checkFiles({known}, progress) {
+  async checkFiles({known, subfolders}, progress) {
     const files = staged;
     staged = [];
     const sizes = files.map(({file}) => file.size);
@@ -111,10 +113,22 @@ const ops = {
       startReading(n + HEADS_AT_ONCE);
       const result = core.checkMediaHead(name, head, sizes[index], kind === 'picture');
       read += heads[n];
-      answers.push(result.ok ? {index, ok: true} : {index, ok: false, message: result.message});
+      answers.push(result.ok ? {index, ok: true} : {index, ok: false, reason: result.reason, message: result.message});
     }
     progress(bytes, bytes, '', {files: [order.length, order.length]});
-    return {answers, skipped, duplicates, sizes, keys};
+    // What was not added, each in vmpack's group for it.
+    const leftOut = [
+      ...subfolders.map((name) => ({name, reason: limits.skipped.subFolder, message: ''})),
+      ...skipped.map((index) => ({name: files[index].name, reason: limits.skipped.hidden, message: ''})),
+      ...duplicates.map((index) => ({name: files[index].name, reason: limits.skipped.repeated, message: ''})),
+      ...answers.filter((a) => !a.ok).map((a) => ({name: files[a.index].name, reason: a.reason, message: a.message})),
+    ];
+    return {answers, leftOut, sizes, keys};
+  },
+
+  // What was not added, grouped and worded as vmpack reports it.
+  async groupLeftOut({files}) {
+    return core.groupLeftOut(files, LEFT_OUT_SHOWN);
   },
 
   async plan({pictures, sounds, sizes, settings}) {
