@@ -27,6 +27,8 @@ for program in vminst.exe UNINSTAL.exe Slideshow.scr; do
 done
 [ -f "$stage/usr/share/man/man1/vmpack.1" ] || { echo "package_linux: no manual page (install help2man)" >&2; exit 1; }
 gzip -9n "$stage/usr/share/man/man1/vmpack.1"
+# No symbols or debugging sections: smaller, and nothing of the build left.
+strip --strip-unneeded --remove-section=.comment "$stage/usr/bin/vmpack"
 cp "$root/LICENSE" "$stage/usr/share/doc/vmpack/copyright"
 mkdir -p "$stage/DEBIAN"
 cat >"$stage/DEBIAN/control" <<CONTROL
@@ -51,7 +53,7 @@ normalise() {
     find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 normalise "$stage"
-dpkg-deb --root-owner-group -Zxz --build "$stage" "$out/vmpack_${version}_amd64.deb" >/dev/null
+dpkg-deb --root-owner-group -Zgzip -z9 --build "$stage" "$out/vmpack_${version}_amd64.deb" >/dev/null
 
 # The tarball: the same tree under one folder, unpacked anywhere.
 name="vmpack-$version-linux-x86_64"

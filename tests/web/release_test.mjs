@@ -140,12 +140,7 @@ const tests = {
       assert.equal(manifest.name, 'Vistamere Studio');
       assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['192x192', '512x512', 'any']);
       // The first visit ends when the service worker has kept every file.
-      await tab.evaluate(async () => {
-        await navigator.serviceWorker.ready;
-        if (!navigator.serviceWorker.controller) {
-          await new Promise((done) => navigator.serviceWorker.addEventListener('controllerchange', done, {once: true}));
-        }
-      });
+      await tab.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 120000});
       server.stop();
       stopped = true;
       await browser.context.setOffline(true);
