@@ -469,7 +469,7 @@ TEST(SlideshowBuild, PackagesSaverPlaylistPicturesAndSounds)
     names.pop_back();  // a sound the package lost
     std::vector<std::string> listing = PlaylistListing(data, "Slides.dat", names);
     std::vector<std::string> wanted = {
-        "playlist:       4 pictures, 2 sounds; 9 seconds a picture, fade no, sound yes, random no",
+        "playlist:       4 pictures, 2 sounds; 9 seconds a picture, fade no, sound yes, portrait fill, screens each, order sequence, caption none, motion none",
         "  picture  FILE0007.PNG", "  picture  FILE0008.JPG", "  picture  FILE0009.GIF", "  picture  FILE0010.TIF",
         "  sound    JUK_0011.MID", "  sound    JUK_0012.WAV  (not in the package)"};
     EXPECT_EQ(listing, wanted);
