@@ -4,6 +4,7 @@ licence and the third-party notices, each put in as escaped text.
 
 Usage: fill_about.py PAGE OUTPUT VERSION LICENSE NOTICES"""
 import html
+import os
 import sys
 
 
@@ -15,6 +16,7 @@ def main(page, output, version, licence, notices):
         if text.count(mark) != 1:
             sys.exit("fill_about: %s holds %s %d times, not once" % (page, mark, text.count(mark)))
         text = text.replace(mark, html.escape(value, quote=False))
+    os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)
     with open(output, "w", encoding="utf-8", newline="\n") as out:
         out.write(text)
 
