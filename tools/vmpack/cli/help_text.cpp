@@ -22,7 +22,14 @@ const char kSlideshowHelp[] =
     "skip_unusable = yes) builds without them and lists what was left out. Every name stays 8.3\n"
     "(.jpeg installs as .JPG, .tiff as .TIF); media numbers end at 9999.\n"
     "  --seconds 1..3600  each picture's time (default 5)    --fade BOOLEAN   fade, or cut (default yes)\n"
-    "  --sound BOOLEAN    play the sounds (default yes)      --random BOOLEAN random order (default no)\n"
+    "  --sound BOOLEAN    play the sounds (default yes)      --order sequence|shuffle (default sequence)\n"
+    "  --portrait fill|black   a picture whose shape is not the screen's, over a blurred, darkened\n"
+    "                          copy of itself, or on black (default fill)\n"
+    "  --screens each|same     each monitor its own picture, in turn, or one on all (default each)\n"
+    "  --caption none|date|name|both   the date taken (Exif) and/or the file name (default none)\n"
+    "  --motion none|gentle    a slow zoom (at most 8%) and pan along the long side (default none)\n"
+    "shuffle shows every picture once before any repeats, and goes on where the last run stopped;\n"
+    "--random yes is --order shuffle, --random no --order sequence (--order wins).\n"
     "The settings are the package's defaults; each user may change them with the saver's /c.";
 
 const char kIniHelp[] =
@@ -50,6 +57,8 @@ const char kIniHelp[] =
     "  pictures = PATH            a folder (or file) of pictures; repeatable\n"
     "  sounds = PATH              a folder (or file) of sounds; repeatable\n"
     "  seconds = 1..3600          fade = BOOLEAN          sound = BOOLEAN          random = BOOLEAN\n"
+    "  order = sequence|shuffle   portrait = fill|black   screens = each|same\n"
+    "  caption = none|date|name|both                      motion = none|gentle\n"
     "  skip_unusable = BOOLEAN    build without the files that cannot be used (default no)\n"
     "BOOLEAN is true/false, yes/no, on/off or 1/0, in any case. A key given twice in one section,\n"
     "or a second [package] or [slideshow] section, is refused, naming its line.";
