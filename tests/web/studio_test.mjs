@@ -714,7 +714,16 @@ const tests = {
     }
     const fromProject = vmpack(VMPACK, ['build', '-q', '--from', 'slideshow.ini', '--stub', STUB], project);
     assert.equal(fromProject.status, 0, fromProject.stderr);
-    const expected = nativeBuild(join(work, 'unicode.exe'), order.flatMap((name) => ['--pictures', join(folder, name)]));
+    // The same pictures under the names the project keeps: each picture's
+    // caption is its file's name, so the build is compared with one of those.
+    const savedFolder = join(work, 'unicode-saved');
+    mkdirSync(savedFolder, {recursive: true});
+    const savedPaths = order.map((name) => {
+      const path = join(savedFolder, saved[given.indexOf(name)]);
+      copyFileSync(join(folder, name), path);
+      return path;
+    });
+    const expected = nativeBuild(join(work, 'unicode.exe'), savedPaths.flatMap((path) => ['--pictures', path]));
     sameBytes(readFileSync(join(project, `${NAME}Setup.exe`)), expected, 'vmpack build --from of the Unicode names');
     await page.reload();
     await page.waitForSelector('body[data-ready="yes"]');
