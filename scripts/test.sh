@@ -82,8 +82,11 @@ start_wine_tests
 # yielding COMMAND...: runs the command at a low priority. Where the kernel
 # shares the processors between sessions first (autogroup), nice ranks a
 # process only within its session, so the command gets a lowered session.
+# The reproducibility check below is lowered the same way, in the
+# background; its pid is then its session's id, which the table can end.
+lowering='echo 10 >/proc/self/autogroup 2>/dev/null; exec nice -n 10 "$@"'
 yielding() {
-    setsid -w bash -c 'echo 10 >/proc/self/autogroup 2>/dev/null; exec nice -n 10 "$@"' yielding "$@"
+    setsid -w bash -c "$lowering" yielding "$@"
 }
 
 # The emulated machine is the long pole: while it makes its Wine prefix
@@ -95,7 +98,7 @@ phase "build: studio site (WebAssembly)" yielding bash scripts/build.sh web
 # again from a copy in another folder, compared byte for byte; it runs
 # beside the phases after it, yielding as they do.
 repro_log="$root/build/reproducible.log"
-(exec setsid bash -c 'echo 10 >/proc/self/autogroup 2>/dev/null; exec nice -n 10 bash scripts/check_reproducible.sh') >"$repro_log" 2>&1 &
+(exec setsid bash -c "$lowering" lowered bash scripts/check_reproducible.sh) >"$repro_log" 2>&1 &
 repro_pid=$!
 repro_start=$SECONDS
 phase "build: native toolkit and tests" yielding bash scripts/build.sh native
