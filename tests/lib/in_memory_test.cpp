@@ -263,7 +263,6 @@ TEST(InMemory, BuildsReadsVerifiesAndExtractsAsTheCommandLineDoes)
     EXPECT_FALSE(ListPackage(damaged, "f.exe", &listing, &failure));
 }
 
-// Failures carry vmpack's messages and kinds, naming inputs as given.
 // A record stored raw reports its progress within itself, as a decoded
 // one does: a large photo moves the bar while it is verified.
 TEST(InMemory, ARawRecordReportsProgressAsItIsRestored)
@@ -291,6 +290,7 @@ TEST(InMemory, ARawRecordReportsProgressAsItIsRestored)
     }
 }
 
+// Failures carry vmpack's messages and kinds, naming inputs as given.
 TEST(InMemory, RefusalsNameTheInputAsGiven)
 {
     struct Case {
