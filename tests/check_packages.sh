@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Linux downloads, as an author installs them: the .deb unpacked into a
-# scratch root (dpkg -x, as dpkg -i lays it out) and the tarball unpacked
+# The Linux downloads, as an author installs them: the .deb installed into a
+# scratch root (dpkg -i as root, else dpkg-deb -x) and the tarball unpacked
 # in a folder of its own. Each vmpack says its version and builds a
 # slideshow with no --stub or --uninstaller, from the Windows programs in
 # its own share/vistamere; both installers are the same bytes. Packing
@@ -20,7 +20,18 @@ trap 'rm -rf "$work" "$elsewhere"' EXIT
 for file in "vmpack_${version}_amd64.deb" "vmpack-$version-linux-x86_64.tar.gz"; do
     cmp "$work/dist/$file" "$work/again/$file" || { echo "check_packages: $file differs when packed on another file system"; exit 1; }
 done
-dpkg-deb -x "$work/dist/vmpack_${version}_amd64.deb" "$work/root"
+if [ "$(id -u)" -eq 0 ]; then
+    # dpkg -i itself, into a root of its own with an empty package database.
+    # That root holds none of the libraries the package depends on; a clean
+    # Debian 12 has them all (scripts/check_clean_install.sh).
+    mkdir -p "$work/root/var/lib/dpkg/info" "$work/root/var/lib/dpkg/updates"
+    : >"$work/root/var/lib/dpkg/status"
+    dpkg --root="$work/root" --log=/dev/null --force-depends -i "$work/dist/vmpack_${version}_amd64.deb" >/dev/null 2>"$work/dpkg.err" ||
+        { cat "$work/dpkg.err"; exit 1; }
+    dpkg --root="$work/root" -s vmpack | grep -q '^Status: install ok installed' || { echo "check_packages: dpkg did not install vmpack"; exit 1; }
+else
+    dpkg-deb -x "$work/dist/vmpack_${version}_amd64.deb" "$work/root"
+fi
 tar -C "$work" -xzf "$work/dist/vmpack-$version-linux-x86_64.tar.gz"
 tarred="$work/vmpack-$version-linux-x86_64"
 
