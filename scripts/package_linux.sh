@@ -54,10 +54,13 @@ Description: build, list, verify and extract screen-saver installers
  extracts them. The Windows programs it packs are in /usr/share/vistamere.
 CONTROL
 
-# Same permissions and times everywhere, whatever the umask and clock.
+# Same permissions and times everywhere, whatever the umask, the modes of
+# the checkout (one made under umask 077 has files only its owner reads)
+# and the clock: programs 755, other files 644.
 normalise() {
     find "$1" -type d -exec chmod 0755 {} +
-    find "$1" -type f -exec chmod go-w,u+w {} +
+    find "$1" -type f -perm /111 -exec chmod 0755 {} +
+    find "$1" -type f ! -perm /111 -exec chmod 0644 {} +
     find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 normalise "$stage"

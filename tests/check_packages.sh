@@ -4,21 +4,28 @@
 # in a folder of its own. Each vmpack says its version and builds a
 # slideshow with no --stub or --uninstaller, from the Windows programs in
 # its own share/vistamere; both installers are the same bytes. Packing
-# twice, on two file systems, gives the same packages.
+# twice, on two file systems and from files of other modes, gives the same
+# packages.
 #   tests/check_packages.sh BUILD_DIR
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 version="$(head -n1 "$root/VERSION")"
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
 bash "$root/scripts/package_linux.sh" "$1" "$work/dist"
 # Packed again with its staging copy on another file system (a tmpfs where
-# there is one, as /tmp often is) and another umask: the same bytes.
+# there is one, as /tmp often is), from a copy of the files it reads that
+# only their owner may read (a checkout made under umask 077): the same bytes.
 elsewhere="$(mktemp -d "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "$work")/vm-pack.XXXXXX")"
 trap 'rm -rf "$work" "$elsewhere"' EXIT
-(umask 077 && TMPDIR="$elsewhere" bash "$root/scripts/package_linux.sh" "$1" "$work/again")
+mkdir -p "$elsewhere/tree/scripts"
+cp "$root/VERSION" "$root/LICENSE" "$elsewhere/tree/"
+cp "$root/scripts/package_linux.sh" "$elsewhere/tree/scripts/"
+chmod 600 "$elsewhere/tree/VERSION" "$elsewhere/tree/LICENSE"
+TMPDIR="$elsewhere" bash "$elsewhere/tree/scripts/package_linux.sh" "$1" "$work/again"
 for file in "vmpack_${version}_amd64.deb" "vmpack-$version-linux-x86_64.tar.gz"; do
-    cmp "$work/dist/$file" "$work/again/$file" || { echo "check_packages: $file differs when packed on another file system"; exit 1; }
+    cmp "$work/dist/$file" "$work/again/$file" || { echo "check_packages: $file differs when packed again elsewhere"; exit 1; }
 done
 if [ "$(id -u)" -eq 0 ]; then
     # dpkg -i itself, into a root of its own with an empty package database.
