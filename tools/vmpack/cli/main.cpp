@@ -11,6 +11,7 @@
 #include "companion_files.h"
 #include "console.h"
 #include "help_text.h"
+#include "photo_conversion.h"
 #include "left_out_report.h"
 #include "program_arguments.h"
 #include "slideshow_input.h"
@@ -118,6 +119,10 @@ int RunCommandLine(int argc, char** argv)
                              ->type_name("BOOLEAN");
     CLI::Option* random = build->add_option("--random", randomText, "Slideshow: random order (default no)")
                               ->type_name("BOOLEAN");
+    std::string fitText;
+    CLI::Option* fit = build->add_option("--fit", fitText,
+                                         "Slideshow: shrink pictures larger than this box, e.g. 3840x2160 (default: none)")
+                           ->type_name("WIDTHxHEIGHT");
     bool skipUnusable = false;
     CLI::Option* skip = build->add_flag("--skip-unusable", skipUnusable,
                                         "Slideshow: build without the files that cannot be used, and list them");
@@ -216,6 +221,14 @@ int RunCommandLine(int argc, char** argv)
                                                   "\" must be true/false, yes/no, on/off or 1/0"});
         if (skip->count() > 0)
             options.skipUnusable = skipUnusable;
+        if (fit->count() > 0 && !ParseFitBox(fitText, &options.fit))
+            return Report({FAULT_REQUEST, "build: --fit \"" + fitText +
+                                              "\" must be WIDTHxHEIGHT, each 1..32768 (e.g. 3840x2160)"});
+        if (options.fit.width != 0 && !PhotoConversionBuilt())
+            return Report({FAULT_REQUEST, "build: --fit: this vmpack was built without the photo libraries, so it "
+                                          "shrinks no picture; build on a vmpack that has them"});
+        if (options.fit.width != 0 && !IsSlideshowBuild(options))
+            return Report({FAULT_REQUEST, "build: --fit makes sense only with --pictures (a slideshow)"});
         if (IsSlideshowBuild(options)) {
             SlideshowLeftOut leftOut;
             bool prepared = PrepareSlideshow(&options, &leftOut, &failure);
