@@ -1,6 +1,7 @@
 #include "format/playlist.h"
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -38,14 +39,59 @@ Playlist Damaged(PlaylistStatus status, uint32_t line, const std::string& proble
     return damaged;
 }
 
+struct Choice {
+    const char* key;
+    const char* words[4];
+    uint8_t SlideshowSettings::*field;
+};
+
+// Each setting's words, in the order of its values (0, 1, ...).
+const Choice CHOICES[] = {
+    {"portrait", {"fill", "black"}, &SlideshowSettings::portrait},
+    {"screens", {"each", "same"}, &SlideshowSettings::screens},
+    {"order", {"sequence", "shuffle"}, nullptr},
+    {"caption", {"none", "date", "name", "both"}, &SlideshowSettings::caption},
+    {"motion", {"none", "gentle"}, &SlideshowSettings::motion},
+};
+
+const Choice* FindChoice(const std::string& key)
+{
+    for (const Choice& c : CHOICES)
+        if (key == c.key)
+            return &c;
+    return nullptr;
+}
+
+bool IsTitle(const std::string& title)
+{
+    if (title.empty() || title.size() > PLAYLIST_MAX_NAME)
+        return false;
+    for (unsigned char c : title)
+        if (c < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
+const char TITLE_PREFIX[] = "title.";
+
 // One "key=value" line of [slideshow]; an empty problem means it is fine.
-std::string ReadSetting(const std::string& text, SlideshowSettings* settings)
+std::string ReadSetting(const std::string& text, SlideshowSettings* settings,
+                        std::map<std::string, std::string>* titles)
 {
     size_t equals = text.find('=');
     if (equals == std::string::npos)
         return "expected key=value";
     std::string key = Trim(text.substr(0, equals));
     std::string value = Trim(text.substr(equals + 1));
+    if (key.compare(0, sizeof TITLE_PREFIX - 1, TITLE_PREFIX) == 0) {
+        std::string name = key.substr(sizeof TITLE_PREFIX - 1);
+        if (!IsPlaylistName(name) || !IsTitle(value))
+            return "a title is title.<file name>=<1 to 64 printable characters>";
+        (*titles)[name] = value;
+        return "";
+    }
+    if (FindChoice(key) != nullptr)
+        return ParseChoice(key, value, settings) ? "" : key + " must be " + ChoiceRule(key);
     if (key == "seconds")
         return ParseSeconds(value, &settings->seconds) ? "" : "seconds must be a whole number from 1 to 3600";
     bool* flag = key == "fade" ? &settings->fade : key == "sound" ? &settings->sound
@@ -56,6 +102,64 @@ std::string ReadSetting(const std::string& text, SlideshowSettings* settings)
 }
 
 }  // namespace
+
+const char* const SLIDESHOW_CHOICE_KEYS[5] = {"portrait", "screens", "order", "caption", "motion"};
+
+bool ParseChoice(const std::string& key, const std::string& word, SlideshowSettings* settings)
+{
+    const Choice* choice = FindChoice(key);
+    if (choice == nullptr)
+        return false;
+    for (uint8_t i = 0; i < 4 && choice->words[i] != nullptr; ++i) {
+        if (word != choice->words[i])
+            continue;
+        if (choice->field == nullptr)
+            settings->randomOrder = i == 1;
+        else
+            settings->*choice->field = i;
+        return true;
+    }
+    return false;
+}
+
+std::string ChoiceWord(const std::string& key, const SlideshowSettings& settings)
+{
+    const Choice* choice = FindChoice(key);
+    if (choice == nullptr)
+        return std::string();
+    unsigned value = choice->field == nullptr ? (settings.randomOrder ? 1 : 0) : settings.*choice->field;
+    return value < 4 && choice->words[value] != nullptr ? choice->words[value] : std::string();
+}
+
+std::string ChoiceRule(const std::string& key)
+{
+    const Choice* choice = FindChoice(key);
+    if (choice == nullptr)
+        return std::string();
+    std::string rule;
+    for (int i = 0; i < 4 && choice->words[i] != nullptr; ++i) {
+        if (i > 0)
+            rule += i + 1 < 4 && choice->words[i + 1] != nullptr ? ", " : " or ";
+        rule += choice->words[i];
+    }
+    return rule;
+}
+
+std::string CaptionTitle(const std::string& path)
+{
+    size_t slash = path.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    name = Trim(name);
+    if (name.size() > PLAYLIST_MAX_TITLE)
+        name = Trim(name.substr(0, PLAYLIST_MAX_TITLE - 3)) + "...";
+    return name;
+}
 
 bool ParseSeconds(const std::string& value, uint32_t* out)
 {
@@ -95,6 +199,7 @@ Playlist ParsePlaylist(const char* text, size_t size)
     if (std::memchr(text, '\0', size) != nullptr)
         return Damaged(PLAYLIST_DAMAGED, 0, "the file holds a NUL byte");
     Playlist playlist;
+    std::map<std::string, std::string> titles;
     Section section = SECTION_SETTINGS;
     bool first = true;
     uint32_t number = 0;
@@ -128,7 +233,7 @@ Playlist ParsePlaylist(const char* text, size_t size)
             continue;
         }
         if (section == SECTION_SETTINGS) {
-            std::string problem = ReadSetting(item, &playlist.settings);
+            std::string problem = ReadSetting(item, &playlist.settings, &titles);
             if (!problem.empty())
                 return Damaged(PLAYLIST_DAMAGED, number, problem);
             continue;
@@ -139,6 +244,13 @@ Playlist ParsePlaylist(const char* text, size_t size)
     }
     if (first)
         return Damaged(PLAYLIST_NOT_SLIDESHOW, 1, "the file is empty");
+    playlist.titles.resize(playlist.pictures.size());
+    if (!titles.empty())
+        for (size_t i = 0; i < playlist.pictures.size(); ++i) {
+            auto found = titles.find(playlist.pictures[i]);
+            if (found != titles.end())
+                playlist.titles[i] = found->second;
+        }
     if (playlist.pictures.empty()) {
         playlist.status = PLAYLIST_NO_PICTURES;
         playlist.problem = "it lists no picture";
@@ -147,13 +259,20 @@ Playlist ParsePlaylist(const char* text, size_t size)
 }
 
 std::string WritePlaylist(const SlideshowSettings& settings, const std::vector<std::string>& pictures,
-                          const std::vector<std::string>& sounds)
+                          const std::vector<std::string>& sounds, const std::vector<std::string>& titles)
 {
     std::string text = PLAYLIST_FIRST_LINE "\r\n";
     text += "seconds=" + std::to_string(settings.seconds) + "\r\n";
     text += std::string("fade=") + (settings.fade ? "yes" : "no") + "\r\n";
     text += std::string("sound=") + (settings.sound ? "yes" : "no") + "\r\n";
+    // The order stays under its first key, which savers of every version read.
     text += std::string("random=") + (settings.randomOrder ? "yes" : "no") + "\r\n";
+    for (const char* key : {"portrait", "screens", "caption", "motion"})
+        text += std::string(key) + "=" + ChoiceWord(key, settings) + "\r\n";
+    // A name with "=" in it cannot be a key (vmpack's names never have one).
+    for (size_t i = 0; i < titles.size() && i < pictures.size(); ++i)
+        if (!titles[i].empty() && pictures[i].find('=') == std::string::npos)
+            text += TITLE_PREFIX + pictures[i] + "=" + titles[i] + "\r\n";
     text += "[pictures]\r\n";
     for (const std::string& name : pictures)
         text += name + "\r\n";

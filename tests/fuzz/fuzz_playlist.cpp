@@ -20,11 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const std::string& name : *names)
             if (!IsPlaylistName(name))
                 __builtin_trap();
-    std::string again = WritePlaylist(playlist.settings, playlist.pictures, playlist.sounds);
+    std::string again = WritePlaylist(playlist.settings, playlist.pictures, playlist.sounds, playlist.titles);
     Playlist reread = ParsePlaylist(again.data(), again.size());
-    if (reread.pictures != playlist.pictures || reread.sounds != playlist.sounds ||
-        reread.settings.seconds != playlist.settings.seconds || reread.settings.fade != playlist.settings.fade ||
-        reread.settings.sound != playlist.settings.sound || reread.settings.randomOrder != playlist.settings.randomOrder)
+    const SlideshowSettings& a = playlist.settings;
+    const SlideshowSettings& b = reread.settings;
+    if (reread.pictures != playlist.pictures || reread.sounds != playlist.sounds || reread.titles != playlist.titles ||
+        b.seconds != a.seconds || b.fade != a.fade || b.sound != a.sound || b.randomOrder != a.randomOrder ||
+        b.portrait != a.portrait || b.screens != a.screens || b.caption != a.caption || b.motion != a.motion)
         __builtin_trap();
     return 0;
 }

@@ -388,7 +388,7 @@ TEST(InMemory, SlideshowFromPicturesAndSoundsInMemory)
     ASSERT_TRUE(OpenPackage(MakeMemorySource(&memory, installer.data(), installer.size()), "s.exe", &view, &failure));
     ASSERT_TRUE(ListPackage(view, "s.exe", &listing, &failure));
     std::vector<std::string> expected = {
-        "playlist:       2 pictures, 1 sounds; 4 seconds a picture, fade yes, sound yes, random no",
+        "playlist:       2 pictures, 1 sounds; 4 seconds a picture, fade yes, sound yes, portrait fill, screens each, order sequence, caption none, motion none",
         "  picture  FILE0001.BMP", "  picture  FILE0002.BMP", "  sound    JUK_0003.WAV"};
     EXPECT_EQ(listing.playlist, expected);
 

@@ -681,3 +681,67 @@ TEST(Signing, TheAuthorsToolSignsTheProgramsAndTheInstaller)
     EXPECT_EQ(std::system(("osslsigncode verify -CAfile '" + dir + "/cert.pem' -in '" + dir +
                            "/signed.exe' >/dev/null 2>&1").c_str()), 0);
 }
+
+// The slideshow's settings chosen among words, as flags and as INI keys,
+// reach the data file (shown by list); --random yes is --order shuffle,
+// and --order, given too, wins. A word that is not one of the setting's
+// is refused, naming the flag or the INI line.
+TEST(CommandLine, SlideshowSettingsFromFlagsAndIniKeys)
+{
+    std::string dir = MakeSandbox();
+    Write(dir + "/" SLIDESHOW_SAVER_FILE_NAME, std::string(3000, 'Z'));
+    Write(dir + "/" STUB_UNINSTALLER_FILE_NAME, std::string(2000, 'u'));
+    Bytes png = Png(4, 4);
+    Write(dir + "/a.png", std::string(png.begin(), png.end()));
+    const std::vector<std::string> build = {"build", "--stub", "stub.exe", "-o", "s.exe", "--name", "S", "--level",
+                                            "fast", "--pictures", "a.png"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> flags;
+        const char* ini;  // the [slideshow] keys of a --from file, or nullptr
+        const char* shown;
+    } cases[] = {
+        {"the defaults", {}, nullptr, "portrait fill, screens each, order sequence, caption none, motion none"},
+        {"--random yes", {"--random", "yes"}, nullptr, "order shuffle"},
+        {"--random yes, --order sequence", {"--random", "yes", "--order", "sequence"}, nullptr, "order sequence"},
+        {"every flag", {"--portrait", "black", "--screens", "same", "--order", "shuffle", "--caption", "both",
+                        "--motion", "gentle"}, nullptr,
+         "portrait black, screens same, order shuffle, caption both, motion gentle"},
+        {"every INI key", {}, "portrait = black\nscreens = same\norder = shuffle\ncaption = date\nmotion = gentle\n",
+         "portrait black, screens same, order shuffle, caption date, motion gentle"},
+        {"a flag over its INI key", {"--caption", "name"}, "caption = date\n", "caption name"},
+    };
+    for (const Case& c : cases) {
+        unlink((dir + "/s.exe").c_str());
+        std::vector<std::string> args = build;
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        if (c.ini != nullptr) {
+            Write(dir + "/b.ini", std::string("[slideshow]\n") + c.ini);
+            args.insert(args.end(), {"--from", "b.ini"});
+        }
+        Outcome built = RunVmpack(dir, args);
+        ASSERT_EQ(built.status, 0) << c.what << ": " << built.err;
+        Outcome listing = RunVmpack(dir, {"list", "s.exe"});
+        EXPECT_NE(listing.out.find(c.shown), std::string::npos) << c.what << "\n" << listing.out;
+    }
+    struct Refused {
+        std::vector<std::string> flags;
+        const char* ini;
+        const char* said;
+    } refused[] = {
+        {{"--portrait", "wide"}, nullptr, "vmpack: build: --portrait \"wide\" must be fill or black"},
+        {{"--order", "random"}, nullptr, "--order \"random\" must be sequence or shuffle"},
+        {{}, "fade = no\ncaption = title\n", "b.ini:3: caption must be none, date, name or both, not \"title\""},
+    };
+    for (const Refused& r : refused) {
+        std::vector<std::string> args = build;
+        args.insert(args.end(), r.flags.begin(), r.flags.end());
+        if (r.ini != nullptr) {
+            Write(dir + "/b.ini", std::string("[slideshow]\n") + r.ini);
+            args.insert(args.end(), {"--from", "b.ini"});
+        }
+        Outcome run = RunVmpack(dir, args);
+        EXPECT_EQ(run.status, 1) << r.said;
+        EXPECT_NE(run.err.find(r.said), std::string::npos) << run.err;
+    }
+}

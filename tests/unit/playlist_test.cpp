@@ -23,9 +23,17 @@ TEST(Playlist, WrittenFileReadsBack)
     settings.fade = false;
     settings.sound = false;
     settings.randomOrder = true;
+    settings.portrait = PORTRAIT_BLACK;
+    settings.screens = SCREENS_SAME;
+    settings.caption = CAPTION_BOTH;
+    settings.motion = MOTION_GENTLE;
     std::vector<std::string> pictures = {"FILE0001.PNG", "FILE0002.JPEG"}, sounds = {"JUK_0003.WAV"};
-    std::string text = WritePlaylist(settings, pictures, sounds);
+    std::vector<std::string> titles = {"Harbour at dawn", ""};
+    std::string text = WritePlaylist(settings, pictures, sounds, titles);
+    // The keys every saver reads come first, as they always did.
     EXPECT_EQ(text, "[slideshow]\r\nseconds=12\r\nfade=no\r\nsound=no\r\nrandom=yes\r\n"
+                    "portrait=black\r\nscreens=same\r\ncaption=both\r\nmotion=gentle\r\n"
+                    "title.FILE0001.PNG=Harbour at dawn\r\n"
                     "[pictures]\r\nFILE0001.PNG\r\nFILE0002.JPEG\r\n[sounds]\r\nJUK_0003.WAV\r\n");
     Playlist read = Parse(text);
     EXPECT_EQ(read.status, PLAYLIST_OK) << read.problem;
@@ -33,8 +41,104 @@ TEST(Playlist, WrittenFileReadsBack)
     EXPECT_FALSE(read.settings.fade);
     EXPECT_FALSE(read.settings.sound);
     EXPECT_TRUE(read.settings.randomOrder);
+    EXPECT_EQ(read.settings.portrait, PORTRAIT_BLACK);
+    EXPECT_EQ(read.settings.screens, SCREENS_SAME);
+    EXPECT_EQ(read.settings.caption, CAPTION_BOTH);
+    EXPECT_EQ(read.settings.motion, MOTION_GENTLE);
     EXPECT_EQ(read.pictures, pictures);
     EXPECT_EQ(read.sounds, sounds);
+    EXPECT_EQ(read.titles, titles);
+}
+
+// A data file as vmpack wrote it before portraits, monitors, captions and
+// motion could be chosen: it reads with their defaults.
+TEST(Playlist, AnOldDataFileReadsWithTheNewDefaults)
+{
+    const std::string old = "[slideshow]\r\nseconds=4\r\nfade=yes\r\nsound=no\r\nrandom=yes\r\n"
+                            "[pictures]\r\nFILE0001.JPG\r\nFILE0002.PNG\r\n[sounds]\r\n";
+    Playlist read = Parse(old);
+    ASSERT_EQ(read.status, PLAYLIST_OK) << read.problem;
+    EXPECT_EQ(read.settings.seconds, 4u);
+    EXPECT_TRUE(read.settings.randomOrder);
+    EXPECT_EQ(read.settings.portrait, PORTRAIT_FILL);
+    EXPECT_EQ(read.settings.screens, SCREENS_EACH);
+    EXPECT_EQ(read.settings.caption, CAPTION_NONE);
+    EXPECT_EQ(read.settings.motion, MOTION_NONE);
+    EXPECT_EQ(read.titles, (std::vector<std::string>{"", ""}));
+}
+
+// Every word of every setting, read from the data file (and so from the
+// build options, INI files and the studio, which share ParseChoice) and
+// written back as the same word; any other word damages the file.
+TEST(Playlist, SettingsChosenAmongWords)
+{
+    struct Case {
+        const char* key;
+        const char* word;
+        uint8_t SlideshowSettings::*field;  // nullptr: the order
+        int value;
+    } cases[] = {
+        {"portrait", "fill", &SlideshowSettings::portrait, PORTRAIT_FILL},
+        {"portrait", "black", &SlideshowSettings::portrait, PORTRAIT_BLACK},
+        {"screens", "each", &SlideshowSettings::screens, SCREENS_EACH},
+        {"screens", "same", &SlideshowSettings::screens, SCREENS_SAME},
+        {"order", "sequence", nullptr, 0},
+        {"order", "shuffle", nullptr, 1},
+        {"caption", "none", &SlideshowSettings::caption, CAPTION_NONE},
+        {"caption", "date", &SlideshowSettings::caption, CAPTION_DATE},
+        {"caption", "name", &SlideshowSettings::caption, CAPTION_NAME},
+        {"caption", "both", &SlideshowSettings::caption, CAPTION_BOTH},
+        {"motion", "none", &SlideshowSettings::motion, MOTION_NONE},
+        {"motion", "gentle", &SlideshowSettings::motion, MOTION_GENTLE},
+    };
+    for (const Case& c : cases) {
+        // Start from the other end, so a word that changes nothing is seen.
+        SlideshowSettings start;
+        start.randomOrder = c.value == 0;
+        if (c.field != nullptr)
+            start.*c.field = c.value == 0 ? 1 : 0;
+        std::string text = WritePlaylist(start, {"A.PNG"}, {});
+        text.insert(text.find("[pictures]"), std::string(c.key) + " = " + c.word + "\r\n");
+        Playlist read = Parse(text);
+        ASSERT_EQ(read.status, PLAYLIST_OK) << c.key << "=" << c.word << ": " << read.problem;
+        int got = c.field == nullptr ? read.settings.randomOrder : read.settings.*c.field;
+        EXPECT_EQ(got, c.value) << c.key << "=" << c.word;
+        EXPECT_EQ(ChoiceWord(c.key, read.settings), c.word);
+    }
+    EXPECT_EQ(ChoiceRule("caption"), "none, date, name or both");
+    EXPECT_EQ(ChoiceRule("portrait"), "fill or black");
+    for (const char* line : {"portrait=wide", "screens=", "order=random", "caption=Date", "motion=fast"}) {
+        Playlist read = Parse(std::string("[slideshow]\n") + line + "\n[pictures]\nA.PNG\n");
+        EXPECT_EQ(read.status, PLAYLIST_DAMAGED) << line;
+        EXPECT_EQ(read.line, 2u) << line;
+    }
+    Playlist said = Parse("[slideshow]\nportrait=wide\n");
+    EXPECT_EQ(PlaylistProblemText(said, "S.dat"), "Damaged data file: S.dat, line 2: portrait must be fill or black");
+}
+
+// The name a caption shows: the file's name without folder or extension,
+// never longer than a caption holds, never with a control character.
+TEST(Playlist, CaptionTitles)
+{
+    struct Case {
+        std::string path, title;
+    } cases[] = {
+        {"roll/2019/Harbour at dawn.jpg", "Harbour at dawn"},
+        {"C:\\Photos\\Caf\xE9.JPEG", "Caf\xE9"},
+        {"no extension", "no extension"},
+        {".hidden", ".hidden"},
+        {"tab\there.png", "tab here"},
+        {std::string(60, 'x') + ".png", std::string(45, 'x') + "..."},
+        {"folder/.png", ".png"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CaptionTitle(c.path), c.title) << c.path;
+    // A title the reader refuses: too long, or a control character in it.
+    for (std::string line : {"title.A.PNG=" + std::string(65, 't'), std::string("title.A.PNG=x\x01y"),
+                             std::string("title.a/b=x")}) {
+        Playlist read = Parse("[slideshow]\n" + line + "\n[pictures]\nA.PNG\n");
+        EXPECT_EQ(read.status, PLAYLIST_DAMAGED) << line;
+    }
 }
 
 TEST(Playlist, AcceptedForms)

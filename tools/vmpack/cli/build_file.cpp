@@ -148,9 +148,13 @@ bool OnSlideshowValue(Loading* l, const std::string& key, const std::string& val
     } else if (flag != nullptr) {
         if (!ParseBoolean(value, flag))
             return Refuse(l, key + " must be true/false, yes/no, on/off or 1/0, not \"" + value + "\"");
+    } else if (!ChoiceRule(key).empty()) {
+        if (!ParseChoice(key, value, &o.slideshow))
+            return Refuse(l, key + " must be " + ChoiceRule(key) + ", not \"" + value + "\"");
     } else {
         return Refuse(l, "unknown key \"" + key +
-                              "\" in [slideshow] (pictures, sounds, seconds, fade, sound, random, skip_unusable, fit)");
+                              "\" in [slideshow] (pictures, sounds, seconds, fade, sound, order, random, portrait, "
+                              "screens, caption, motion, skip_unusable, fit)");
     }
     return true;
 }

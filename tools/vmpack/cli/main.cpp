@@ -117,8 +117,28 @@ int RunCommandLine(int argc, char** argv)
                             ->type_name("BOOLEAN");
     CLI::Option* sound = build->add_option("--sound", soundText, "Slideshow: play the sounds (default yes)")
                              ->type_name("BOOLEAN");
-    CLI::Option* random = build->add_option("--random", randomText, "Slideshow: random order (default no)")
+    CLI::Option* random = build->add_option("--random", randomText, "Slideshow: yes is --order shuffle, no --order sequence")
                               ->type_name("BOOLEAN");
+    // The settings chosen among words: --portrait, --screens, --order,
+    // --caption, --motion, in the order of SLIDESHOW_CHOICE_KEYS.
+    std::string choiceText[5];
+    CLI::Option* choice[5];
+    const char* choiceHelp[5] = {
+        "Slideshow: a picture whose shape is not the screen's over a blurred copy of itself, or black (default fill)",
+        "Slideshow: each monitor its own picture, or the same on all (default each)",
+        "Slideshow: the pictures in order, or shuffled, each once before any repeats (default sequence)",
+        "Slideshow: a caption: none, the date taken, the file name, or both (default none)",
+        "Slideshow: a gentle zoom and pan, or none (default none)",
+    };
+    for (int i = 0; i < 5; ++i) {
+        std::string key = SLIDESHOW_CHOICE_KEYS[i];
+        std::string rule = ChoiceRule(key);
+        for (size_t at; (at = rule.find(", ")) != std::string::npos;)
+            rule.replace(at, 2, "|");
+        for (size_t at; (at = rule.find(" or ")) != std::string::npos;)
+            rule.replace(at, 4, "|");
+        choice[i] = build->add_option("--" + key, choiceText[i], choiceHelp[i])->type_name(rule);
+    }
     std::string fitText;
     CLI::Option* fit = build->add_option("--fit", fitText,
                                          "Slideshow: shrink pictures larger than this box, e.g. 3840x2160 (default: none)")
@@ -219,6 +239,12 @@ int RunCommandLine(int argc, char** argv)
             if (s.option->count() > 0 && !ParseBoolean(*s.text, s.target))
                 return Report({FAULT_REQUEST, "build: " + s.option->get_name() + " \"" + *s.text +
                                                   "\" must be true/false, yes/no, on/off or 1/0"});
+        // After --random, which --order names anew.
+        for (int i = 0; i < 5; ++i)
+            if (choice[i]->count() > 0 && !ParseChoice(SLIDESHOW_CHOICE_KEYS[i], choiceText[i], &options.slideshow))
+                return Report({FAULT_REQUEST, "build: --" + std::string(SLIDESHOW_CHOICE_KEYS[i]) + " \"" +
+                                                  choiceText[i] + "\" must be " +
+                                                  ChoiceRule(SLIDESHOW_CHOICE_KEYS[i])});
         if (skip->count() > 0)
             options.skipUnusable = skipUnusable;
         if (fit->count() > 0 && !ParseFitBox(fitText, &options.fit))

@@ -17,10 +17,13 @@ std::vector<std::string> PlaylistListing(const std::string& data, const std::str
         return lines;
     }
     const SlideshowSettings& s = playlist.settings;
+    std::string choices;
+    for (const char* key : SLIDESHOW_CHOICE_KEYS)
+        choices += std::string(", ") + key + " " + ChoiceWord(key, s);
     lines.push_back("playlist:       " + std::to_string(playlist.pictures.size()) + " pictures, " +
                     std::to_string(playlist.sounds.size()) + " sounds; " + std::to_string(s.seconds) +
                     " seconds a picture, fade " + (s.fade ? "yes" : "no") + ", sound " + (s.sound ? "yes" : "no") +
-                    ", random " + (s.randomOrder ? "yes" : "no"));
+                    choices);
     // A set, so that a long playlist against many records stays linear.
     std::unordered_set<std::string> packaged;
     for (const std::string& p : packagedNames)

@@ -9,6 +9,7 @@
 #include "photo_conversion.h"
 #include "picture_check.h"
 #include "sound_check.h"
+#include "text_1252.h"
 
 namespace {
 
@@ -278,6 +279,30 @@ bool NameSlideshowMedia(const std::string& fileName, bool picture, uint32_t inde
     return true;
 }
 
+// The name a caption shows for a picture given by its UTF-8 path, in the
+// data file's Windows-1252; a character that has no form there becomes "?".
+static std::string PictureTitle(const std::string& path)
+{
+    std::string stored;
+    TextProblem problem;
+    for (size_t at = 0; at < path.size();) {
+        size_t length = 1;
+        unsigned char lead = static_cast<unsigned char>(path[at]);
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        std::string one;
+        if (!ToWindows1252(path.substr(at, length), TEXT_UTF8, false, &one, &problem))
+            one = "?";
+        stored += one;
+        at += length;
+    }
+    return CaptionTitle(stored);
+}
+
 bool PlanSlideshow(std::vector<SlideshowSource> pictureSources, std::vector<SlideshowSource> soundSources,
                    const SlideshowSettings& settings, uint16_t mediaNumberBase, std::vector<MediaBytes>* media,
                    std::string* data, Failure* failure)
@@ -313,7 +338,7 @@ bool PlanSlideshowLeavingOut(std::vector<SlideshowSource> pictureSources, std::v
                         std::to_string(last) + "; media numbers end at " +
                         std::to_string(LAST_MEDIA_NUMBER) + " (fewer files, or a lower --media-base)");
 
-    std::vector<std::string> names[2];
+    std::vector<std::string> names[2], titles;
     uint32_t index = RECORD_FIRST_MEDIA;
     media->clear();
     for (int group = 0; group < 2; ++group) {
@@ -329,10 +354,12 @@ bool PlanSlideshowLeavingOut(std::vector<SlideshowSource> pictureSources, std::v
             m.origin = (group == 0 ? "--pictures " : "--sounds ") + file.name;
             m.conversion = conversions[group][i];
             names[group].push_back(name);
+            if (group == 0)
+                titles.push_back(PictureTitle(file.name));
             m.file = std::move(file);
             media->push_back(std::move(m));
         }
     }
-    *data = WritePlaylist(settings, names[0], names[1]);
+    *data = WritePlaylist(settings, names[0], names[1], titles);
     return true;
 }

@@ -81,6 +81,11 @@ SlideshowSettings SettingsOf(const val& settings)
     s.fade = settings["fade"].as<bool>();
     s.sound = settings["sound"].as<bool>();
     s.randomOrder = settings["random"].as<bool>();
+    // The settings chosen among words, by the names the build file gives
+    // them; one the page leaves out keeps its default.
+    for (const char* key : {"portrait", "screens", "caption", "motion"})
+        if (settings[key].isString())
+            ParseChoice(key, settings[key].as<std::string>(), &s);
     return s;
 }
 

@@ -56,10 +56,23 @@ export function projectEntries({name, licence, settings, pictures, sounds}) {
     }
   }
   lines.push(`seconds = ${settings.seconds}`, `fade = ${yesNo(settings.fade)}`, `sound = ${yesNo(settings.sound)}`,
-    `random = ${yesNo(settings.random)}`);
+    `order = ${settings.random ? 'shuffle' : 'sequence'}`);
+  for (const key of Object.keys(CHOICES)) {
+    if (key !== 'order') lines.push(`${key} = ${settings[key] || CHOICES[key][0]}`);
+  }
   entries.unshift({name: BUILD_FILE_NAME, text: lines.join('\r\n') + '\r\n'});
   return entries;
 }
+
+// The slideshow settings chosen among words, each with its default first,
+// as vmpack's build file names them.
+export const CHOICES = {
+  portrait: ['fill', 'black'],
+  screens: ['each', 'same'],
+  order: ['sequence', 'shuffle'],
+  caption: ['none', 'date', 'name', 'both'],
+  motion: ['none', 'gentle'],
+};
 
 function parseBoolean(value) {
   const v = value.toLowerCase();
@@ -83,8 +96,8 @@ export function readProject(entries, {maxItems = Infinity, maxBuildFileSize = In
     throw new Error(`${buildFile.name}: is ${buildFile.blob.size} bytes, more than the ${maxBuildFileSize} a build file can be`);
   }
   return buildFile.blob.text().then((text) => {
-    const project = {name: '', licence: null, settings: {seconds: 5, fade: true, sound: true, random: false},
-      pictures: [], sounds: []};
+    const project = {name: '', licence: null, settings: {seconds: 5, fade: true, sound: true, random: false,
+      portrait: 'fill', screens: 'each', caption: 'none', motion: 'none'}, pictures: [], sounds: []};
     let section = '';
     let items = 0;
     // Counted before a folder's files are gathered, so a build file naming
@@ -135,6 +148,10 @@ export function readProject(entries, {maxItems = Infinity, maxBuildFileSize = In
       } else if (section === 'slideshow' && ['fade', 'sound', 'random'].includes(key)) {
         const flag = parseBoolean(value);
         if (flag !== null) project.settings[key] = flag;
+      } else if (section === 'slideshow' && key === 'order' && CHOICES.order.includes(value)) {
+        project.settings.random = value === 'shuffle';
+      } else if (section === 'slideshow' && key in CHOICES && CHOICES[key].includes(value)) {
+        project.settings[key] = value;
       }
     }
     return project;

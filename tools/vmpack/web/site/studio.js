@@ -135,6 +135,7 @@ function settings() {
   return {
     seconds: Number.isFinite(seconds) ? Math.min(3600, Math.max(1, seconds)) : 5,
     fade: $('fade').checked, sound: $('sound').checked, random: $('random').checked,
+    portrait: $('portrait').value, screens: $('screens').value, caption: $('caption').value, motion: $('motion').value,
   };
 }
 
@@ -567,7 +568,9 @@ $('licence-file').addEventListener('change', async (event) => {
   $('licence').value = text;
   setMakeStatus(`Licence loaded from ${file.name}.`);
 });
-for (const id of ['seconds', 'fade', 'sound', 'random']) $(id).addEventListener('change', () => changed());
+for (const id of ['seconds', 'fade', 'sound', 'random', 'portrait', 'screens', 'caption', 'motion']) {
+  $(id).addEventListener('change', () => changed());
+}
 
 // ------------------------------------------------ the name
 // Windows keeps a screen saver's name in Windows-1252, so a character it
@@ -717,6 +720,7 @@ $('open-project').addEventListener('change', async (event) => {
     $('fade').checked = project.settings.fade;
     $('sound').checked = project.settings.sound;
     $('random').checked = project.settings.random;
+    for (const key of ['portrait', 'screens', 'caption', 'motion']) $(key).value = project.settings[key];
     if (project.licence) {
       const licenceFile = new File([project.licence.blob], project.licence.name);
       make.licenceFile = {name: project.licence.name, file: licenceFile, text: await licenceFile.text()};
