@@ -558,10 +558,11 @@ TEST_P(EachVmpack, QuietVersionAndTheIniFile)
 // --skip-unusable, or the INI key, builds the rest and says what it left
 // out. A vmpack with the photo libraries converts HEIC and WebP photos, so
 // there the twelve that hold no photo are damaged files and two real ones
-// are packed; one without them refuses every HEIC and WebP file by kind.
-TEST(CommandLine, EveryUnusableFileIsReportedInOneRun)
+// are packed; one without them refuses every HEIC and WebP file by kind,
+// and converts none.
+TEST_P(EachVmpack, EveryUnusableFileIsReportedInOneRun)
 {
-    const bool converts = PhotoConversionBuilt();
+    const bool converts = program.convertsPhotos;
     std::string dir = MakeSandbox();
     Write(dir + "/" SLIDESHOW_SAVER_FILE_NAME, std::string(3000, 'Z'));
     Write(dir + "/" STUB_UNINSTALLER_FILE_NAME, std::string(2000, 'u'));
@@ -575,11 +576,12 @@ TEST(CommandLine, EveryUnusableFileIsReportedInOneRun)
     for (int i = 10; i < 22; ++i)
         Write(dir + "/roll/IMG_00" + std::to_string(i) + ".HEIC", std::string("\0\0\0\x18" "ftypheic", 12));
     Write(dir + "/roll/sticker.webp", "RIFF\x10\0\0\0WEBPVP8 ");
+    // Two real photos, where this build can make them.
+    bool real = false;
 #ifdef VM_PHOTO_FIXTURES
-    if (converts) {
-        Write(dir + "/roll/IMG_0009.HEIC", text(QuartersHeic(16, 8, 6)));
-        Write(dir + "/roll/photo.webp", text(QuartersWebpWithAlpha(16, 8)));
-    }
+    Write(dir + "/roll/IMG_0009.HEIC", text(QuartersHeic(16, 8, 6)));
+    Write(dir + "/roll/photo.webp", text(QuartersWebpWithAlpha(16, 8)));
+    real = true;
 #endif
     Write(dir + "/roll/clip.mp4", std::string("\0\0\0\x18" "ftypisom", 12));
     const Bytes wav = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1,
@@ -597,13 +599,22 @@ TEST(CommandLine, EveryUnusableFileIsReportedInOneRun)
         "  1 WebP picture: Windows shows WebP only with an extra codec; save it as JPEG or PNG\n"
         "      roll/sticker.webp\n",
     };
+    // The real photos are refused by kind too, never converted.
+    const std::vector<std::string> byKindWithReal = {
+        "  13 HEIC photos: Windows shows HEIC only with an extra codec; save them as JPEG\n"
+        "      roll/IMG_0009.HEIC\n      roll/IMG_0010.HEIC\n",
+        "      roll/IMG_0018.HEIC\n      and 3 more\n",
+        "  2 WebP pictures: Windows shows WebP only with an extra codec; save them as JPEG or PNG\n"
+        "      roll/photo.webp\n      roll/sticker.webp\n",
+    };
     const std::vector<std::string> damaged = {
         "  13 damaged files (cut short, or not what their names say): save them again\n"
         "      roll/IMG_0010.HEIC" + notPhoto,
         "      roll/IMG_0019.HEIC" + notPhoto + "      and 3 more\n",
     };
-    std::vector<std::string> listed = converts ? damaged : byKind;
-    listed.insert(listed.begin(), "vmpack: build: 17 files cannot be used:\n");
+    std::vector<std::string> listed = converts ? damaged : real ? byKindWithReal : byKind;
+    const std::string count = real && !converts ? "19" : "17";
+    listed.insert(listed.begin(), "vmpack: build: " + count + " files cannot be used:\n");
     listed.insert(listed.end(), {
         "  1 video: the slideshow shows pictures and plays sounds, not videos; leave it out\n      roll/clip.mp4\n",
         "  1 file of photo settings (.xmp, .aae) that holds no picture: leave it out\n      roll/IMG_0001.xmp\n",
@@ -616,12 +627,13 @@ TEST(CommandLine, EveryUnusableFileIsReportedInOneRun)
         "  1 hidden or system file was skipped (Thumbs.db, desktop.ini, names that start with \".\")\n"
         "      roll/.DS_Store\n",
     });
-    Outcome refused = RunVmpack(dir, build);
+    Outcome refused = RunVmpack(dir, build, program);
     EXPECT_EQ(refused.status, 1) << refused.err;
     for (const std::string& line : listed)
         EXPECT_NE(refused.err.find(line), std::string::npos) << line << "\n" << refused.err;
-    EXPECT_NE(refused.err.find("vmpack: build: nothing was written: leave out the 17 files above, or give "
-                               "--skip-unusable (INI: skip_unusable = yes) to build without them\n"),
+    EXPECT_NE(refused.err.find("vmpack: build: nothing was written: leave out the " + count +
+                               " files above, or give --skip-unusable (INI: skip_unusable = yes) to build "
+                               "without them\n"),
               std::string::npos)
         << refused.err;
     EXPECT_EQ(refused.err.find("IMG_0020"), std::string::npos) << "at most ten names a group\n" << refused.err;
@@ -633,20 +645,21 @@ TEST(CommandLine, EveryUnusableFileIsReportedInOneRun)
          {[&] { std::vector<std::string> a = build; a.push_back("--skip-unusable"); return a; }(),
           std::vector<std::string>{"build", "--from", "b.ini"}}) {
         unlink((dir + "/s.exe").c_str());
-        Outcome skipped = RunVmpack(dir, args);
+        Outcome skipped = RunVmpack(dir, args, program);
         ASSERT_EQ(skipped.status, 0) << skipped.err;
-        EXPECT_NE(skipped.err.find("vmpack: build: 17 files cannot be used, left out:\n"), std::string::npos)
+        EXPECT_NE(skipped.err.find("vmpack: build: " + count + " files cannot be used, left out:\n"),
+                  std::string::npos)
             << skipped.err;
         for (const std::string& line : listed) {
-            if (line.rfind("vmpack: build: 17", 0) != 0) {
+            if (line.rfind("vmpack: build: " + count, 0) != 0) {
                 EXPECT_NE(skipped.err.find(line), std::string::npos) << line << "\n" << skipped.err;
             }
         }
-        Outcome listing = RunVmpack(dir, {"list", "s.exe"});
+        Outcome listing = RunVmpack(dir, {"list", "s.exe"}, program);
         // The usable ones only: a.png and chime.wav, and the two real
         // photos as JPEGs between them where they are converted.
         const std::vector<std::string> packed =
-            converts ? std::vector<std::string>{"FILE0001.PNG", "FILE0002.JPG", "FILE0003.JPG", "JUK_0004.WAV"}
+            converts && real ? std::vector<std::string>{"FILE0001.PNG", "FILE0002.JPG", "FILE0003.JPG", "JUK_0004.WAV"}
                      : std::vector<std::string>{"FILE0001.PNG", "JUK_0002.WAV"};
         for (const std::string& name : packed)
             EXPECT_NE(listing.out.find(name), std::string::npos) << name << "\n" << listing.out;
