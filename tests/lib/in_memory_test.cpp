@@ -263,6 +263,33 @@ TEST(InMemory, BuildsReadsVerifiesAndExtractsAsTheCommandLineDoes)
     EXPECT_FALSE(ListPackage(damaged, "f.exe", &listing, &failure));
 }
 
+// A record stored raw reports its progress within itself, as a decoded
+// one does: a large photo moves the bar while it is verified.
+TEST(InMemory, ARawRecordReportsProgressAsItIsRestored)
+{
+    BuildRequest request = SampleRequest();
+    request.storeRaw = true;
+    request.media = {{Named("photo.jpg", Noise(1 << 20)), ".JPG", 'P', "--media photo.jpg"}};
+    Bytes installer;
+    std::vector<BuiltRecord> built;
+    Failure failure;
+    ASSERT_TRUE(BuildPackage(request, &installer, &built, &failure)) << failure.message;
+    MemorySource memory;
+    PackageView view;
+    ASSERT_TRUE(OpenPackage(MakeMemorySource(&memory, installer.data(), installer.size()), "s.exe", &view, &failure));
+    const uint32_t photo = RECORD_FIRST_MEDIA;
+    ASSERT_EQ(view.records[photo].unpackedSize, 0u);
+    std::vector<uint64_t> reports;
+    ByteSink sink = MakeNullSink();
+    DecodeReport report;
+    ASSERT_TRUE(RestoreRecord(view, photo, &sink, &report, [&](uint64_t done) { reports.push_back(done); }));
+    ASSERT_GE(reports.size(), 4u);  // one each PUMP_INTERVAL, as its 64 KiB blocks fall
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_GT(reports[i], i ? reports[i - 1] : 0u);
+        EXPECT_LE(reports[i], uint64_t(1) << 20);
+    }
+}
+
 // Failures carry vmpack's messages and kinds, naming inputs as given.
 TEST(InMemory, RefusalsNameTheInputAsGiven)
 {
