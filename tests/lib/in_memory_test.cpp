@@ -269,7 +269,7 @@ TEST(InMemory, ARawRecordReportsProgressAsItIsRestored)
 {
     BuildRequest request = SampleRequest();
     request.storeRaw = true;
-    request.media = {{Named("photo.jpg", Noise(1 << 20)), ".JPG", 'P', "--media photo.jpg"}};
+    request.media = {{Named("photo.jpg", Noise(1 << 20)), ".JPG", 'P', "--media photo.jpg", {}}};
     Bytes installer;
     std::vector<BuiltRecord> built;
     Failure failure;
