@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the .deb with dpkg -i on a clean Debian 12 and uses it there: a
 # minimal root (mmdebstrap's minbase, from the apt sources this machine is
-# set up with) in a temporary folder, the package installed with no other
-# package added, then vmpack --version and a slideshow built, listed and
+# set up with) in a temporary folder, the package installed with dpkg -i
+# (and apt-get -f install for the libraries it depends on that such a
+# system lacks), then vmpack --version and a slideshow built, listed and
 # verified with no --stub or --uninstaller. Needs root and the mirror;
 # takes a few minutes, mostly downloading.
 #   scripts/check_clean_install.sh [DEB]    (default: dist/vmpack_<version>_amd64.deb)
@@ -25,6 +26,7 @@ done
 mmdebstrap --quiet --variant=minbase bookworm "$clean" "${sources[@]}" </dev/null
 
 cp "$deb" "$clean/tmp/vmpack.deb"
+cp /etc/resolv.conf "$clean/etc/resolv.conf"
 mkdir "$clean/tmp/pictures"
 # A picture of 2 x 2 pixels (24-bit BMP).
 printf 'BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0\0\0\0\0\x10\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0''\xff\0\0\0\xff\0\0\0''\0\0\xff\xff\xff\xff\0\0' \
@@ -34,7 +36,13 @@ printf 'BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0
 # mounted on the way out.
 unshare --mount --fork chroot "$clean" /bin/sh -euc '
     mount -t proc proc /proc
-    dpkg -i /tmp/vmpack.deb
+    # dpkg -i stops at the libraries a clean system lacks (the photo
+    # libraries); apt-get -f install brings them, as an author would.
+    if ! dpkg -i /tmp/vmpack.deb; then
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get -f install -y --no-install-recommends
+    fi
+    dpkg -s vmpack | grep -q "^Status: install ok installed"
     vmpack --version
     cd /tmp
     vmpack build -q --pictures pictures -o Clean.exe --name "Clean Root"
