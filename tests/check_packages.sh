@@ -39,6 +39,17 @@ if [ "$(id -u)" -eq 0 ]; then
 else
     dpkg-deb -x "$work/dist/vmpack_${version}_amd64.deb" "$work/root"
 fi
+# The scratch root has no libraries, so check here that the package depends
+# on the package of each shared library its program loads.
+depends="$(dpkg-deb -f "$work/dist/vmpack_${version}_amd64.deb" Depends)"
+for library in $(objdump -p "$work/root/usr/bin/vmpack" | awk '$1 == "NEEDED" { print $2 }'); do
+    owner="$(dpkg -S "*/x86_64-linux-gnu/$library" 2>/dev/null | head -n1 | cut -d: -f1)"
+    [ -n "$owner" ] || { echo "check_packages: no package holds $library"; exit 1; }
+    case ", $depends," in
+        *", $owner "* | *", $owner,"*) ;;
+        *) echo "check_packages: vmpack loads $library from $owner, which the .deb does not depend on ($depends)"; exit 1 ;;
+    esac
+done
 tar -C "$work" -xzf "$work/dist/vmpack-$version-linux-x86_64.tar.gz"
 tarred="$work/vmpack-$version-linux-x86_64"
 
