@@ -19,12 +19,12 @@ int main(int argc, char** argv)
         return 1;
     DWORD limit = (DWORD)atoi(argv[1]) * 1000;
     DWORD start = GetTickCount();
-    HWND desktop = GetDesktopWindow();
     /* The desktop process sets this property once its display driver is
-       loaded; programs read it to load the same driver. */
-    while (GetPropA(desktop, "__wine_display_device_guid") == NULL && GetTickCount() - start < limit)
+       loaded; programs read it to load the same driver. The window is
+       asked for on every turn: one not made yet may come later. */
+    while (GetPropA(GetDesktopWindow(), "__wine_display_device_guid") == NULL && GetTickCount() - start < limit)
         Sleep(50);
-    int ready = GetPropA(desktop, "__wine_display_device_guid") != NULL;
+    int ready = GetPropA(GetDesktopWindow(), "__wine_display_device_guid") != NULL;
     printf(ready ? "ready\n" : "no desktop\n");
     fflush(stdout);
     char line[16];
