@@ -102,9 +102,13 @@ class Run:
         self.process = process
         self.name = name
 
-    def finish(self, timeout=HANG):
+    def finish(self, timeout=HANG, settle=True):
         """Waits for the program's end and for Wine to settle (every program
-        of the prefix ended, its registry saved); its exit code."""
+        of the prefix ended, its registry saved); its exit code. With
+        settle False the session and its desktop stay for the next program
+        of the same prefix (starting them again takes most of a short
+        run's time on an emulated machine); settle the prefix after the
+        last one."""
         try:
             self.process.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -113,7 +117,8 @@ class Run:
             self.process.kill()
             self.host.stop_server(self.prefix)
             raise
-        self.host.settle(self.prefix, timeout)
+        if settle:
+            self.host.settle(self.prefix, timeout)
         return self.process.returncode
 
     def running(self):
@@ -310,9 +315,9 @@ class WineHost:
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return Run(self, prefix, process, exe)
 
-    def run(self, prefix, exe, args=(), timeout=HANG, overrides="", desktop=True):
+    def run(self, prefix, exe, args=(), timeout=HANG, overrides="", desktop=True, settle=True):
         """Runs a program that shows nothing to its end; its exit code."""
-        return self.start(prefix, exe, args, overrides, desktop).finish(timeout)
+        return self.start(prefix, exe, args, overrides, desktop).finish(timeout, settle)
 
     def run_answering(self, prefix, exe, args, keys, timeout=HANG, first_shown=None):
         """Runs a program to its end, pressing keys[title] in every box with
