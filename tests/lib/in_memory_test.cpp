@@ -83,8 +83,8 @@ BuildRequest SampleRequest()
     r.uninstaller = Named("uninst.exe", Bytes(20000, 0x90));
     r.licence = Named("licence.txt", Bytes(700, 'L'));
     r.name = "Aurora";
-    r.media = {{Named("clip.mpg", {1, 2, 3}), ".MPG", '_', "--media clip.mpg"},
-               {Named("tune.wav", Bytes(5000, 'w')), ".WAV", ' ', "--media tune.wav"}};
+    r.media = {{Named("clip.mpg", {1, 2, 3}), ".MPG", '_', "--media clip.mpg", {}},
+               {Named("tune.wav", Bytes(5000, 'w')), ".WAV", ' ', "--media tune.wav", {}}};
     r.mediaNumberBase = 18;
     r.outputName = "setup.exe";
     return r;
@@ -269,7 +269,7 @@ TEST(InMemory, ARawRecordReportsProgressAsItIsRestored)
 {
     BuildRequest request = SampleRequest();
     request.storeRaw = true;
-    request.media = {{Named("photo.jpg", Noise(1 << 20)), ".JPG", 'P', "--media photo.jpg"}};
+    request.media = {{Named("photo.jpg", Noise(1 << 20)), ".JPG", 'P', "--media photo.jpg", {}}};
     Bytes installer;
     std::vector<BuiltRecord> built;
     Failure failure;
@@ -638,7 +638,7 @@ TEST(InMemory, InputsAreOpenedOneAtATimeAndACutShortOneFails)
     request.mediaNumberBase = 0;
     for (int i = 0; i < 300; ++i)
         request.media.push_back({CountedInput("p" + std::to_string(i) + ".jpg", Noise(5000 + i), &count), ".JPG",
-                                 'P', "--media"});
+                                 'P', "--media", {}});
     Bytes installer;
     std::vector<BuiltRecord> built;
     Failure failure;

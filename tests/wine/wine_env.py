@@ -197,8 +197,12 @@ class WineHost:
             # Wine's desktop process, busy or stuck, never named its display
             # driver: that session cannot show windows, so it is ended and
             # started again, after saying what ran.
-            print("note: the Wine desktop did not come up in %d s (try %d of %d); Wine's processes: %s"
-                  % (WINDOW_HANG // DESKTOP_TRIES, attempt, DESKTOP_TRIES, wine_processes()), flush=True)
+            # Whether the X server is still there tells a desktop that hung
+            # from a display that went away.
+            ended = self.display.process.poll()
+            print("note: the Wine desktop did not come up in %d s (try %d of %d; Xvfb %s); Wine's processes: %s"
+                  % (WINDOW_HANG // DESKTOP_TRIES, attempt, DESKTOP_TRIES,
+                     "running" if ended is None else "ended with %r" % ended, wine_processes()), flush=True)
             self.screenshot("no-desktop-%d" % attempt)
             self.desktops[prefix] = helper
             self.stop_server(prefix)
