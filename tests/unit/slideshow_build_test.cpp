@@ -459,6 +459,8 @@ TEST(SlideshowBuild, PackagesSaverPlaylistPicturesAndSounds)
     EXPECT_EQ(built[0].source, f.dir + "/win/" SLIDESHOW_SAVER_FILE_NAME);
     EXPECT_EQ(built[2].source, f.dir + "/win/" STUB_UNINSTALLER_FILE_NAME);
     const char* data = "[slideshow]\r\nseconds=9\r\nfade=no\r\nsound=yes\r\nrandom=no\r\n"
+                       "portrait=fill\r\nscreens=each\r\ncaption=none\r\nmotion=none\r\n"
+                       "title.FILE0007.PNG=a\r\ntitle.FILE0008.JPG=b\r\ntitle.FILE0009.GIF=c\r\ntitle.FILE0010.TIF=d\r\n"
                        "[pictures]\r\nFILE0007.PNG\r\nFILE0008.JPG\r\nFILE0009.GIF\r\nFILE0010.TIF\r\n"
                        "[sounds]\r\nJUK_0011.MID\r\nJUK_0012.WAV\r\n";
     EXPECT_EQ(options.generatedData, data);
