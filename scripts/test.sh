@@ -65,11 +65,21 @@ wait_for_wine_tests() {
 phase "build: Windows programs (i686)" bash scripts/build.sh win
 phase "build: native vmpack, for the Wine tests" bash scripts/build.sh vmpack
 start_wine_tests
-phase "build: vmpack.exe and its zip (x86_64)" bash scripts/build.sh win64
-phase "build: studio site (WebAssembly)" bash scripts/build.sh web
-phase "build: native toolkit and tests" bash scripts/build.sh native
+# yielding COMMAND...: runs the command at a low priority. Where the kernel
+# shares the processors between sessions first (autogroup), nice ranks a
+# process only within its session, so the command gets a lowered session.
+yielding() {
+    setsid -w bash -c 'echo 10 >/proc/self/autogroup 2>/dev/null; exec nice -n 10 "$@"' yielding "$@"
+}
+
+# The emulated machine is the long pole: while it makes its Wine prefix
+# and runs the first tests, the builds and the fuzzing beside it yield the
+# processors to it (they only need to be done before the tests after them).
+phase "build: vmpack.exe and its zip (x86_64)" yielding bash scripts/build.sh win64
+phase "build: studio site (WebAssembly)" yielding bash scripts/build.sh web
+phase "build: native toolkit and tests" yielding bash scripts/build.sh native
 # A short fuzzing round of every target, so regressions surface.
-phase "fuzzing (build and 12 s a target)" bash scripts/fuzz.sh 12
+phase "fuzzing (build and 12 s a target)" yielding bash scripts/fuzz.sh 12
 # The studio's browser tests need playwright-core, as the lockfile pins it.
 if [ ! -d tests/web/node_modules/playwright-core ]; then
     phase "npm ci (playwright-core)" npm ci --prefix tests/web --no-audit --no-fund --loglevel=error

@@ -1,5 +1,6 @@
 #include "common/turn_pixels.h"
 
+#include <cstddef>
 #include <utility>
 
 std::vector<uint32_t> TurnPixels(const std::vector<uint32_t>& pixels, int* width, int* height, UprightSteps steps)

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "format/exif_orientation.h"
+#include "common/upright_steps.h"
 
 // The picture of width x height pixels turned clockwise by
 // steps.quarterTurns quarter turns, then mirrored left to right when

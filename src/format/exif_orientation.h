@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/upright_steps.h"
 #include "format/byte_source.h"
 
 enum : int {
@@ -74,13 +75,7 @@ ByteSink MakeJpegWalkSink(JpegWalkSink* sink);
 // starting with "Exif\0\0").
 int ExifSegmentOrientation(const uint8_t* payload, size_t size);
 
-// How to show a picture of this orientation upright: first turn it
-// clockwise by quarterTurns quarter turns, then, when mirror is set,
-// mirror it left to right.
-struct UprightSteps {
-    int quarterTurns;  // 0..3
-    bool mirror;
-};
+// How to show a picture of this orientation upright.
 UprightSteps StepsToUpright(int orientation);
 
 // True when the upright picture's width is the stored height.

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -91,7 +92,9 @@ bool WindowsVmpack(VmpackProgram* program, std::string* why)
     return true;
 }
 
-Outcome RunVmpackIn(const VmpackProgram& program, const std::string& folder, const std::vector<std::string>& args)
+namespace {
+
+Outcome RunOnce(const VmpackProgram& program, const std::string& folder, const std::vector<std::string>& args)
 {
     char outName[] = "/tmp/vmpack-stdout-XXXXXX", errName[] = "/tmp/vmpack-stderr-XXXXXX";
     close(mkstemp(outName));
@@ -124,6 +127,24 @@ Outcome RunVmpackIn(const VmpackProgram& program, const std::string& folder, con
     if (program.windows) {
         outcome.out = WithoutCarriageReturns(outcome.out);
         outcome.err = WithoutCarriageReturns(outcome.err);
+    }
+    return outcome;
+}
+
+}  // namespace
+
+Outcome RunVmpackIn(const VmpackProgram& program, const std::string& folder, const std::vector<std::string>& args)
+{
+    Outcome outcome = RunOnce(program, folder, args);
+    // vmpack never fails without saying why. On a busy machine wine64 has
+    // been seen, rarely, to end a run with status 1 and no output at all;
+    // that run is shown and made once more, so the checks judge vmpack.exe
+    // rather than the emulator. Every command the tests run is safe to
+    // repeat: a refused one wrote nothing.
+    if (program.windows && outcome.status != 0 && outcome.err.empty()) {
+        std::fprintf(stderr, "note: wine64 ended vmpack.exe with status %d and no message (stdout: \"%s\"); running it again\n",
+                     outcome.status, outcome.out.c_str());
+        outcome = RunOnce(program, folder, args);
     }
     return outcome;
 }

@@ -47,9 +47,10 @@ def server_socket(prefix):
 def wait_for_server(prefix, server=None):
     """Waits until the Wine server of the prefix listens. False when the
     server process given ended first (or, for a hang, the time runs out)."""
-    socket = server_socket(prefix)
     deadline = time.monotonic() + WINDOW_HANG
-    while not os.path.exists(socket):
+    # Looked up on every turn: a server that starts may name a new folder
+    # for its session in the prefix only after it has started.
+    while not os.path.exists(server_socket(prefix)):
         if (server is not None and server.poll() is not None) or time.monotonic() > deadline:
             return False
         time.sleep(0.1)
@@ -271,7 +272,10 @@ class WineHost:
         if os.path.exists(prefix):
             self.stop_server(prefix)
             shutil.rmtree(prefix, ignore_errors=True)
-        shutil.copytree(self.template, prefix, symlinks=True)
+        # Not the file naming the template's session folder: a new prefix
+        # gets its own session.
+        shutil.copytree(self.template, prefix, symlinks=True,
+                        ignore=lambda folder, names: ["wineserver"] if folder == self.template else [])
         return prefix
 
     def start(self, prefix, exe, args=(), overrides="", desktop=True):

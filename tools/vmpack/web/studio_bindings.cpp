@@ -89,16 +89,33 @@ SlideshowSettings SettingsOf(const val& settings)
     return s;
 }
 
+// An input the worker reads a slice at a time as the build comes to it:
+// {name, size, reader}, reader as MakeJsSliceSource takes it. Opened, it
+// holds one window of the file; closed, nothing.
+NamedInput SliceInputOf(const val& item)
+{
+    NamedInput input;
+    input.name = item["name"].as<std::string>();
+    input.size = static_cast<uint64_t>(item["size"].as<double>());
+    val reader = item["reader"];
+    input.open = [reader](OpenedInput* opened, std::string*) {
+        std::shared_ptr<JsSliceSource> slices = std::make_shared<JsSliceSource>();
+        opened->source = MakeJsSliceSource(slices.get(), reader);
+        opened->close = [slices]() {};
+        return true;
+    };
+    return input;
+}
+
 // Each dropped file is a source of its own, in the order the author set.
-std::vector<SlideshowSource> SourcesOf(const val& files, bool withBytes)
+std::vector<SlideshowSource> SourcesOf(const val& files)
 {
     std::vector<SlideshowSource> sources;
     const unsigned count = files["length"].as<unsigned>();
     for (unsigned i = 0; i < count; ++i) {
-        val file = files[i];
         SlideshowSource source;
-        source.name = file["name"].as<std::string>();
-        source.files.push_back(MemoryInput(source.name, withBytes ? BytesOf(file["bytes"]) : std::vector<uint8_t>()));
+        source.files.push_back(SliceInputOf(files[i]));
+        source.name = source.files.back().name;
         sources.push_back(std::move(source));
     }
     return sources;
@@ -260,29 +277,66 @@ val SlideshowPlanOf(val plan)
     return result;
 }
 
-// An input the page handed over whole; the core reads it as any other.
-NamedInput NamedInputOf(const val& request, const char* nameKey, const char* bytesKey)
+// The installer goes to the page in parts, each a copy of the bytes
+// written at one run of offsets: writes that follow on are gathered up to
+// PART_SIZE, so the core holds at most one part of the installer. The
+// manifest, written last at its place after the stub's part, is a part of
+// its own.
+const size_t PART_SIZE = 8u << 20;
+
+struct PartWriter {
+    val onPart = val::undefined();  // (offset, Uint8Array view of the core's memory): copies it
+    uint64_t start = 0;
+    std::vector<uint8_t> held;
+};
+
+void SendPart(PartWriter* parts, uint64_t offset, const uint8_t* bytes, size_t n)
 {
-    return MemoryInput(request[nameKey].as<std::string>(), BytesOf(request[bytesKey]));
+    if (n != 0)
+        parts->onPart(static_cast<double>(offset), val(emscripten::typed_memory_view(n, bytes)));
+}
+
+void FlushPart(PartWriter* parts)
+{
+    SendPart(parts, parts->start, parts->held.data(), parts->held.size());
+    parts->held.clear();
+}
+
+bool WritePart(PartWriter* parts, uint64_t offset, const uint8_t* bytes, size_t n)
+{
+    if (!parts->held.empty() &&
+        (offset != parts->start + parts->held.size() || parts->held.size() + n > PART_SIZE))
+        FlushPart(parts);
+    if (n >= PART_SIZE) {
+        SendPart(parts, offset, bytes, n);
+        return true;
+    }
+    if (parts->held.empty()) {
+        parts->start = offset;
+        parts->held.reserve(PART_SIZE);
+    }
+    parts->held.insert(parts->held.end(), bytes, bytes + n);
+    return true;
 }
 
 // A slideshow installer, built as `vmpack build --pictures ... --sounds ...`
-// builds it from the same files, order and settings.
+// builds it from the same files, order and settings. Every input is read
+// through its reader when the build comes to it; the installer leaves
+// through onPart.
 val BuildSlideshow(val request)
 {
     Failure failure;
     BuildRequest build;
-    build.stub = NamedInputOf(request, "stubName", "stub");
-    build.saver = NamedInputOf(request, "saverName", "saver");
-    build.uninstaller = NamedInputOf(request, "uninstallerName", "uninstaller");
+    build.stub = SliceInputOf(request["stub"]);
+    build.saver = SliceInputOf(request["saver"]);
+    build.uninstaller = SliceInputOf(request["uninstaller"]);
     build.name = request["name"].as<std::string>();
     build.nameOrigin = "Screen-saver name";
     build.outputName = build.name + "Setup.exe";
-    if (!request["licenceName"].isNull() && !request["licenceName"].isUndefined()) {
-        build.licence = NamedInputOf(request, "licenceName", "licence");
-    }
+    if (!request["licenceName"].isNull() && !request["licenceName"].isUndefined())
+        build.licence = MemoryInput(request["licenceName"].as<std::string>(), BytesOf(request["licence"]));
     std::string data;
-    if (!PlanSlideshow(SourcesOf(request["pictures"], true), SourcesOf(request["sounds"], true),
+    if (!PlanSlideshow(SourcesOf(request["pictures"]), SourcesOf(request["sounds"]),
                        SettingsOf(request["settings"]), build.mediaNumberBase, &build.media, &data, &failure))
         return FailureOf(failure);
     build.data = MemoryInput("(slideshow playlist written by vmpack)", std::vector<uint8_t>(data.begin(), data.end()));
@@ -292,10 +346,16 @@ val BuildSlideshow(val request)
     callbacks.progress = [&progress](uint64_t done, uint64_t total, const std::string& label) {
         progress(static_cast<double>(done), static_cast<double>(total), label);
     };
-    std::vector<uint8_t> installer;
+    PartWriter parts;
+    parts.onPart = request["onPart"];
+    InstallerWriter writer;
+    writer.write = [&parts](uint64_t offset, const uint8_t* bytes, size_t n, Failure*) {
+        return WritePart(&parts, offset, bytes, n);
+    };
     std::vector<BuiltRecord> built;
-    if (!BuildPackage(build, &installer, &built, &failure, callbacks))
+    if (!BuildPackage(build, writer, &built, &failure, callbacks))
         return FailureOf(failure);
+    FlushPart(&parts);
     val records = val::array();
     for (const BuiltRecord& r : built) {
         val record = val::object();
@@ -306,7 +366,6 @@ val BuildSlideshow(val request)
     }
     val result = val::object();
     result.set("ok", true);
-    result.set("installer", Uint8ArrayOf(installer.data(), installer.size()));
     result.set("records", records);
     return result;
 }

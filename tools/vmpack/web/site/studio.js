@@ -53,6 +53,18 @@ function download(blob, name) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
+// The installer as the build sent it, in parts ({offset, blob}) that must
+// join end to end from offset 0: one Blob of them, never copied whole.
+function joinParts(parts, type) {
+  const sorted = [...parts].sort((a, b) => a.offset - b.offset);
+  let end = 0;
+  for (const {offset, blob} of sorted) {
+    if (offset !== end) throw new Error(`the installer's parts do not join at byte ${end}; build it again`);
+    end += blob.size;
+  }
+  return new Blob(sorted.map(({blob}) => blob), {type});
+}
+
 // One formatter for every count (making one each time costs far more).
 const numbers = new Intl.NumberFormat('en-US');
 const count = (n) => numbers.format(n);
@@ -609,17 +621,19 @@ async function build() {
   setMakeStatus('');
   const chosen = licence();
   const licenceBytes = chosen ? (chosen.file ? new Uint8Array(await chosen.file.arrayBuffer()) : new TextEncoder().encode(chosen.text)) : null;
+  const parts = [];
   try {
-    const result = await core.call('build', {
+    await core.call('build', {
       name, settings: settings(),
       licenceName: chosen ? chosen.name : null, licence: licenceBytes,
       pictures: pictures().map(({name, file}) => ({name, file})),
       sounds: sounds().map(({name, file}) => ({name, file})),
-    }, {onProgress: (p) => showProgress(bar, label, p, 'Building')});
+    }, {onProgress: (p) => showProgress(bar, label, p, 'Building'), onPart: (part) => parts.push(part)});
+    const installer = joinParts(parts, 'application/octet-stream');
     const fileName = `${name.trim()}Setup.exe`;
     phaseEnded(bar, label, 'Done', true);
-    setMakeStatus(`Built ${fileName} (${formatBytes(result.installer.size)}).`);
-    download(result.installer, fileName);
+    setMakeStatus(`Built ${fileName} (${formatBytes(installer.size)}).`);
+    download(installer, fileName);
   } catch (error) {
     const cancelled = error.kind === 'cancelled';
     phaseEnded(bar, label, cancelled ? 'Cancelled' : 'Not built');

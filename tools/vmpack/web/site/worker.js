@@ -2,7 +2,9 @@
 // reading, verifying and extracting installers, zipping) runs here, in
 // the toolkit's own core compiled to WebAssembly, so the page stays
 // responsive. Files are read with FileReaderSync: a dropped installer in
-// slices as the core asks for them, never whole into the core's memory.
+// slices as the core asks for them, never whole into the core's memory,
+// and the pictures and sounds of a build the same way, one file open at a
+// time; the installer leaves the core in parts, as Blobs the page joins.
 //
 // Messages in: {id, op, args}. Out: {id, progress: {done, total, label, files?, phase?}}
 // while working, then {id, ok: true, result} or {id, ok: false, error}.
@@ -21,22 +23,18 @@ let limits = null;  // the core's own: how many media files a build holds, and s
 let fatal = false;
 const ready = createStudioCore().then((module) => { core = module; limits = core.limits(); });
 
-function readWhole(file) {
-  return new Uint8Array(reader.readAsArrayBuffer(file));
-}
-
 // The three Windows programs every slideshow installer packs, served
-// beside the page; fetched once.
+// beside the page; fetched once, kept as Blobs the build reads in slices.
 let programs = null;
 async function windowsPrograms() {
   if (programs) return programs;
   const names = ['vminst.exe', 'Slideshow.scr', 'UNINSTAL.exe'];
-  const bytes = await Promise.all(names.map(async (name) => {
+  const blobs = await Promise.all(names.map(async (name) => {
     const response = await fetch(name);
     if (!response.ok) throw new Error(`${name}: cannot be loaded from the page's folder (${response.status}); scripts/build.sh puts it there`);
-    return new Uint8Array(await response.arrayBuffer());
+    return response.blob();
   }));
-  programs = {stub: bytes[0], saver: bytes[1], uninstaller: bytes[2], names};
+  programs = {stub: blobs[0], saver: blobs[1], uninstaller: blobs[2], names};
   return programs;
 }
 
@@ -49,6 +47,29 @@ function sliceReader(file) {
       const bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, end)));
       view.set(bytes);
       return bytes.length;
+    },
+  };
+}
+
+// The slices of a build's input. A file that can no longer be read (moved
+// or changed since it was added) reads short, so the core says it changed
+// while it was read; counted(n) hears of every slice read.
+function inputReader({name, file}, counted = () => {}) {
+  return {
+    name, size: file.size,
+    reader: {
+      size: file.size,
+      readInto(position, view) {
+        let bytes;
+        try {
+          bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, Math.min(file.size, position + view.length))));
+        } catch {
+          return 0;
+        }
+        view.set(bytes);
+        counted(bytes.length);
+        return bytes.length;
+      },
     },
   };
 }
@@ -133,46 +154,52 @@ const ops = {
 
   async plan({pictures, sounds, sizes, settings}) {
     const p = await windowsPrograms();
-    return core.slideshowPlan({pictures, sounds, sizes, settings, saverSize: p.saver.length,
-      uninstallerSize: p.uninstaller.length, stubSize: p.stub.length});
+    return core.slideshowPlan({pictures, sounds, sizes, settings, saverSize: p.saver.size,
+      uninstallerSize: p.uninstaller.size, stubSize: p.stub.size});
   },
 
-  // Every file is read first (counted as it goes), then built; the core
-  // reports each file it encodes and its progress within a large one.
+  // The core checks every picture and sound from its head first, as
+  // vmpack does (counted here as the slices are read), then packs them one
+  // file at a time, reporting each file and its progress within a large
+  // one. The installer goes to the page as parts ({offset, blob}) as it is
+  // written; the page joins them.
   async build(args, progress) {
     const p = await windowsPrograms();
-    const all = [...args.pictures, ...args.sounds];
-    const bytes = all.reduce((sum, {file}) => sum + file.size, 0);
-    let read = 0;
-    let count = 0;
-    const readAll = (list) => list.map(({name, file}) => {
-      progress(read, bytes, name, {files: [count, all.length], phase: 'Reading'});
-      const item = {name, bytes: readWhole(file)};
-      read += file.size;
-      count++;
-      return item;
+    const media = [...args.pictures, ...args.sounds];
+    const headBytes = media.reduce((sum, {file}) => sum + Math.min(file.size, limits.mediaCheckHead), 0);
+    let checking = true;
+    let checked = 0;
+    let checkedFiles = 0;
+    const checkingInput = (item, index) => inputReader(item, (n) => {
+      if (!checking) return;
+      checked += n;
+      checkedFiles = Math.max(checkedFiles, index);
+      progress(checked, headBytes, item.name, {files: [checkedFiles, media.length], phase: 'Checking'});
     });
-    const pictures = readAll(args.pictures);
-    const sounds = readAll(args.sounds);
-    const files = all.length + 3;  // and the saver, its data file and the uninstaller
+    const files = media.length + 3;  // and the saver, its data file and the uninstaller
     let label = null;
     let encoded = 0;
     const request = {
-      name: args.name, licenceName: args.licenceName, licence: args.licence,
-      settings: args.settings, stub: p.stub, saver: p.saver, uninstaller: p.uninstaller,
-      stubName: p.names[0], saverName: p.names[1], uninstallerName: p.names[2],
-      pictures, sounds,
+      name: args.name, licenceName: args.licenceName, licence: args.licence, settings: args.settings,
+      stub: inputReader({name: p.names[0], file: p.stub}),
+      saver: inputReader({name: p.names[1], file: p.saver}),
+      uninstaller: inputReader({name: p.names[2], file: p.uninstaller}),
+      pictures: args.pictures.map(checkingInput),
+      sounds: args.sounds.map((item, index) => checkingInput(item, args.pictures.length + index)),
       progress: (done, total, name) => {
+        checking = false;
         if (name !== label) {
           if (label !== null) encoded++;
           label = name;
         }
         progress(done, total, name, {files: [name ? encoded : files, files], phase: 'Building'});
       },
+      onPart: (offset, view) => self.postMessage({id: args.id, part: {offset, blob: new Blob([view])}}),
     };
+    progress(0, headBytes, '', {files: [0, media.length], phase: 'Checking'});
     const result = core.buildSlideshow(request);
     if (!result.ok) throw failure(result);
-    return {installer: new Blob([result.installer], {type: 'application/octet-stream'}), records: result.records};
+    return {records: result.records};
   },
 
   async open({file, name}) {
@@ -232,7 +259,8 @@ const ops = {
     for (let index = 0; index < count; index++) {
       const result = core.extractRecord(index, (done) => progress(before + done, total, '', {files: [index, count]}));
       if (!result.ok) throw failure(result);
-      entries.push({name: result.name, bytes: result.bytes});
+      // Kept as a Blob, so the worker never holds every file at once.
+      entries.push({name: result.name, blob: new Blob([result.bytes]), crc: crc32(result.bytes)});
       before += sizes[index] || 0;
       progress(before, total, result.name, {files: [index + 1, count]});
     }
