@@ -11,10 +11,21 @@
 //   thumbnails: the page's longest main-thread task while 2,000 photos,
 //           then 40 photos of 48 megapixels (half of them turned by their
 //           Exif orientation), are added and their list is scrolled
-//           through, every thumbnail in view drawn.
+//           through, every thumbnail in view drawn;
+//   large:  a 2 GiB job of 4,000 photos of 512 KiB (four real encodes,
+//           each copy made unique by a comment segment): added, saved as
+//           a project, built (compared with vmpack build of the same
+//           folder) and the installer inspected, each with the core's
+//           heap (its WebAssembly memory, which only grows, so its peak),
+//           the page's JavaScript heap at its peak, the renderer's and the
+//           whole browser's resident memory at their peaks.
 //
 // Usage: node bench/studio_bench.mjs --site build/web --vmpack build/bench/tools/vmpack
 //        --stub build/win/vminst.exe [--build-mb 50] [--inspect-mb 200]
+//        [--only build|inspect|thumbnails|large] [--photos DIR] [--compare no]
+//   --photos DIR  the large job's photos are made in DIR and kept there (a
+//                 later run takes the 4,000 found there as they are);
+//   --compare no  the large job's installer is not compared with vmpack's.
 import {execFileSync, spawnSync} from 'node:child_process';
 import {linkSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -25,7 +36,9 @@ const VMPACK = resolve(option('vmpack', join(ROOT, 'build/bench/tools/vmpack')))
 const STUB = resolve(option('stub', join(ROOT, 'build/win/vminst.exe')));
 const BUILD_MB = Number(option('build-mb', 50));
 const INSPECT_MB = Number(option('inspect-mb', 200));
-const ONLY = option('only', '');  // build, inspect or thumbnails: one part alone
+const ONLY = option('only', '');  // build, inspect, thumbnails or large: one part alone
+const PHOTOS = option('photos', '');
+const COMPARE = option('compare', 'yes') !== 'no';
 const MB = 1024 * 1024;
 
 const work = mkdtempSync(join(tmpdir(), 'studio-bench-'));
@@ -288,14 +301,159 @@ async function benchThumbnails(browser, server) {
   rmSync(folder, {recursive: true, force: true});
 }
 
+// A JPEG padded to size bytes by comment segments right after its
+// start-of-image marker, the first of them naming the copy, so no two
+// copies are the same file.
+function paddedJpeg(jpeg, size, copy) {
+  const segments = [];
+  let left = size - jpeg.length;
+  let first = true;
+  while (left > 0) {
+    const body = Math.min(65533, left - 4);
+    if (body < 0) throw new Error(`cannot pad ${jpeg.length} bytes to ${size}`);
+    const segment = Buffer.alloc(4 + body, 0x20);
+    segment.set([0xff, 0xfe], 0);
+    segment.writeUInt16BE(body + 2, 2);
+    if (first) segment.write(`copy ${copy}`, 4, 'latin1');
+    first = false;
+    segments.push(segment);
+    left -= segment.length;
+  }
+  return Buffer.concat([jpeg.subarray(0, 2), ...segments, jpeg.subarray(2)]);
+}
+
+// The resident memory of the browser's renderer processes (the page and
+// its workers live there), the largest one, in bytes.
+function rendererResident(rootPid) {
+  let largest = 0;
+  const out = spawnSync('pgrep', ['-f', '--type=renderer'], {encoding: 'utf8'}).stdout.trim();
+  const mine = new Set();
+  const stack = [rootPid];
+  while (stack.length) {
+    const pid = stack.pop();
+    mine.add(pid);
+    const kids = spawnSync('pgrep', ['-P', String(pid)], {encoding: 'utf8'}).stdout.trim();
+    if (kids) stack.push(...kids.split('\n').map(Number));
+  }
+  for (const pid of out ? out.split('\n').map(Number) : []) {
+    if (!mine.has(pid)) continue;
+    try {
+      const match = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+      if (match) largest = Math.max(largest, Number(match[1]) * 1024);
+    } catch { /* ended */ }
+  }
+  return largest;
+}
+
+// Runs action while sampling the browser's memory every 250 ms: the page's
+// JavaScript heap (sampled in the page), the largest renderer's and the
+// whole browser's resident memory. Returns the seconds, the peaks, the
+// whole browser's memory before, and what action returned.
+async function measured(page, browser, action) {
+  const rootPid = Number(spawnSync('pgrep', ['-o', '-f', browser.profile], {encoding: 'utf8'}).stdout.trim());
+  await page.evaluate(() => {
+    window.__heapPeak = performance.memory.usedJSHeapSize;
+    clearInterval(window.__heapSampler);
+    window.__heapSampler = setInterval(() => {
+      window.__heapPeak = Math.max(window.__heapPeak, performance.memory.usedJSHeapSize);
+    }, 250);
+  });
+  const before = browserResident(rootPid);
+  let browserPeak = before;
+  let rendererPeak = rendererResident(rootPid);
+  const sampler = setInterval(() => {
+    browserPeak = Math.max(browserPeak, browserResident(rootPid));
+    rendererPeak = Math.max(rendererPeak, rendererResident(rootPid));
+  }, 250);
+  const start = process.hrtime.bigint();
+  let outcome;
+  try {
+    outcome = await action();
+  } finally {
+    clearInterval(sampler);
+  }
+  const seconds = Number(process.hrtime.bigint() - start) / 1e9;
+  const heapPeak = await page.evaluate(() => Math.max(window.__heapPeak, performance.memory.usedJSHeapSize));
+  return {seconds, before, browserPeak, rendererPeak, heapPeak, core: await coreHeap(page), outcome};
+}
+
+function showMeasured(what, m, extra = '') {
+  console.log(`        ${what} in ${fixed(m.seconds, 1)} s${extra}; core heap ${fixed(m.core / MB, 0)} MiB; ` +
+    `page JS heap peak ${fixed(m.heapPeak / MB, 0)} MiB; renderer peak ${fixed(m.rendererPeak / MB, 0)} MiB; ` +
+    `browser peak ${fixed(m.browserPeak / MB, 0)} MiB (${fixed((m.browserPeak - m.before) / MB, 0)} MiB above the ${fixed(m.before / MB, 0)} MiB before)`);
+}
+
+async function benchLarge(browser, server) {
+  const folder = PHOTOS ? resolve(PHOTOS) : join(work, 'large-job');
+  mkdirSync(folder, {recursive: true});
+  const size = 512 * 1024;
+  const files = Array.from({length: 4000}, (_, i) => join(folder, `IMG_${String(i).padStart(4, '0')}.jpg`));
+  const made = files.every((path) => { try { return statSync(path).size === size; } catch { return false; } });
+  if (!made) {
+    const encodes = [1, 2, 3, 4].map((seed) => {
+      const path = join(work, `encode${seed}.jpg`);
+      execFileSync('convert', ['-size', '800x600', 'plasma:fractal', '-seed', String(seed), '-quality', '92', path]);
+      return readFileSync(path);
+    });
+    files.forEach((path, i) => writeFileSync(path, paddedJpeg(encodes[i % encodes.length], size, i)));
+  }
+  const total = files.length * size;
+  console.log(`large job: ${files.length} photos of ${size / 1024} KiB, ${fixed(total / MB / 1024, 2)} GiB (four encodes of 800x600, each copy padded by comments to be unique${made ? ', as found in ' + folder : ''})`);
+  const page = await freshPage(browser, server);
+  await page.fill('#saver-name', 'Large');
+  await page.evaluate(RESET_WATCH);
+  const added = await measured(page, browser, async () => {
+    await page.setInputFiles('#add-files', files);
+    await page.waitForFunction((n) => document.querySelectorAll('#media-list li').length === n &&
+      document.getElementById('make-status').textContent.endsWith('added.'), files.length, {timeout: 1800000, polling: 500});
+  });
+  showMeasured('added', added, ` (${await page.textContent('#make-status')})`);
+  const saved = await measured(page, browser, async () => {
+    const download = await downloadOf(page, () => page.click('#save-project'));
+    const bytes = statSync(download.path).size;
+    rmSync(download.path, {force: true});
+    return bytes;
+  });
+  showMeasured('project saved', saved, ` (a ${fixed(saved.outcome / MB / 1024, 2)} GiB zip)`);
+  const built = await measured(page, browser, async () => {
+    const download = await downloadOf(page, () => page.click('#build'));
+    return download.path;
+  });
+  showMeasured('built', built, ` (${await page.textContent('#make-status')})`);
+  const thread = await page.evaluate(() => window.__mainThread);
+  console.log(`        main thread while adding, saving and building: longest task ${fixed(thread.longest, 0)} ms, longest timer wait ${fixed(thread.longestGap, 0)} ms`);
+  await page.close();
+  const inspectPage = await freshPage(browser, server);
+  await inspectPage.click('#tab-inspect');
+  const inspected = await measured(inspectPage, browser, async () => {
+    await inspectPage.setInputFiles('#inspect-file', built.outcome);
+    await inspectPage.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.inspect), null, {timeout: 1800000, polling: 500});
+    return inspectPage.textContent('#inspect-status');
+  });
+  showMeasured('inspected (opened and verified)', inspected, ` (${inspected.outcome})`);
+  await inspectPage.close();
+  if (COMPARE) {
+    const native = join(work, 'large-native.exe');
+    const nativeBuild = timed(() => execFileSync(VMPACK, ['build', '-q', '--stub', STUB, '-o', native, '--name', 'Large', '--pictures', folder]));
+    const same = spawnSync('cmp', ['-s', built.outcome, native]).status === 0;
+    console.log(`        vmpack build of the same folder: ${fixed(nativeBuild.seconds, 1)} s; the page's installer has the same bytes: ${same ? 'yes' : 'NO'}`);
+    rmSync(native, {force: true});
+  }
+  rmSync(built.outcome, {force: true});
+  if (!PHOTOS) rmSync(folder, {recursive: true, force: true});
+}
+
 async function main() {
   console.log(`studio benchmark: pictures ${BUILD_MB} MB for the build, a ${INSPECT_MB} MB installer to inspect`);
   const server = await serveSite(SITE);
-  const browser = await launchBrowser();
+  // Without this switch the page's heap figure is rounded and refreshed
+  // only now and then.
+  const browser = await launchBrowser({extraArgs: ['--enable-precise-memory-info']});
   try {
     if (!ONLY || ONLY === 'build') await benchBuild(browser, server);
     if (!ONLY || ONLY === 'inspect') await benchInspect(browser, server);
     if (!ONLY || ONLY === 'thumbnails') await benchThumbnails(browser, server);
+    if (!ONLY || ONLY === 'large') await benchLarge(browser, server);
   } finally {
     await browser.close();
     server.stop();

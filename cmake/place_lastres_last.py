@@ -110,6 +110,25 @@ def move_relocations_before_resources(data, opt, table, count):
     return True
 
 
+def pe_checksum(data, field):
+    """The optional header's CheckSum of data, as the linker and the
+    system's image helpers compute it: the 16-bit one's-complement sum of
+    the file's words (the field itself read as zero) plus the file size."""
+    padded = bytes(data) + b"\0" * (len(data) % 2)
+    words = struct.unpack_from("<%dH" % (len(padded) // 2), padded)
+    total = sum(words) - sum(struct.unpack_from("<2H", padded, field))
+    while total >> 16:
+        total = (total & 0xFFFF) + (total >> 16)
+    return (total + len(data)) & 0xFFFFFFFF
+
+
+def write_image(path, data, opt):
+    """Writes the moved image with its checksum brought up to date, so the
+    header still describes the file (the linker's was for the file before)."""
+    struct.pack_into("<I", data, opt + 64, pe_checksum(data, opt + 64))
+    open(path, "wb").write(data)
+
+
 def main(path):
     data = bytearray(open(path, "rb").read())
     pe = struct.unpack_from("<I", data, 60)[0]
@@ -144,7 +163,7 @@ def main(path):
     last_end = max(ends) if ends else rva
     if rva >= last_end:
         if moved:
-            open(path, "wb").write(data)
+            write_image(path, data, opt)
             print("place_lastres_last: .reloc moved before .rsrc")
         else:
             print("place_lastres_last: already last")
@@ -174,7 +193,7 @@ def main(path):
     struct.pack_into("<I", data, header + 8, new_vsize)
     # Resource data directory (index 2) size follows the section's extent.
     struct.pack_into("<I", data, opt + 96 + 2 * 8 + 4, new_vsize)
-    open(path, "wb").write(data)
+    write_image(path, data, opt)
     print("place_lastres_last: LASTRES data moved to file offset 0x%X" % new_off)
 
 

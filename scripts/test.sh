@@ -13,6 +13,7 @@ mkdir -p build
 started=$SECONDS
 rows=()
 wine_pid=""
+repro_pid=""
 wine_log="$root/build/wine-tests.log"
 
 # phase NAME COMMAND...: runs the command and keeps its time and result.
@@ -29,6 +30,9 @@ table() {
     if [ -n "$wine_pid" ] && kill -0 "$wine_pid" 2>/dev/null; then
         # Stopped early: the Wine runs (and their emulated machine) end too.
         kill -- "-$wine_pid" 2>/dev/null || true
+    fi
+    if [ -n "$repro_pid" ] && kill -0 "$repro_pid" 2>/dev/null; then
+        kill -- "-$repro_pid" 2>/dev/null || true
     fi
     {
         echo
@@ -62,14 +66,27 @@ wait_for_wine_tests() {
     return $status
 }
 
+wait_for_reproducibility_check() {
+    local status=0
+    wait "$repro_pid" || status=$?
+    repro_pid=""
+    cat "$repro_log"
+    rows+=("$(printf '%-44s %6d s  %s' "reproducibility check (from $((repro_start - started)) s on)" \
+        $((SECONDS - repro_start)) "$([ $status -eq 0 ] && echo ok || echo "FAILED ($status)")")")
+    return $status
+}
+
 phase "build: Windows programs (i686)" bash scripts/build.sh win
 phase "build: native vmpack, for the Wine tests" bash scripts/build.sh vmpack
 start_wine_tests
 # yielding COMMAND...: runs the command at a low priority. Where the kernel
 # shares the processors between sessions first (autogroup), nice ranks a
 # process only within its session, so the command gets a lowered session.
+# The reproducibility check below is lowered the same way, in the
+# background; its pid is then its session's id, which the table can end.
+lowering='echo 10 >/proc/self/autogroup 2>/dev/null; exec nice -n 10 "$@"'
 yielding() {
-    setsid -w bash -c 'echo 10 >/proc/self/autogroup 2>/dev/null; exec nice -n 10 "$@"' yielding "$@"
+    setsid -w bash -c "$lowering" yielding "$@"
 }
 
 # The emulated machine is the long pole: while it makes its Wine prefix
@@ -77,6 +94,13 @@ yielding() {
 # processors to it (they only need to be done before the tests after them).
 phase "build: vmpack.exe and its zip (x86_64)" yielding bash scripts/build.sh win64
 phase "build: studio site (WebAssembly)" yielding bash scripts/build.sh web
+# The same Windows programs, WebAssembly core and single-file studio built
+# again from a copy in another folder, compared byte for byte; it runs
+# beside the phases after it, yielding as they do.
+repro_log="$root/build/reproducible.log"
+(exec setsid bash -c "$lowering" lowered bash scripts/check_reproducible.sh) >"$repro_log" 2>&1 &
+repro_pid=$!
+repro_start=$SECONDS
 phase "build: native toolkit and tests" yielding bash scripts/build.sh native
 # A short fuzzing round of every target, so regressions surface.
 phase "fuzzing (build and 12 s a target)" yielding bash scripts/fuzz.sh 12
@@ -86,7 +110,8 @@ if [ ! -d tests/web/node_modules/playwright-core ]; then
 fi
 # A failing test phase does not stop the others; the run fails at the end.
 failed=0
-phase "native tests" bash -c 'cd build/native && ctest --output-on-failure -E "^(wine_end_to_end|studio_browser)$"' || failed=1
-phase "browser tests (studio)" bash -c 'cd build/native && ctest --output-on-failure -R "^studio_browser$"' || failed=1
+phase "native tests" bash -c 'cd build/native && ctest --output-on-failure -E "^(wine_end_to_end|studio_browser|studio_release)$"' || failed=1
+phase "browser tests (studio, and as released)" bash -c 'cd build/native && ctest --output-on-failure -R "^(studio_browser|studio_release)$"' || failed=1
+wait_for_reproducibility_check || failed=1
 wait_for_wine_tests || failed=1
 exit $failed

@@ -211,6 +211,40 @@ TEST(ProgramHardening, MitigationsAndKnownDllImportsOfEveryShippedProgram)
     }
 }
 
+// The PE checksum as the linker and the system's image helpers compute it:
+// the 16-bit one's-complement sum of the file's words, the CheckSum field
+// itself read as zero, plus the file's size.
+uint32_t ComputedChecksum(const Bytes& b, size_t field)
+{
+    uint64_t total = 0;
+    for (size_t at = 0; at < b.size(); at += 2)
+        if (at != field && at != field + 2)
+            total += Le(b, at, at + 1 < b.size() ? 2 : 1);
+    while (total >> 16)
+        total = (total & 0xFFFF) + (total >> 16);
+    return uint32_t(total + b.size());
+}
+
+// Two builds of one commit give the same bytes, so a downloaded program
+// can be checked against its source: no program carries its link time,
+// and its header's checksum is that of the file as shipped (the stub is
+// changed after linking, and its checksum with it).
+TEST(ProgramHardening, NoLinkTimeAndAChecksumOfTheFileAsShipped)
+{
+    std::vector<ProgramCase> programs = ShippedPrograms();
+    if (programs.empty())
+        GTEST_SKIP() << "no Windows build";
+    for (const ProgramCase& c : programs) {
+        SCOPED_TRACE(c.path);
+        PeImage image;
+        ASSERT_TRUE(ReadImage(c.path, &image));
+        uint32_t pe = Le(image.bytes, 0x3C, 4);
+        EXPECT_EQ(Le(image.bytes, pe + 8, 4), 0u) << "a link time in the file header";
+        size_t checksum = pe + 24 + 64;
+        EXPECT_EQ(Le(image.bytes, checksum, 4), ComputedChecksum(image.bytes, checksum));
+    }
+}
+
 // The installer's package begins right after the LASTRES data, at the end
 // of the file: the relocations ASLR needs sit before ".rsrc", not after it.
 TEST(ProgramHardening, InstallerStubKeepsResourcesLastWithRelocationsBefore)

@@ -164,6 +164,8 @@ TEST(Wine64, TheZipBuildsInstallersWhereverItIsUnpacked)
     ASSERT_EQ(std::system(unpack.c_str()), 0);
     std::string folder = root + "/" + zip.substr(zip.rfind('/') + 1, zip.size() - zip.rfind('/') - 5);
     program.prefix[1] = folder + "/vmpack.exe";
+    EXPECT_NE(Read(folder + "/LICENSE").find("MIT License"), std::string::npos);
+    EXPECT_NE(Read(folder + "/THIRD-PARTY-NOTICES").find("MinGW-w64 runtime"), std::string::npos);
     Outcome sample = RunVmpackIn(program, folder, {"build", "--from", "aurora.ini"});
     ASSERT_EQ(sample.status, 0) << sample.err;
     Outcome listed = RunVmpackIn(program, folder, {"list", "AuroraSetup.exe"});

@@ -33,10 +33,12 @@ export function serveSite(folder) {
 }
 
 // A fresh browser profile each time; every request is recorded.
-export async function launchBrowser({viewport = {width: 1280, height: 720}} = {}) {
+// extraArgs: more chromium switches (the benchmark asks for precise heap
+// figures).
+export async function launchBrowser({viewport = {width: 1280, height: 720}, extraArgs = []} = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'studio-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM, headless: true, args: [...CHROMIUM_FLAGS, '--headless'],
+    executablePath: CHROMIUM, headless: true, args: [...CHROMIUM_FLAGS, '--headless', ...extraArgs],
     viewport, deviceScaleFactor: 1, acceptDownloads: true,
   });
   const requests = [];

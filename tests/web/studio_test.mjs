@@ -91,6 +91,57 @@ async function inspectFile(page, path) {
   }));
 }
 
+// 512 MiB of silence as a WAV, sparse on disk; made once.
+let longSoundPath = null;
+function longSound() {
+  if (longSoundPath) return longSoundPath;
+  const n = 512 * 1024 * 1024;
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0, 'latin1');
+  header.writeUInt32LE(36 + n, 4);
+  header.write('WAVEfmt ', 8, 'latin1');
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);       // PCM
+  header.writeUInt16LE(1, 22);       // mono
+  header.writeUInt32LE(44100, 24);
+  header.writeUInt32LE(88200, 28);
+  header.writeUInt16LE(2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36, 'latin1');
+  header.writeUInt32LE(n, 40);
+  mkdirSync(join(work, 'long'), {recursive: true});
+  longSoundPath = join(work, 'long', 'long.wav');
+  const file = openSync(longSoundPath, 'w');
+  writeSync(file, header);
+  ftruncateSync(file, 44 + n);
+  closeSync(file);
+  return longSoundPath;
+}
+
+// Starts a phase with start(); the page clicks the side's Cancel as soon
+// as the label matches and the bar has moved. Resolves, once the label
+// says Cancelled, to the milliseconds from the click.
+async function cancelAtFirstProgress(page, side, label, start) {
+  await page.evaluate(({side, source}) => {
+    const pattern = new RegExp(source);
+    const text = document.getElementById(`${side}-progress-label`);
+    const bar = document.getElementById(`${side}-progress`);
+    window.cancelledAt = 0;
+    const watch = new MutationObserver(() => {
+      if (!window.cancelledAt && pattern.test(text.textContent) && bar.value > 0 && bar.value < bar.max) {
+        window.cancelledAt = performance.now();
+        document.getElementById(`${side}-progress-cancel`).click();
+        watch.disconnect();
+      }
+    });
+    watch.observe(text, {childList: true, characterData: true, subtree: true});
+  }, {side, source: label.source});
+  await start();
+  await page.waitForFunction((side) => window.cancelledAt &&
+    document.getElementById(`${side}-progress-label`).textContent === 'Cancelled', side, {timeout: 120000});
+  return Math.round(await page.evaluate(() => performance.now() - window.cancelledAt));
+}
+
 let browser;
 let origin;
 let builtInPage = null;  // the installer Make downloaded, for the later tests
@@ -568,6 +619,75 @@ const tests = {
     sameBytes(built, nativeBuild(join(work, 'after-cancel.exe'), ['--pictures', PICTURES[0]]), 'the build after Cancel');
   },
 
+  // Cancel while a project is saved, and while an installer is verified:
+  // nothing is downloaded or left open, and the page goes on working. The
+  // page clicks Cancel itself at the phase's first progress, so the long
+  // sound (512 MiB of silence, sparse on disk) is never done first.
+  async cancel_while_saving_a_project(page) {
+    const long = longSound();
+    let downloads = 0;
+    page.on('download', () => downloads++);
+    await page.fill('#saver-name', NAME);
+    await addMedia(page, [PICTURES[0], long]);
+    await listedCount(page, 2);
+    const took = await cancelAtFirstProgress(page, 'make', /^Saving: [\d,]+ of 3 files · /, () => page.click('#save-project'));
+    console.log(`      saving ended ${took} ms after Cancel`);
+    assert.equal(await page.textContent('#make-status'), 'Saving cancelled: no project was saved.');
+    assert.ok(await page.isHidden('#make-progress-cancel'));
+    assert.ok(await page.isEnabled('#save-project'));
+    await listedCount(page, 2);
+    await page.click('#media-list button[aria-label="Remove long.wav"]');
+    await listedCount(page, 1);
+    const zip = await downloadOf(page, () => page.click('#save-project'));
+    assert.equal(downloads, 1, 'the cancelled save downloaded nothing');
+    const names = (await readZip(new Blob([readFileSync(zip.path)]))).map((e) => e.name);
+    assert.deepEqual(names.sort(), ['pictures/' + PICTURES[0].split('/').pop(), 'slideshow.ini'].sort());
+  },
+
+  async cancel_while_inspecting(page) {
+    const folder = join(work, 'long-installer');
+    const installer = join(folder, 'long.exe');
+    mkdirSync(folder, {recursive: true});
+    const built = vmpack(VMPACK, ['build', '-q', '--store', '--stub', STUB, '-o', installer, '--name', 'Long',
+      '--pictures', PICTURES[0], '--sounds', longSound()]);
+    assert.equal(built.status, 0, built.stderr);
+    await page.click('#tab-inspect');
+    const took = await cancelAtFirstProgress(page, 'inspect', /^Verifying: /, () => page.setInputFiles('#inspect-file', installer));
+    console.log(`      verification ended ${took} ms after Cancel`);
+    rmSync(folder, {recursive: true, force: true});
+    assert.equal(await page.textContent('#inspect-error'), 'Cancelled: the installer was closed; open it again to see it.');
+    assert.equal(await page.evaluate(() => document.body.dataset.inspect), 'failed');
+    assert.ok(await page.isHidden('#inspect-result'));
+    assert.ok(await page.isHidden('#inspect-progress-cancel'));
+    // A fresh worker reads the next installer whole.
+    const small = join(work, 'small.exe');
+    writeFileSync(small, nativeBuild(join(work, 'small-native.exe'), ['--pictures', PICTURES[0]]));
+    const shown = await inspectFile(page, small);
+    assert.equal(shown.state, 'done', shown.error);
+    assert.equal(await page.textContent('#inspect-status'), 'small.exe: every file verified.');
+  },
+
+  // A file changed on disk after it was added is refused by the build with
+  // vmpack's words for it, and nothing is downloaded.
+  async a_file_changed_after_it_was_added_is_refused(page) {
+    const folder = join(work, 'changing');
+    mkdirSync(folder, {recursive: true});
+    const path = join(folder, 'changing.png');
+    copyFileSync(PICTURES[0], path);
+    const size = readFileSync(path).length;
+    let downloads = 0;
+    page.on('download', () => downloads++);
+    await page.fill('#saver-name', NAME);
+    await addMedia(page, [path]);
+    await listedCount(page, 1);
+    writeFileSync(path, readFileSync(PICTURES[1]));
+    await page.click('#build');
+    await page.waitForFunction(() => document.getElementById('make-progress-label').textContent === 'Not built');
+    assert.equal(await page.textContent('#make-status'),
+      `changing.png: changed while it was read (it no longer holds the ${size} bytes it held when the build began)`);
+    assert.equal(downloads, 0);
+  },
+
   // A roll with every kind of file a slideshow cannot use: the usable one
   // is added, the rest are summed up by reason in plain words, and
   // Dismiss all clears them.
@@ -657,7 +777,16 @@ const tests = {
     }
     const fromProject = vmpack(VMPACK, ['build', '-q', '--from', 'slideshow.ini', '--stub', STUB], project);
     assert.equal(fromProject.status, 0, fromProject.stderr);
-    const expected = nativeBuild(join(work, 'unicode.exe'), order.flatMap((name) => ['--pictures', join(folder, name)]));
+    // The same pictures under the names the project keeps: each picture's
+    // caption is its file's name, so the build is compared with one of those.
+    const savedFolder = join(work, 'unicode-saved');
+    mkdirSync(savedFolder, {recursive: true});
+    const savedPaths = order.map((name) => {
+      const path = join(savedFolder, saved[given.indexOf(name)]);
+      copyFileSync(join(folder, name), path);
+      return path;
+    });
+    const expected = nativeBuild(join(work, 'unicode.exe'), savedPaths.flatMap((path) => ['--pictures', path]));
     sameBytes(readFileSync(join(project, `${NAME}Setup.exe`)), expected, 'vmpack build --from of the Unicode names');
     await page.reload();
     await page.waitForSelector('body[data-ready="yes"]');

@@ -18,11 +18,15 @@ bool PumpToProgress(void* context)
     return false;
 }
 
-bool CopyRaw(const PackageView& view, const PackageRecord& r, ByteSink* sink, DecodeReport* report)
+// A raw record reports its progress as a decoded one does, once each
+// PUMP_INTERVAL bytes, so a large photo stored raw moves the bar too.
+bool CopyRaw(const PackageView& view, const PackageRecord& r, ByteSink* sink, DecodeReport* report,
+             const RecordProgress& progress)
 {
     ByteSource source = view.source;
     uint8_t block[1 << 16];
     uint32_t copied = 0;
+    uint32_t reported = 0;
     bool ok = SeekTo(&source, r.dataOffset);
     while (ok && copied < r.storedSize) {
         size_t n = r.storedSize - copied < sizeof block ? r.storedSize - copied : sizeof block;
@@ -30,6 +34,10 @@ bool CopyRaw(const PackageView& view, const PackageRecord& r, ByteSink* sink, De
         size_t written = ok ? sink->write(sink->context, block, n) : 0;
         copied += static_cast<uint32_t>(written);
         ok = ok && written == n;
+        if (progress && copied - reported >= PUMP_INTERVAL) {
+            reported = copied;
+            progress(copied);
+        }
     }
     *report = {ok ? DECODE_COMPLETE : DECODE_WRITE_FAILED, copied, r.storedSize, r.storedSize};
     return ok;
@@ -50,7 +58,7 @@ bool RestoreRecord(const PackageView& view, uint32_t index, ByteSink* sink, Deco
 {
     const PackageRecord& r = view.records[index];
     if (r.unpackedSize == 0)
-        return CopyRaw(view, r, sink, report);
+        return CopyRaw(view, r, sink, report, progress);
     ByteSource source = view.source;
     PumpProgress pumped = {&progress, 0};
     PumpHook hook = {PumpToProgress, &pumped};

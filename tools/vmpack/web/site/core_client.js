@@ -14,7 +14,9 @@
 const STALL_MS = 60000;
 
 export class CoreClient {
-  constructor(script = 'worker.js') {
+  // The worker's address is spelled out beside import.meta.url, so the
+  // single-file release can give it in place of a file beside the page.
+  constructor(script = new URL('worker.js', import.meta.url)) {
     this.script = script;
     this.nextId = 1;
     this.pending = new Map();
@@ -23,7 +25,7 @@ export class CoreClient {
   }
 
   start() {
-    this.worker = new Worker(new URL(this.script, import.meta.url), {type: 'module'});
+    this.worker = new Worker(this.script, {type: 'module'});
     this.worker.onmessage = (event) => this.receive(event.data);
     this.worker.onerror = (event) => this.failAll(`the studio's worker failed: ${event.message || 'it could not start'}`, 'stopped');
   }

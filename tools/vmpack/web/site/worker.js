@@ -28,9 +28,12 @@ const ready = createStudioCore().then((module) => { core = module; limits = core
 let programs = null;
 async function windowsPrograms() {
   if (programs) return programs;
+  // Each address spelled out, so the single-file release can give its own.
+  const addresses = [new URL('vminst.exe', import.meta.url), new URL('Slideshow.scr', import.meta.url),
+    new URL('UNINSTAL.exe', import.meta.url)];
   const names = ['vminst.exe', 'Slideshow.scr', 'UNINSTAL.exe'];
-  const blobs = await Promise.all(names.map(async (name) => {
-    const response = await fetch(name);
+  const blobs = await Promise.all(names.map(async (name, at) => {
+    const response = await fetch(addresses[at]);
     if (!response.ok) throw new Error(`${name}: cannot be loaded from the page's folder (${response.status}); scripts/build.sh puts it there`);
     return response.blob();
   }));

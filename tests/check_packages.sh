@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The Linux downloads, as an author installs them: the .deb unpacked into a
+# scratch root (dpkg -x, as dpkg -i lays it out) and the tarball unpacked
+# in a folder of its own. Each vmpack says its version and builds a
+# slideshow with no --stub or --uninstaller, from the Windows programs in
+# its own share/vistamere; both installers are the same bytes.
+#   tests/check_packages.sh BUILD_DIR
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+version="$(head -n1 "$root/VERSION")"
+bash "$root/scripts/package_linux.sh" "$1" "$work/dist"
+dpkg-deb -x "$work/dist/vmpack_${version}_amd64.deb" "$work/root"
+tar -C "$work" -xzf "$work/dist/vmpack-$version-linux-x86_64.tar.gz"
+tarred="$work/vmpack-$version-linux-x86_64"
+
+# A picture of 2 x 2 pixels (24-bit BMP).
+mkdir "$work/pictures"
+printf 'BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x02\0\0\0\x02\0\0\0\x01\0\x18\0\0\0\0\0\x10\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0''\xff\0\0\0\xff\0\0\0''\0\0\xff\xff\xff\xff\0\0' \
+    >"$work/pictures/one.bmp"
+
+for kind in deb tar; do
+    vmpack="$work/root/usr/bin/vmpack"
+    [ "$kind" = tar ] && vmpack="$tarred/bin/vmpack"
+    "$vmpack" --version | grep -q "^vmpack $version " || { echo "check_packages: $vmpack --version: $("$vmpack" --version)"; exit 1; }
+    (cd "$work" && "$vmpack" build -q --pictures pictures -o "$kind.exe" --name "Packaged")
+    "$vmpack" list "$work/$kind.exe" | grep -q 'FILE0001.BMP' || { echo "check_packages: no picture in the $kind's build"; exit 1; }
+done
+data="$work/root/usr/share/vistamere"
+cmp -s -n 1024 "$data/vminst.exe" "$work/deb.exe" || { echo "check_packages: the installer is not built on $data/vminst.exe"; exit 1; }
+cmp "$work/deb.exe" "$work/tar.exe"
+for doc in LICENSE THIRD-PARTY-NOTICES copyright; do
+    [ -s "$work/root/usr/share/doc/vmpack/$doc" ] || { echo "check_packages: the .deb lacks $doc"; exit 1; }
+done
+gzip -dc "$work/root/usr/share/man/man1/vmpack.1.gz" | grep -q 'vmpack build'
+echo "check_packages: the .deb and the tarball each build a slideshow with their own Windows programs"

@@ -1,0 +1,180 @@
+// The studio as the release ships it, in Debian's chromium (headless):
+//   - the single-file page opened from disk (file://) with every network
+//     request refused: Make builds the installer vmpack builds, byte for
+//     byte; Inspect lists it; About shows the licence and the version;
+//   - the site zip unpacked into a fresh folder and served once, then with
+//     the server gone and the browser offline: a reload works and Make
+//     still builds vmpack's installer.
+// Both are made here from the studio's site by the release's own scripts.
+//
+// Usage: node release_test.mjs --site build/web --vmpack VMPACK --stub vminst.exe
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join, resolve} from 'node:path';
+import {pathToFileURL} from 'node:url';
+import {serveSite, launchBrowser, downloadOf, option, ROOT} from './harness.mjs';
+import {makeMedia, vmpack} from './fixtures.mjs';
+
+const SITE = resolve(option('site', join(ROOT, 'build/web')));
+const VMPACK = resolve(option('vmpack', join(ROOT, 'build/native/tools/vmpack')));
+const STUB = resolve(option('stub', join(ROOT, 'build/win/vminst.exe')));
+const VERSION = readFileSync(join(ROOT, 'VERSION'), 'utf8').trim();
+const NAME = 'Northern Lights';
+const LICENCE = 'Free to share with friends.\n';
+
+const work = mkdtempSync(join(tmpdir(), 'studio-release-'));
+const media = makeMedia(join(work, 'media'));
+const files = (folder) => readdirSync(folder).filter((n) => !n.startsWith('.')).sort().map((n) => join(folder, n));
+const MEDIA = [...files(media.pictures), ...files(media.sounds)];
+
+// What vmpack builds from the same pictures, sounds and licence.
+function expectedInstaller() {
+  const licence = join(work, 'licence.txt');
+  execFileSync('sh', ['-c', 'printf "%s" "$1" >"$2"', 'sh', LICENCE, licence]);
+  const output = join(work, 'native.exe');
+  const run = vmpack(VMPACK, ['build', '-q', '--stub', STUB, '-o', output, '--name', NAME, '--licence', licence,
+    '--pictures', media.pictures, '--sounds', media.sounds]);
+  assert.equal(run.status, 0, run.stderr);
+  return readFileSync(output);
+}
+
+async function makeInPage(page) {
+  await page.fill('#saver-name', NAME);
+  await page.fill('#licence', LICENCE);
+  await page.setInputFiles('#add-files', MEDIA);
+  await page.waitForFunction((n) => document.querySelectorAll('#media-list li').length === n &&
+    !document.querySelector('#media-list .installed').textContent.startsWith('…'), MEDIA.length);
+  const download = await downloadOf(page, () => page.click('#build'));
+  assert.equal(download.name, `${NAME}Setup.exe`);
+  return readFileSync(download.path);
+}
+
+function sameBytes(actual, expected, what) {
+  assert.equal(actual.length, expected.length, `${what}: ${actual.length} bytes, vmpack wrote ${expected.length}`);
+  assert.ok(Buffer.compare(actual, expected) === 0, `${what}: the bytes differ from vmpack's`);
+}
+
+// Errors in the page, and requests the Content-Security-Policy stopped.
+function watchErrors(page) {
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => {
+    if (/Content Security Policy|Failed to/i.test(message.text())) errors.push(message.text());
+  });
+  return errors;
+}
+
+const tests = {
+  async single_file_studio_from_disk_with_no_network(expected) {
+    const page = join(work, `vistamere-studio-${VERSION}.html`);
+    execFileSync('python3', [join(ROOT, 'tools/release/single_file.py'), SITE, page]);
+    const browser = await launchBrowser();
+    const refused = [];
+    await browser.context.route('**/*', (route) => {
+      const url = route.request().url();
+      if (url.startsWith('file:')) return route.continue();
+      refused.push(url);
+      return route.abort();
+    });
+    try {
+      const tab = await browser.context.newPage();
+      const errors = watchErrors(tab);
+      await tab.goto(pathToFileURL(page).href);
+      await tab.waitForSelector('body[data-ready="yes"]');
+      const policy = await tab.getAttribute('meta[http-equiv="Content-Security-Policy"]', 'content');
+      for (const part of ["default-src 'none'", "object-src 'none'", "base-uri 'none'", "connect-src blob:"]) {
+        assert.ok(policy.includes(part), `the page's policy lacks ${part}: ${policy}`);
+      }
+      const built = await makeInPage(tab);
+      sameBytes(built, expected, 'the single-file studio\'s installer');
+      // Inspect lists what Make built.
+      const installer = join(work, 'from-single-file.exe');
+      writeFileSync(installer, built);
+      await tab.click('#tab-inspect');
+      await tab.setInputFiles('#inspect-file', installer);
+      await tab.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.inspect), null, {timeout: 60000});
+      assert.equal(await tab.evaluate(() => document.body.dataset.inspect), 'done',
+        await tab.textContent('#inspect-error'));
+      const listed = await tab.$$eval('#records tbody tr', (rows) => rows.map((row) => row.cells[1].textContent));
+      for (const name of [`${NAME}.scr`, 'UNINSTAL.EXE', 'FILE0001.PNG', 'JUK_0007.WAV']) {
+        assert.ok(listed.some((shown) => shown.includes(name)), `Inspect does not list ${name}: ${listed.join(', ')}`);
+      }
+      // About shows the licence, the notices and the version.
+      assert.equal(await tab.isVisible('#about-licence'), false);
+      await tab.click('#about summary');
+      assert.ok(await tab.isVisible('#about-licence'));
+      assert.match(await tab.textContent('#about-licence'), /^MIT License\n\nCopyright \(c\) 2026 the Vistamere authors/);
+      assert.match(await tab.textContent('#about-notices'), /MinGW-w64 runtime[\s\S]*CLI11[\s\S]*Emscripten/);
+      assert.equal(await tab.textContent('#about-version'), VERSION);
+      assert.deepEqual(errors, [], 'errors in the page');
+      assert.deepEqual(refused, [], 'requests to the network');
+      const asked = browser.requests.filter((url) => !url.startsWith('file:') && !url.startsWith('blob:') &&
+        !url.startsWith('data:'));
+      assert.deepEqual(asked, [], 'requests other than the page\'s own file and blob: addresses');
+    } finally {
+      await browser.close();
+    }
+  },
+
+  async site_zip_works_offline_after_one_visit(expected) {
+    const zip = join(work, `vistamere-studio-${VERSION}-site.zip`);
+    execFileSync('python3', [join(ROOT, 'tools/release/site_zip.py'), SITE, zip, VERSION,
+      join(ROOT, 'LICENSE'), join(ROOT, 'THIRD-PARTY-NOTICES')]);
+    const fresh = join(work, 'host');
+    execFileSync('python3', ['-m', 'zipfile', '-e', zip, fresh]);
+    const server = await serveSite(join(fresh, `vistamere-studio-${VERSION}-site`));
+    const browser = await launchBrowser();
+    let stopped = false;
+    try {
+      const tab = await browser.context.newPage();
+      const errors = watchErrors(tab);
+      await tab.goto(server.url);
+      await tab.waitForSelector('body[data-ready="yes"]');
+      // Installable: the manifest and its icons are there.
+      const manifest = await tab.evaluate(async () => {
+        const link = document.querySelector('link[rel="manifest"]');
+        return (await fetch(link.href)).json();
+      });
+      assert.equal(manifest.name, 'Vistamere Studio');
+      assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['192x192', '512x512', 'any']);
+      // The first visit ends when the service worker has kept every file.
+      await tab.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 120000});
+      server.stop();
+      stopped = true;
+      await browser.context.setOffline(true);
+      await tab.reload();
+      await tab.waitForSelector('body[data-ready="yes"]');
+      sameBytes(await makeInPage(tab), expected, 'the offline site\'s installer');
+      assert.deepEqual(errors, [], 'errors in the page');
+    } finally {
+      await browser.close();
+      if (!stopped) server.stop();
+    }
+  },
+};
+
+async function main() {
+  const only = option('only', '');
+  let failed = 0;
+  try {
+    const expected = expectedInstaller();
+    for (const [name, test] of Object.entries(tests)) {
+      if (only && !only.split(',').some((part) => name.includes(part))) continue;
+      try {
+        await test(expected);
+        console.log(`ok    ${name}`);
+      } catch (error) {
+        failed++;
+        console.log(`FAIL  ${name}: ${error.stack || error}`);
+      }
+    }
+  } finally {
+    rmSync(work, {recursive: true, force: true});
+  }
+  console.log(failed ? `${failed} release test(s) failed` : 'every release test passed');
+  process.exit(failed ? 1 : 0);
+}
+
+main();
