@@ -244,9 +244,9 @@ const tests = {
     const compared = await page.evaluate(async (png) => {
       const canvas = document.getElementById('preview-canvas');
       const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-      const image = new Image();
-      image.src = `data:image/png;base64,${png}`;
-      await image.decode();
+      // From the bytes, not a data: address, which the page's policy refuses.
+      const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+      const image = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
       const c = document.createElement('canvas');
       c.width = image.width;
       c.height = image.height;
