@@ -17,12 +17,13 @@ CC=clang CXX=clang++ cmake --no-warn-unused-cli -S . -B build/fuzz -DVM_FUZZ=ON 
 cmake --build build/fuzz -j"$(nproc)" >/dev/null
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-for target in resource_walk manifest decoder roundtrip naming picture_check playlist; do
+for target in resource_walk manifest decoder roundtrip naming picture_check playlist photo_conversion; do
     mkdir -p "$scratch/$target"
     log="$scratch/$target.log"
     maxlen=65536
     if [ "$target" = roundtrip ]; then maxlen=4160; fi  # a level byte and a file of a ring and a bit
     if [ "$target" = picture_check ]; then maxlen=70000; fi  # a JPEG's Exif after a 64 KiB segment
+    if [ "$target" = photo_conversion ]; then maxlen=16384; fi  # the seeds are small photos of each kind
     if ! build/fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" -max_len="$maxlen" -print_final_stats=1 \
             -artifact_prefix="$root/build/fuzz/crash-$target-" \
             "$scratch/$target" "tests/fuzz/corpus/$target" >"$log" 2>&1; then

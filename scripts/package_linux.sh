@@ -30,13 +30,21 @@ gzip -9n "$stage/usr/share/man/man1/vmpack.1"
 # No symbols or debugging sections: smaller, and nothing of the build left.
 strip --strip-unneeded --remove-section=.comment "$stage/usr/bin/vmpack"
 cp "$root/LICENSE" "$stage/usr/share/doc/vmpack/copyright"
+# The size in KiB as dpkg-gencontrol counts it: each file rounded up to a
+# KiB, each folder or link one. du would count the blocks this file system
+# gave the staging copy, which differ between ext4 and a tmpfs /tmp and so
+# would change the package's bytes with the machine that built it.
+installed_size() {
+    find "$1" -mindepth 1 -path "$1/DEBIAN" -prune -o -printf '%y %s\n' |
+        awk '{ total += ($1 == "f") ? int(($2 + 1023) / 1024) : 1 } END { print total }'
+}
 mkdir -p "$stage/DEBIAN"
 cat >"$stage/DEBIAN/control" <<CONTROL
 Package: vmpack
 Version: $version
 Architecture: amd64
 Maintainer: The Vistamere authors <authors@vistamere.invalid>
-Installed-Size: $(du -sk --exclude=DEBIAN "$stage" | cut -f1)
+Installed-Size: $(installed_size "$stage")
 Depends: libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)
 Section: utils
 Priority: optional

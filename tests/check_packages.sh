@@ -3,7 +3,8 @@
 # scratch root (dpkg -x, as dpkg -i lays it out) and the tarball unpacked
 # in a folder of its own. Each vmpack says its version and builds a
 # slideshow with no --stub or --uninstaller, from the Windows programs in
-# its own share/vistamere; both installers are the same bytes.
+# its own share/vistamere; both installers are the same bytes. Packing
+# twice, on two file systems, gives the same packages.
 #   tests/check_packages.sh BUILD_DIR
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,6 +12,14 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 version="$(head -n1 "$root/VERSION")"
 bash "$root/scripts/package_linux.sh" "$1" "$work/dist"
+# Packed again with its staging copy on another file system (a tmpfs where
+# there is one, as /tmp often is) and another umask: the same bytes.
+elsewhere="$(mktemp -d "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "$work")/vm-pack.XXXXXX")"
+trap 'rm -rf "$work" "$elsewhere"' EXIT
+(umask 077 && TMPDIR="$elsewhere" bash "$root/scripts/package_linux.sh" "$1" "$work/again")
+for file in "vmpack_${version}_amd64.deb" "vmpack-$version-linux-x86_64.tar.gz"; do
+    cmp "$work/dist/$file" "$work/again/$file" || { echo "check_packages: $file differs when packed on another file system"; exit 1; }
+done
 dpkg-deb -x "$work/dist/vmpack_${version}_amd64.deb" "$work/root"
 tar -C "$work" -xzf "$work/dist/vmpack-$version-linux-x86_64.tar.gz"
 tarred="$work/vmpack-$version-linux-x86_64"

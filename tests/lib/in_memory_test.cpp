@@ -83,8 +83,8 @@ BuildRequest SampleRequest()
     r.uninstaller = Named("uninst.exe", Bytes(20000, 0x90));
     r.licence = Named("licence.txt", Bytes(700, 'L'));
     r.name = "Aurora";
-    r.media = {{Named("clip.mpg", {1, 2, 3}), ".MPG", '_', "--media clip.mpg"},
-               {Named("tune.wav", Bytes(5000, 'w')), ".WAV", ' ', "--media tune.wav"}};
+    r.media = {{Named("clip.mpg", {1, 2, 3}), ".MPG", '_', "--media clip.mpg", {}},
+               {Named("tune.wav", Bytes(5000, 'w')), ".WAV", ' ', "--media tune.wav", {}}};
     r.mediaNumberBase = 18;
     r.outputName = "setup.exe";
     return r;
@@ -261,6 +261,33 @@ TEST(InMemory, BuildsReadsVerifiesAndExtractsAsTheCommandLineDoes)
     EXPECT_EQ(failure.message.rfind("f.exe: record 0 (Aurora.scr) ", 0), 0u) << failure.message;
     EXPECT_TRUE(restored.empty());
     EXPECT_FALSE(ListPackage(damaged, "f.exe", &listing, &failure));
+}
+
+// A record stored raw reports its progress within itself, as a decoded
+// one does: a large photo moves the bar while it is verified.
+TEST(InMemory, ARawRecordReportsProgressAsItIsRestored)
+{
+    BuildRequest request = SampleRequest();
+    request.storeRaw = true;
+    request.media = {{Named("photo.jpg", Noise(1 << 20)), ".JPG", 'P', "--media photo.jpg", {}}};
+    Bytes installer;
+    std::vector<BuiltRecord> built;
+    Failure failure;
+    ASSERT_TRUE(BuildPackage(request, &installer, &built, &failure)) << failure.message;
+    MemorySource memory;
+    PackageView view;
+    ASSERT_TRUE(OpenPackage(MakeMemorySource(&memory, installer.data(), installer.size()), "s.exe", &view, &failure));
+    const uint32_t photo = RECORD_FIRST_MEDIA;
+    ASSERT_EQ(view.records[photo].unpackedSize, 0u);
+    std::vector<uint64_t> reports;
+    ByteSink sink = MakeNullSink();
+    DecodeReport report;
+    ASSERT_TRUE(RestoreRecord(view, photo, &sink, &report, [&](uint64_t done) { reports.push_back(done); }));
+    ASSERT_GE(reports.size(), 4u);  // one each PUMP_INTERVAL, as its 64 KiB blocks fall
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_GT(reports[i], i ? reports[i - 1] : 0u);
+        EXPECT_LE(reports[i], uint64_t(1) << 20);
+    }
 }
 
 // Failures carry vmpack's messages and kinds, naming inputs as given.
@@ -611,7 +638,7 @@ TEST(InMemory, InputsAreOpenedOneAtATimeAndACutShortOneFails)
     request.mediaNumberBase = 0;
     for (int i = 0; i < 300; ++i)
         request.media.push_back({CountedInput("p" + std::to_string(i) + ".jpg", Noise(5000 + i), &count), ".JPG",
-                                 'P', "--media"});
+                                 'P', "--media", {}});
     Bytes installer;
     std::vector<BuiltRecord> built;
     Failure failure;

@@ -26,9 +26,13 @@
 #include "open_file.h"
 #include "output_files.h"
 #include "package_view.h"
+#include "photo_conversion.h"
 #include "slideshow_input.h"
 #include "stub_image.h"
 #include "test_pictures.h"
+#ifdef VM_PHOTO_FIXTURES
+#include "photo_fixtures.h"
+#endif
 #include "vmpack_program.h"
 #include "temp_folder.h"
 
@@ -552,9 +556,13 @@ TEST_P(EachVmpack, QuietVersionAndTheIniFile)
 // slideshow cannot use: one run names every one, grouped by what to do
 // about it (twelve HEIC photos in a few lines), and writes nothing;
 // --skip-unusable, or the INI key, builds the rest and says what it left
-// out.
-TEST(CommandLine, EveryUnusableFileIsReportedInOneRun)
+// out. A vmpack with the photo libraries converts HEIC and WebP photos, so
+// there the twelve that hold no photo are damaged files and two real ones
+// are packed; one without them refuses every HEIC and WebP file by kind,
+// and converts none.
+TEST_P(EachVmpack, EveryUnusableFileIsReportedInOneRun)
 {
+    const bool converts = program.convertsPhotos;
     std::string dir = MakeSandbox();
     Write(dir + "/" SLIDESHOW_SAVER_FILE_NAME, std::string(3000, 'Z'));
     Write(dir + "/" STUB_UNINSTALLER_FILE_NAME, std::string(2000, 'u'));
@@ -568,6 +576,13 @@ TEST(CommandLine, EveryUnusableFileIsReportedInOneRun)
     for (int i = 10; i < 22; ++i)
         Write(dir + "/roll/IMG_00" + std::to_string(i) + ".HEIC", std::string("\0\0\0\x18" "ftypheic", 12));
     Write(dir + "/roll/sticker.webp", "RIFF\x10\0\0\0WEBPVP8 ");
+    // Two real photos, where this build can make them.
+    bool real = false;
+#ifdef VM_PHOTO_FIXTURES
+    Write(dir + "/roll/IMG_0009.HEIC", text(QuartersHeic(16, 8, 6)));
+    Write(dir + "/roll/photo.webp", text(QuartersWebpWithAlpha(16, 8)));
+    real = true;
+#endif
     Write(dir + "/roll/clip.mp4", std::string("\0\0\0\x18" "ftypisom", 12));
     const Bytes wav = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1,
                        0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0, 1, 2, 3, 4};
@@ -576,13 +591,31 @@ TEST(CommandLine, EveryUnusableFileIsReportedInOneRun)
     Write(dir + "/music/song.wav", text({'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0}));
     const std::vector<std::string> build = {"build", "--stub", "stub.exe", "-o", "s.exe", "--name", "S",
                                             "--pictures", "roll", "--sounds", "music"};
-    const std::vector<std::string> listed = {
-        "vmpack: build: 17 files cannot be used:\n",
+    const std::string notPhoto = ": cannot be converted from HEIC: not a HEIC, WebP, AVIF or JPEG photo\n";
+    const std::vector<std::string> byKind = {
         "  12 HEIC photos: Windows shows HEIC only with an extra codec; save them as JPEG\n"
         "      roll/IMG_0010.HEIC\n",
         "      roll/IMG_0019.HEIC\n      and 2 more\n",
         "  1 WebP picture: Windows shows WebP only with an extra codec; save it as JPEG or PNG\n"
         "      roll/sticker.webp\n",
+    };
+    // The real photos are refused by kind too, never converted.
+    const std::vector<std::string> byKindWithReal = {
+        "  13 HEIC photos: Windows shows HEIC only with an extra codec; save them as JPEG\n"
+        "      roll/IMG_0009.HEIC\n      roll/IMG_0010.HEIC\n",
+        "      roll/IMG_0018.HEIC\n      and 3 more\n",
+        "  2 WebP pictures: Windows shows WebP only with an extra codec; save them as JPEG or PNG\n"
+        "      roll/photo.webp\n      roll/sticker.webp\n",
+    };
+    const std::vector<std::string> damaged = {
+        "  13 damaged files (cut short, or not what their names say): save them again\n"
+        "      roll/IMG_0010.HEIC" + notPhoto,
+        "      roll/IMG_0019.HEIC" + notPhoto + "      and 3 more\n",
+    };
+    std::vector<std::string> listed = converts ? damaged : real ? byKindWithReal : byKind;
+    const std::string count = real && !converts ? "19" : "17";
+    listed.insert(listed.begin(), "vmpack: build: " + count + " files cannot be used:\n");
+    listed.insert(listed.end(), {
         "  1 video: the slideshow shows pictures and plays sounds, not videos; leave it out\n      roll/clip.mp4\n",
         "  1 file of photo settings (.xmp, .aae) that holds no picture: leave it out\n      roll/IMG_0001.xmp\n",
         "  1 empty file (0 bytes): copy it again from where it came, or leave it out\n      music/empty.wav\n",
@@ -593,13 +626,14 @@ TEST(CommandLine, EveryUnusableFileIsReportedInOneRun)
         "  1 sub-folder was not opened: add it on its own to include its files\n      roll/2019\n",
         "  1 hidden or system file was skipped (Thumbs.db, desktop.ini, names that start with \".\")\n"
         "      roll/.DS_Store\n",
-    };
-    Outcome refused = RunVmpack(dir, build);
+    });
+    Outcome refused = RunVmpack(dir, build, program);
     EXPECT_EQ(refused.status, 1) << refused.err;
     for (const std::string& line : listed)
         EXPECT_NE(refused.err.find(line), std::string::npos) << line << "\n" << refused.err;
-    EXPECT_NE(refused.err.find("vmpack: build: nothing was written: leave out the 17 files above, or give "
-                               "--skip-unusable (INI: skip_unusable = yes) to build without them\n"),
+    EXPECT_NE(refused.err.find("vmpack: build: nothing was written: leave out the " + count +
+                               " files above, or give --skip-unusable (INI: skip_unusable = yes) to build "
+                               "without them\n"),
               std::string::npos)
         << refused.err;
     EXPECT_EQ(refused.err.find("IMG_0020"), std::string::npos) << "at most ten names a group\n" << refused.err;
@@ -611,20 +645,27 @@ TEST(CommandLine, EveryUnusableFileIsReportedInOneRun)
          {[&] { std::vector<std::string> a = build; a.push_back("--skip-unusable"); return a; }(),
           std::vector<std::string>{"build", "--from", "b.ini"}}) {
         unlink((dir + "/s.exe").c_str());
-        Outcome skipped = RunVmpack(dir, args);
+        Outcome skipped = RunVmpack(dir, args, program);
         ASSERT_EQ(skipped.status, 0) << skipped.err;
-        EXPECT_NE(skipped.err.find("vmpack: build: 17 files cannot be used, left out:\n"), std::string::npos)
+        EXPECT_NE(skipped.err.find("vmpack: build: " + count + " files cannot be used, left out:\n"),
+                  std::string::npos)
             << skipped.err;
         for (const std::string& line : listed) {
-            if (line.rfind("vmpack: build: 17", 0) != 0) {
+            if (line.rfind("vmpack: build: " + count, 0) != 0) {
                 EXPECT_NE(skipped.err.find(line), std::string::npos) << line << "\n" << skipped.err;
             }
         }
-        Outcome listing = RunVmpack(dir, {"list", "s.exe"});
-        EXPECT_NE(listing.out.find("FILE0001.PNG"), std::string::npos) << listing.out;
-        EXPECT_NE(listing.out.find("JUK_0002.WAV"), std::string::npos) << listing.out;
-        EXPECT_EQ(listing.out.find("FILE0003"), std::string::npos) << "only the usable two\n" << listing.out;
-        EXPECT_EQ(listing.out.find("JUK_0003"), std::string::npos) << "only the usable two\n" << listing.out;
+        Outcome listing = RunVmpack(dir, {"list", "s.exe"}, program);
+        // The usable ones only: a.png and chime.wav, and the two real
+        // photos as JPEGs between them where they are converted.
+        const std::vector<std::string> packed =
+            converts && real ? std::vector<std::string>{"FILE0001.PNG", "FILE0002.JPG", "FILE0003.JPG", "JUK_0004.WAV"}
+                     : std::vector<std::string>{"FILE0001.PNG", "JUK_0002.WAV"};
+        for (const std::string& name : packed)
+            EXPECT_NE(listing.out.find(name), std::string::npos) << name << "\n" << listing.out;
+        const std::string next = std::to_string(packed.size() + 1);
+        EXPECT_EQ(listing.out.find("FILE000" + next), std::string::npos) << "only the usable\n" << listing.out;
+        EXPECT_EQ(listing.out.find("JUK_000" + next), std::string::npos) << "only the usable\n" << listing.out;
     }
 }
 

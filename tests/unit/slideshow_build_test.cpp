@@ -15,6 +15,7 @@
 #include "open_file.h"
 #include "package_view.h"
 #include "picture_check.h"
+#include "photo_conversion.h"
 #include "picture_orientation.h"
 #include "playlist_listing.h"
 #include "slideshow_input.h"
@@ -22,6 +23,9 @@
 #include "stub_image.h"
 #include "temp_folder.h"
 #include "test_pictures.h"
+#ifdef VM_PHOTO_FIXTURES
+#include "photo_fixtures.h"
+#endif
 #include "unusable_files.h"
 
 namespace {
@@ -219,10 +223,14 @@ TEST(PictureCheck, AHeadIsCheckedAsFarAsItGoes)
 }
 
 // Every unusable file falls in the group that says what to do about it.
+// A build with the photo libraries makes HEIC, WebP and AVIF photos JPEGs,
+// so only a damaged one is unusable there; a build without them (the
+// studio, vmpack.exe) refuses every one by its kind, never half-converts.
 TEST(UnusableFiles, EachFileFallsInItsGroup)
 {
     const Bytes png = Png(4, 4), wav = Wav(), text = {'h', 'e', 'l', 'l', 'o'};
     const Bytes mp3 = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0};
+    const bool converts = PhotoConversionBuilt();
     struct Case {
         const char* name;
         bool picture;
@@ -233,10 +241,17 @@ TEST(UnusableFiles, EachFileFallsInItsGroup)
         {"a.png", true, png, 0, -1},
         {"b.tiff", true, Tiff(4, 4), 0, -1},
         {"c.wav", false, wav, 0, -1},
-        {"IMG_1.HEIC", true, text, 0, UNUSABLE_HEIC},
-        {"d.webp", true, text, 0, UNUSABLE_WEBP},
+        {"IMG_1.HEIC", true, text, 0, converts ? UNUSABLE_DAMAGED : UNUSABLE_HEIC},
+        {"d.webp", true, text, 0, converts ? UNUSABLE_DAMAGED : UNUSABLE_WEBP},
         {"e.CR2", true, text, 0, UNUSABLE_RAW},
-        {"f.avif", true, text, 0, UNUSABLE_OTHER_PICTURE_KIND},
+        {"f.avif", true, text, 0, converts ? UNUSABLE_DAMAGED : UNUSABLE_OTHER_PICTURE_KIND},
+        {"g.heic", true, {}, 0, converts ? UNUSABLE_EMPTY : UNUSABLE_HEIC},
+#ifdef VM_PHOTO_FIXTURES
+        {"IMG_2.HEIC", true, QuartersHeic(16, 8, 6), 0, -1},
+        {"h.webp", true, QuartersWebpWithAlpha(16, 8), 0, -1},
+        {"i.avif", true, QuartersAvif(16, 8), 0, -1},
+        {"j.webp", true, QuartersAvif(16, 8), 0, UNUSABLE_DAMAGED},
+#endif
         {"clip.mp4", true, text, 0, UNUSABLE_VIDEO},
         {"clip.MOV", false, text, 0, UNUSABLE_VIDEO},
         {"IMG_1.xmp", true, text, 0, UNUSABLE_PHOTO_SETTINGS},

@@ -1,5 +1,7 @@
 #include "vmpack_program.h"
 
+#include "photo_conversion.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -55,6 +57,9 @@ VmpackProgram LinuxVmpack()
     VmpackProgram program;
     program.label = "Linux";
     program.prefix = {VMPACK_EXE};
+    // The Linux vmpack is built with the same core as these tests;
+    // vmpack.exe is built without the photo libraries for now.
+    program.convertsPhotos = PhotoConversionBuilt();
     return program;
 }
 

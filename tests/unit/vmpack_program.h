@@ -10,6 +10,9 @@ struct VmpackProgram {
     std::string label;                // "Linux" or "Windows"
     std::vector<std::string> prefix;  // what starts it: the program, or wine64 and vmpack.exe
     bool windows = false;
+    // Whether it was built with the photo libraries, so that it makes
+    // HEIC, WebP and AVIF photos JPEGs rather than refusing them.
+    bool convertsPhotos = false;
 };
 
 struct Outcome {

@@ -173,7 +173,11 @@ class WineHost:
         if not said:
             raise OSError("Wine could not run %s (status %r)" % (self.desktop_ready, helper.wait(HANG)))
         if said != b"ready":
-            raise RuntimeError("the Wine desktop did not come up: %r" % said)
+            # Whether the X server is still there tells a desktop that hung
+            # from a display that went away.
+            ended = self.display.process.poll()
+            raise RuntimeError("the Wine desktop did not come up: %r (Xvfb %s)" %
+                               (said, "running" if ended is None else "ended with %r" % ended))
 
     def popen(self, prefix, args, **options):
         """Starts a helper program in the prefix's session (ready as for

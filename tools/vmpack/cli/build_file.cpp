@@ -142,6 +142,9 @@ bool OnSlideshowValue(Loading* l, const std::string& key, const std::string& val
     } else if (key == "seconds") {
         if (!ParseSeconds(value, &o.slideshow.seconds))
             return Refuse(l, "seconds must be " SECONDS_RULE ", not \"" + value + "\"");
+    } else if (key == "fit") {
+        if (!ParseFitBox(value, &o.fit))
+            return Refuse(l, "fit must be WIDTHxHEIGHT, each 1..32768 (e.g. 3840x2160), not \"" + value + "\"");
     } else if (flag != nullptr) {
         if (!ParseBoolean(value, flag))
             return Refuse(l, key + " must be true/false, yes/no, on/off or 1/0, not \"" + value + "\"");
@@ -151,7 +154,7 @@ bool OnSlideshowValue(Loading* l, const std::string& key, const std::string& val
     } else {
         return Refuse(l, "unknown key \"" + key +
                               "\" in [slideshow] (pictures, sounds, seconds, fade, sound, order, random, portrait, "
-                              "screens, caption, motion, skip_unusable)");
+                              "screens, caption, motion, skip_unusable, fit)");
     }
     return true;
 }

@@ -114,8 +114,11 @@ BuildRequest GatherBuildRequest(const BuildOptions& options)
         request.licence = GatherFile(options.licencePath, kLongestLicenceFile);
     request.name = options.name;
     request.nameOrigin = options.nameOrigin;
-    for (const MediaInput& media : options.media)
-        request.media.push_back({GatherFile(media.path), media.suffix, media.kindMarker, media.origin});
+    for (size_t i = 0; i < options.media.size(); ++i) {
+        const MediaInput& media = options.media[i];
+        request.media.push_back({GatherFile(media.path), media.suffix, media.kindMarker, media.origin,
+                                 i < options.conversions.size() ? options.conversions[i] : PhotoConversion()});
+    }
     request.mediaNumberBase = options.mediaNumberBase;
     request.level = options.level;
     request.storeRaw = options.storeRaw;

@@ -42,6 +42,10 @@ struct BuildOptions {
     std::vector<std::string> soundPaths;
     SlideshowSettings slideshow;
     bool skipUnusable = false;  // build without the pictures and sounds that cannot be used
+    FitBox fit;                 // pictures larger than this once upright are shrunk to fit (0 x 0: none)
+    // For media[i], where given: the slideshow picture is made a JPEG as
+    // it is read (photo_conversion.h).
+    std::vector<PhotoConversion> conversions;
     std::string generatedData;  // the data file's bytes, when vmpack wrote it
 };
 

@@ -85,6 +85,8 @@ int RunBuild(const BuildOptions& options, bool quiet)
                         r.storedSize, 100.0 * r.storedSize / r.unpackedSize);
         else
             std::printf("%2zu  %-40s %10u bytes stored raw\n", i, r.source.c_str(), r.storedSize);
+        if (!r.note.empty())
+            std::printf("    %s: %s, now a JPEG of %u bytes\n", r.source.c_str(), r.note.c_str(), r.convertedSize);
     }
     std::printf("wrote %s\n", options.outputPath.c_str());
     return EXIT_OK;

@@ -15,7 +15,9 @@ const char kSlideshowHelp[] =
     "files in Explorer's order (case ignored, numbers by value). Files Explorer does not show\n"
     "(Thumbs.db, desktop.ini, names that start with \".\", hidden or system files), sub-folders and\n"
     "a file given twice are skipped. Pictures must be BMP, JPEG, PNG, GIF or TIFF files whose\n"
-    "structure vmpack can read, at most 32768 pixels a side and 64 megapixels; sounds must be WAV,\n"
+    "structure vmpack can read, at most 32768 pixels a side and 64 megapixels; a vmpack built with\n"
+    "the photo libraries (the Linux one) also takes HEIC, WebP and AVIF photos and packs each as a\n"
+    "baseline JPEG, upright and in sRGB, at quality 90. Sounds must be WAV,\n"
     "MP3, MIDI, WMA or AIFF files, checked the same way. Every file that cannot be used is listed in\n"
     "one report, grouped by what to do about it (e.g. \"3 HEIC photos: ... save them as JPEG\"), and\n"
     "nothing is built (status 1, or 2 when one could not be read); --skip-unusable (INI:\n"
@@ -30,6 +32,8 @@ const char kSlideshowHelp[] =
     "  --motion none|gentle    a slow zoom (at most 8%) and pan along the long side (default none)\n"
     "shuffle shows every picture once before any repeats, and goes on where the last run stopped;\n"
     "--random yes is --order shuffle, --random no --order sequence (--order wins).\n"
+    "  --fit WIDTHxHEIGHT each JPEG, HEIC, WebP or AVIF picture larger than the box once upright is\n"
+    "                     shrunk to fit it, as a JPEG (default: none; photo libraries needed)\n"
     "The settings are the package's defaults; each user may change them with the saver's /c.";
 
 const char kIniHelp[] =
@@ -60,6 +64,7 @@ const char kIniHelp[] =
     "  order = sequence|shuffle   portrait = fill|black   screens = each|same\n"
     "  caption = none|date|name|both                      motion = none|gentle\n"
     "  skip_unusable = BOOLEAN    build without the files that cannot be used (default no)\n"
+    "  fit = WIDTHxHEIGHT         shrink larger pictures to fit the box, as --fit (default: none)\n"
     "BOOLEAN is true/false, yes/no, on/off or 1/0, in any case. A key given twice in one section,\n"
     "or a second [package] or [slideshow] section, is refused, naming its line.";
 

@@ -11,6 +11,7 @@
 #include "companion_files.h"
 #include "console.h"
 #include "help_text.h"
+#include "photo_conversion.h"
 #include "left_out_report.h"
 #include "program_arguments.h"
 #include "slideshow_input.h"
@@ -138,6 +139,10 @@ int RunCommandLine(int argc, char** argv)
             rule.replace(at, 4, "|");
         choice[i] = build->add_option("--" + key, choiceText[i], choiceHelp[i])->type_name(rule);
     }
+    std::string fitText;
+    CLI::Option* fit = build->add_option("--fit", fitText,
+                                         "Slideshow: shrink pictures larger than this box, e.g. 3840x2160 (default: none)")
+                           ->type_name("WIDTHxHEIGHT");
     bool skipUnusable = false;
     CLI::Option* skip = build->add_flag("--skip-unusable", skipUnusable,
                                         "Slideshow: build without the files that cannot be used, and list them");
@@ -242,6 +247,14 @@ int RunCommandLine(int argc, char** argv)
                                                   ChoiceRule(SLIDESHOW_CHOICE_KEYS[i])});
         if (skip->count() > 0)
             options.skipUnusable = skipUnusable;
+        if (fit->count() > 0 && !ParseFitBox(fitText, &options.fit))
+            return Report({FAULT_REQUEST, "build: --fit \"" + fitText +
+                                              "\" must be WIDTHxHEIGHT, each 1..32768 (e.g. 3840x2160)"});
+        if (options.fit.width != 0 && !PhotoConversionBuilt())
+            return Report({FAULT_REQUEST, "build: --fit: this vmpack was built without the photo libraries, so it "
+                                          "shrinks no picture; build on a vmpack that has them"});
+        if (options.fit.width != 0 && !IsSlideshowBuild(options))
+            return Report({FAULT_REQUEST, "build: --fit makes sense only with --pictures (a slideshow)"});
         if (IsSlideshowBuild(options)) {
             SlideshowLeftOut leftOut;
             bool prepared = PrepareSlideshow(&options, &leftOut, &failure);

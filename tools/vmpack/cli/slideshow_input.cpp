@@ -162,10 +162,14 @@ bool PrepareSlideshow(BuildOptions* options, SlideshowLeftOut* leftOut, Failure*
     SkipRepeats(&pictures);
     SkipRepeats(&sounds);
     leftOut->skipUnusable = options->skipUnusable;
+    leftOut->fit = options->fit;
     if (!PlanSlideshowLeavingOut(std::move(pictures), std::move(sounds), options->slideshow, options->mediaNumberBase,
                                  leftOut, &media, &options->generatedData, failure))
         return false;
-    for (const MediaBytes& m : media)
+    options->conversions.resize(options->media.size());
+    for (const MediaBytes& m : media) {
         options->media.push_back({m.file.name, m.suffix, m.kindMarker, m.origin});
+        options->conversions.push_back(m.conversion);
+    }
     return true;
 }

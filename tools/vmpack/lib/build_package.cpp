@@ -12,6 +12,7 @@
 #include "package_limits.h"
 #include "package_records.h"
 #include "package_view.h"
+#include "photo_conversion.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ struct PendingRecord {
     std::string source;
     uint32_t storedSize;
     uint32_t unpackedSize;        // 0 when stored raw
+    std::string note;             // what was done to a converted picture
+    uint32_t convertedSize;       // its JPEG's size, 0 when not converted
     char suffix[SUFFIX_FIELD_SIZE];
     uint8_t kindMarker;
 };
@@ -312,6 +315,24 @@ bool PackRecord(const BuildRequest& request, const NamedInput& input, PendingRec
     return Append(out, whole.data(), whole.size(), failure);
 }
 
+// A picture the plan marked for conversion, as the JPEG it becomes: read
+// whole (a photo file is at most MAX_CONVERTED_FILE), converted, and let
+// go, so one picture's pixels at a time are held.
+bool ConvertRecord(const MediaBytes& media, NamedInput* converted, PendingRecord* record, Failure* failure)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadInputWhole(media.file, MAX_CONVERTED_FILE, &bytes, failure))
+        return false;
+    ConvertedPhoto photo;
+    std::string problem;
+    if (!ConvertPhoto(bytes.data(), bytes.size(), media.conversion.fit, &photo, &problem))
+        return Fail(failure, FAULT_REQUEST, media.file.name + ": cannot be converted to JPEG: " + problem);
+    record->note = ConversionNote(photo);
+    record->convertedSize = static_cast<uint32_t>(photo.jpeg.size());
+    *converted = MemoryInput(media.file.name, std::move(photo.jpeg));
+    return true;
+}
+
 // The saver and the uninstaller as the signing hook returns them, each
 // then an input in memory.
 bool SignPrograms(const BuildRequest& request, const BuildCallbacks& callbacks, NamedInput signedPrograms[2],
@@ -417,7 +438,12 @@ bool BuildPackage(const BuildRequest& request, const InstallerWriter& writer, st
         encoding.label = records[i].source;
         if (callbacks.progress)
             callbacks.progress(encoding.before, total, encoding.label);
-        if (!PackRecord(request, *inputs[i], &records[i], &encoding, &out, &piece, failure))
+        const MediaBytes* media = i >= RECORD_FIRST_MEDIA ? &request.media[i - RECORD_FIRST_MEDIA] : nullptr;
+        NamedInput converted;
+        if (media && media->conversion.convert && !ConvertRecord(*media, &converted, &records[i], failure))
+            return false;
+        if (!PackRecord(request, converted.open ? converted : *inputs[i], &records[i], &encoding, &out, &piece,
+                        failure))
             return false;
         encoding.before += encoding.size;
     }
@@ -449,7 +475,7 @@ bool BuildPackage(const BuildRequest& request, const InstallerWriter& writer, st
         return false;
     built->clear();
     for (const PendingRecord& r : records)
-        built->push_back({r.source, r.storedSize, r.unpackedSize});
+        built->push_back({r.source, r.storedSize, r.unpackedSize, r.note, r.convertedSize});
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "build_input.h"
 #include "codec/encoder.h"
 #include "exit_status.h"
+#include "picture_shrink.h"
 #include "text_1252.h"
 
 // A program as the signing hook sees it: its bytes, whole.
@@ -20,11 +21,19 @@ struct NamedBytes {
     std::vector<uint8_t> bytes;
 };
 
+// A slideshow picture the build makes into a JPEG (photo_conversion.h)
+// as it reads it: a HEIC, WebP or AVIF photo, or one larger than the box.
+struct PhotoConversion {
+    bool convert = false;
+    FitBox fit;              // 0 x 0: kept at its size
+};
+
 struct MediaBytes {
     NamedInput file;
     std::string suffix;      // appended to the generated name, e.g. ".MPG"
     uint8_t kindMarker;      // '_' JUK_, 0 JUKE, anything else FILE
     std::string origin;      // where it was asked for, for messages
+    PhotoConversion conversion;
 };
 
 struct BuildRequest {
@@ -47,6 +56,8 @@ struct BuiltRecord {
     std::string source;
     uint32_t storedSize;
     uint32_t unpackedSize;     // 0 when stored raw
+    std::string note;          // what was done to a picture: "converted from HEIC, shrunk from 8000x6000 to 3840x2880"
+    uint32_t convertedSize;    // a converted picture's JPEG, in bytes; 0 when not converted
 };
 
 enum SignedProgram { SIGN_SAVER, SIGN_UNINSTALLER, SIGN_INSTALLER };

@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "build_package.h"
+#include "format/exif_orientation.h"
 #include "format/naming.h"
 #include "explorer_view.h"
+#include "photo_conversion.h"
 #include "picture_check.h"
 #include "sound_check.h"
 #include "text_1252.h"
@@ -19,6 +21,8 @@ struct FileToCheck {
     const uint8_t* head;
     size_t headSize;
     uint64_t fileSize;
+    FitBox fit;                     // the box pictures are shrunk to fit
+    PhotoConversion* conversion;    // out, may be null: whether the build makes it a JPEG
 };
 
 // Sets *unusable and returns false: the file cannot be used, for that
@@ -31,12 +35,55 @@ bool Unusable(const FileToCheck& file, UnusableReason reason, const std::string&
     return false;
 }
 
+// A HEIC, WebP or AVIF photo, checked from its headers; the build makes
+// it a JPEG.
+bool ClassifyConvertedPhoto(const FileToCheck& file, PhotoKind kind, UnusableFile* unusable)
+{
+    unusable->unread = !file.unreadable.empty();
+    if (file.fileSize > MAX_CONVERTED_FILE)
+        return Unusable(file, UNUSABLE_TOO_LARGE,
+                        TooLargeMessage(file.name, file.fileSize, MAX_CONVERTED_FILE), unusable);
+    if (!file.unreadable.empty())
+        return Unusable(file, UNUSABLE_UNREADABLE, file.unreadable, unusable);
+    if (file.fileSize == 0)
+        return Unusable(file, UNUSABLE_EMPTY, file.name + ": is empty", unusable);
+    PhotoHeader header = ReadPhotoHeader(file.head, file.headSize);
+    if (header.kind != kind && header.problem.empty())
+        header.problem = std::string("it holds no ") + PhotoKindName(kind) + " picture";
+    if (!header.problem.empty())
+        return Unusable(file, header.problem.find("the slideshow shows at most") != std::string::npos
+                                  ? UNUSABLE_TOO_LARGE : UNUSABLE_DAMAGED,
+                        file.name + ": cannot be converted from " + PhotoKindName(kind) + ": " + header.problem,
+                        unusable);
+    if (file.conversion) {
+        file.conversion->convert = true;
+        file.conversion->fit = file.fit;
+    }
+    return true;
+}
+
+// A JPEG larger than the box once upright is shrunk by the build.
+void ShrinkWhenLarger(const FileToCheck& file, const PictureCheck& check)
+{
+    if (file.conversion == nullptr || !PhotoConversionBuilt() || check.format != PICTURE_JPEG || !check.sizeKnown)
+        return;
+    const bool swaps = OrientationSwapsSides(JpegOrientation(file.head, file.headSize));
+    if (ExceedsBox(swaps ? check.height : check.width, swaps ? check.width : check.height, file.fit)) {
+        file.conversion->convert = true;
+        file.conversion->fit = file.fit;
+    }
+}
+
 bool ClassifyPicture(const FileToCheck& file, UnusableFile* unusable)
 {
+    const PhotoKind converted = PhotoConversionBuilt() ? ConvertedKindOfName(file.name) : PHOTO_OTHER;
+    if (converted != PHOTO_OTHER)
+        return ClassifyConvertedPhoto(file, converted, unusable);
     if (PictureFormatOfName(file.name) == PICTURE_UNKNOWN)
         return Unusable(file, ReasonOfUnknownKind(file.name, true),
                         file.name + ": not a picture the slideshow shows: its name must end in .bmp, .dib, .jpg, "
-                                    ".jpeg, .jpe, .png, .gif, .tif or .tiff",
+                                    ".jpeg, .jpe, .png, .gif, .tif or .tiff" +
+                            (PhotoConversionBuilt() ? " (or .heic, .heif, .hif, .webp or .avif, made JPEG)" : ""),
                         unusable);
     unusable->unread = !file.unreadable.empty();
     if (file.fileSize > MAX_UNPACKED_SIZE)
@@ -54,7 +101,10 @@ bool ClassifyPicture(const FileToCheck& file, UnusableFile* unusable)
                             " picture: " + check.problem,
                         unusable);
     std::string tooLarge = PictureLimitProblem(check);
-    return tooLarge.empty() || Unusable(file, UNUSABLE_TOO_LARGE, file.name + ": " + tooLarge, unusable);
+    if (!tooLarge.empty())
+        return Unusable(file, UNUSABLE_TOO_LARGE, file.name + ": " + tooLarge, unusable);
+    ShrinkWhenLarger(file, check);
+    return true;
 }
 
 bool ClassifySound(const FileToCheck& file, UnusableFile* unusable)
@@ -95,22 +145,29 @@ bool CheckOne(const FileToCheck& file, bool picture, Failure* failure)
 }
 
 // Checks the file from its head, read here and let go: a folder of
-// thousands of photos is never held in memory.
-bool ClassifyOneFile(const NamedInput& file, bool picture, UnusableFile* unusable)
+// thousands of photos is never held in memory. A photo the build converts
+// is read whole (at most MAX_CONVERTED_FILE), as its decoder needs its
+// headers and they may lie anywhere in the file.
+bool ClassifyOneFile(const NamedInput& file, bool picture, FitBox fit, PhotoConversion* conversion,
+                     UnusableFile* unusable)
 {
     std::vector<uint8_t> head;
     Failure unread;
     std::string unreadable = file.unreadable;
-    if (unreadable.empty() && !ReadInputHead(file, SLIDESHOW_CHECK_HEAD, &head, &unread))
+    size_t headLimit = SLIDESHOW_CHECK_HEAD;
+    if (picture && PhotoConversionBuilt() && ConvertedKindOfName(file.name) != PHOTO_OTHER &&
+        file.size <= MAX_CONVERTED_FILE && file.size > headLimit)
+        headLimit = static_cast<size_t>(file.size);
+    if (unreadable.empty() && !ReadInputHead(file, headLimit, &head, &unread))
         unreadable = unread.message;
-    FileToCheck checked = {file.name, unreadable, head.data(), head.size(), file.size};
+    FileToCheck checked = {file.name, unreadable, head.data(), head.size(), file.size, fit, conversion};
     return Classify(checked, picture, unusable);
 }
 
 // Every usable file of the sources, each checked as a picture or a sound;
 // every unusable one, and what the sources skipped, in *leftOut.
-bool CollectFiles(std::vector<SlideshowSource>* sources, bool pictures, std::vector<NamedInput>* files,
-                  std::vector<UnusableFile>* leftOut, Failure* failure)
+bool CollectFiles(std::vector<SlideshowSource>* sources, bool pictures, FitBox fit, std::vector<NamedInput>* files,
+                  std::vector<PhotoConversion>* conversions, std::vector<UnusableFile>* leftOut, Failure* failure)
 {
     for (SlideshowSource& source : *sources) {
         if (!source.unlisted.empty())
@@ -125,9 +182,11 @@ bool CollectFiles(std::vector<SlideshowSource>* sources, bool pictures, std::vec
         leftOut->insert(leftOut->end(), source.skipped.begin(), source.skipped.end());
         for (NamedInput& file : source.files) {
             UnusableFile unusable;
-            if (ClassifyOneFile(file, pictures, &unusable))
+            PhotoConversion conversion;
+            if (ClassifyOneFile(file, pictures, fit, &conversion, &unusable)) {
                 files->push_back(std::move(file));
-            else
+                conversions->push_back(conversion);
+            } else
                 leftOut->push_back(std::move(unusable));
         }
     }
@@ -169,6 +228,17 @@ bool SuffixOf(const std::string& path, std::string* suffix, Failure* failure)
     return true;
 }
 
+// The name with its extension made .jpg, for the suffix of the JPEG a
+// converted picture becomes.
+std::string WithJpegExtension(const std::string& name)
+{
+    size_t slash = name.find_last_of("/\\");
+    size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return name + ".jpg";
+    return name.substr(0, dot) + ".jpg";
+}
+
 }  // namespace
 
 bool CheckSlideshowFileHead(const std::string& name, bool picture, const uint8_t* head, size_t headSize,
@@ -176,7 +246,7 @@ bool CheckSlideshowFileHead(const std::string& name, bool picture, const uint8_t
 {
     const std::string unreadable = fileSize > MAX_UNPACKED_SIZE ? TooLargeMessage(name, fileSize, MAX_UNPACKED_SIZE)
                                                                 : std::string();
-    FileToCheck file = {name, unreadable, head, headSize, fileSize};
+    FileToCheck file = {name, unreadable, head, headSize, fileSize, FitBox(), nullptr};
     return CheckOne(file, picture, failure);
 }
 
@@ -185,7 +255,7 @@ bool ClassifySlideshowFileHead(const std::string& name, bool picture, const uint
 {
     const std::string unreadable = fileSize > MAX_UNPACKED_SIZE ? TooLargeMessage(name, fileSize, MAX_UNPACKED_SIZE)
                                                                 : std::string();
-    FileToCheck file = {name, unreadable, head, headSize, fileSize};
+    FileToCheck file = {name, unreadable, head, headSize, fileSize, FitBox(), nullptr};
     return Classify(file, picture, unusable);
 }
 
@@ -247,10 +317,11 @@ bool PlanSlideshowLeavingOut(std::vector<SlideshowSource> pictureSources, std::v
                              std::vector<MediaBytes>* media, std::string* data, Failure* failure)
 {
     std::vector<NamedInput> files[2];
+    std::vector<PhotoConversion> conversions[2];
     leftOut->files.clear();
     leftOut->refused = false;
-    if (!CollectFiles(&pictureSources, true, &files[0], &leftOut->files, failure) ||
-        !CollectFiles(&soundSources, false, &files[1], &leftOut->files, failure))
+    if (!CollectFiles(&pictureSources, true, leftOut->fit, &files[0], &conversions[0], &leftOut->files, failure) ||
+        !CollectFiles(&soundSources, false, FitBox(), &files[1], &conversions[1], &leftOut->files, failure))
         return false;
     if (!leftOut->skipUnusable && !RefuseUnusable(leftOut->files, failure)) {
         leftOut->refused = true;
@@ -271,11 +342,17 @@ bool PlanSlideshowLeavingOut(std::vector<SlideshowSource> pictureSources, std::v
     uint32_t index = RECORD_FIRST_MEDIA;
     media->clear();
     for (int group = 0; group < 2; ++group) {
-        for (NamedInput& file : files[group]) {
+        for (size_t i = 0; i < files[group].size(); ++i) {
+            NamedInput& file = files[group][i];
             MediaBytes m;
             std::string name;
-            if (!NameSlideshowMedia(file.name, group == 0, index++, mediaNumberBase, &m, &name, failure))
+            // A converted picture installs as the JPEG it becomes.
+            const bool converts = conversions[group][i].convert;
+            if (!NameSlideshowMedia(converts ? WithJpegExtension(file.name) : file.name, group == 0, index++,
+                                    mediaNumberBase, &m, &name, failure))
                 return false;
+            m.origin = (group == 0 ? "--pictures " : "--sounds ") + file.name;
+            m.conversion = conversions[group][i];
             names[group].push_back(name);
             if (group == 0)
                 titles.push_back(PictureTitle(file.name));

@@ -50,6 +50,7 @@ bool PlanSlideshow(std::vector<SlideshowSource> pictures, std::vector<SlideshowS
 // there are and the first; status 2 when one could not be read.
 struct SlideshowLeftOut {
     bool skipUnusable = false;        // in
+    FitBox fit;                       // in: the box pictures are shrunk to fit (0 x 0: none)
     std::vector<UnusableFile> files;  // out
     bool refused = false;             // out: the plan failed for the files that cannot be used
 };
