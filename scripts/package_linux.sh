@@ -38,6 +38,21 @@ installed_size() {
     find "$1" -mindepth 1 -path "$1/DEBIAN" -prune -o -printf '%y %s\n' |
         awk '{ total += ($1 == "f") ? int(($2 + 1023) / 1024) : 1 } END { print total }'
 }
+# The packages of the shared libraries the program loads (the C++ runtime,
+# the photo libraries when the build converts photos), each with the least
+# version its symbols need, as dpkg-shlibdeps finds them; it reads a control
+# file, so it is given one of its own.
+shared_library_depends() {
+    local dir="$work/shlibdeps"
+    mkdir -p "$dir/debian"
+    printf 'Source: vmpack\n\nPackage: vmpack\nArchitecture: amd64\n' >"$dir/debian/control"
+    local found
+    found="$(cd "$dir" && dpkg-shlibdeps -O -e"$1" 2>"$dir/errors")" || { cat "$dir/errors" >&2; return 1; }
+    found="${found#shlibs:Depends=}"
+    [ -n "$found" ] || { echo "package_linux: dpkg-shlibdeps found no libraries for $1" >&2; return 1; }
+    echo "$found"
+}
+depends="$(shared_library_depends "$stage/usr/bin/vmpack")"
 mkdir -p "$stage/DEBIAN"
 cat >"$stage/DEBIAN/control" <<CONTROL
 Package: vmpack
@@ -45,7 +60,7 @@ Version: $version
 Architecture: amd64
 Maintainer: The Vistamere authors <authors@vistamere.invalid>
 Installed-Size: $(installed_size "$stage")
-Depends: libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)
+Depends: $depends
 Section: utils
 Priority: optional
 Description: build, list, verify and extract screen-saver installers
@@ -54,10 +69,13 @@ Description: build, list, verify and extract screen-saver installers
  extracts them. The Windows programs it packs are in /usr/share/vistamere.
 CONTROL
 
-# Same permissions and times everywhere, whatever the umask and clock.
+# Same permissions and times everywhere, whatever the umask, the modes of
+# the checkout (one made under umask 077 has files only its owner reads)
+# and the clock: programs 755, other files 644.
 normalise() {
     find "$1" -type d -exec chmod 0755 {} +
-    find "$1" -type f -exec chmod go-w,u+w {} +
+    find "$1" -type f -perm /111 -exec chmod 0755 {} +
+    find "$1" -type f ! -perm /111 -exec chmod 0644 {} +
     find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 }
 normalise "$stage"

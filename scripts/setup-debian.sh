@@ -11,7 +11,7 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-rec
     g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 \
     wine wine32:i386 wine64 zip help2man xvfb xauth xdotool imagemagick x11-utils \
     qemu-system-x86 busybox-static cpio osslsigncode openssl \
-    emscripten node-acorn chromium ccache \
+    emscripten node-acorn chromium ccache mmdebstrap dpkg-dev \
     pkg-config libheif-dev libwebp-dev libavif-dev libturbojpeg0-dev liblcms2-dev libheif-examples >/dev/null
 # The studio's browser tests run under node 20 with npm; a machine that has
 # them already (from another package source) keeps its own.

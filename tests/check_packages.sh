@@ -1,26 +1,55 @@
 #!/usr/bin/env bash
-# The Linux downloads, as an author installs them: the .deb unpacked into a
-# scratch root (dpkg -x, as dpkg -i lays it out) and the tarball unpacked
+# The Linux downloads, as an author installs them: the .deb installed into a
+# scratch root (dpkg -i as root, else dpkg-deb -x) and the tarball unpacked
 # in a folder of its own. Each vmpack says its version and builds a
 # slideshow with no --stub or --uninstaller, from the Windows programs in
 # its own share/vistamere; both installers are the same bytes. Packing
-# twice, on two file systems, gives the same packages.
+# twice, on two file systems and from files of other modes, gives the same
+# packages.
 #   tests/check_packages.sh BUILD_DIR
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 version="$(head -n1 "$root/VERSION")"
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}"
 bash "$root/scripts/package_linux.sh" "$1" "$work/dist"
 # Packed again with its staging copy on another file system (a tmpfs where
-# there is one, as /tmp often is) and another umask: the same bytes.
+# there is one, as /tmp often is), from a copy of the files it reads that
+# only their owner may read (a checkout made under umask 077): the same bytes.
 elsewhere="$(mktemp -d "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "$work")/vm-pack.XXXXXX")"
 trap 'rm -rf "$work" "$elsewhere"' EXIT
-(umask 077 && TMPDIR="$elsewhere" bash "$root/scripts/package_linux.sh" "$1" "$work/again")
+mkdir -p "$elsewhere/tree/scripts"
+cp "$root/VERSION" "$root/LICENSE" "$elsewhere/tree/"
+cp "$root/scripts/package_linux.sh" "$elsewhere/tree/scripts/"
+chmod 600 "$elsewhere/tree/VERSION" "$elsewhere/tree/LICENSE"
+TMPDIR="$elsewhere" bash "$elsewhere/tree/scripts/package_linux.sh" "$1" "$work/again"
 for file in "vmpack_${version}_amd64.deb" "vmpack-$version-linux-x86_64.tar.gz"; do
-    cmp "$work/dist/$file" "$work/again/$file" || { echo "check_packages: $file differs when packed on another file system"; exit 1; }
+    cmp "$work/dist/$file" "$work/again/$file" || { echo "check_packages: $file differs when packed again elsewhere"; exit 1; }
 done
-dpkg-deb -x "$work/dist/vmpack_${version}_amd64.deb" "$work/root"
+if [ "$(id -u)" -eq 0 ]; then
+    # dpkg -i itself, into a root of its own with an empty package database.
+    # That root holds none of the libraries the package depends on; a clean
+    # Debian 12 has them all (scripts/check_clean_install.sh).
+    mkdir -p "$work/root/var/lib/dpkg/info" "$work/root/var/lib/dpkg/updates"
+    : >"$work/root/var/lib/dpkg/status"
+    dpkg --root="$work/root" --log=/dev/null --force-depends -i "$work/dist/vmpack_${version}_amd64.deb" >/dev/null 2>"$work/dpkg.err" ||
+        { cat "$work/dpkg.err"; exit 1; }
+    dpkg --root="$work/root" -s vmpack | grep -q '^Status: install ok installed' || { echo "check_packages: dpkg did not install vmpack"; exit 1; }
+else
+    dpkg-deb -x "$work/dist/vmpack_${version}_amd64.deb" "$work/root"
+fi
+# The scratch root has no libraries, so check here that the package depends
+# on the package of each shared library its program loads.
+depends="$(dpkg-deb -f "$work/dist/vmpack_${version}_amd64.deb" Depends)"
+for library in $(objdump -p "$work/root/usr/bin/vmpack" | awk '$1 == "NEEDED" { print $2 }'); do
+    owner="$(dpkg -S "*/x86_64-linux-gnu/$library" 2>/dev/null | head -n1 | cut -d: -f1)"
+    [ -n "$owner" ] || { echo "check_packages: no package holds $library"; exit 1; }
+    case ", $depends," in
+        *", $owner "* | *", $owner,"*) ;;
+        *) echo "check_packages: vmpack loads $library from $owner, which the .deb does not depend on ($depends)"; exit 1 ;;
+    esac
+done
 tar -C "$work" -xzf "$work/dist/vmpack-$version-linux-x86_64.tar.gz"
 tarred="$work/vmpack-$version-linux-x86_64"
 
