@@ -141,13 +141,18 @@ def switch_table(ctx):
     cases = [(["/S"], True), (["/s"], True), (["-s"], True), (["/Silent"], True), (["-sq"], True),
              (["x/s"], True), (["/x", "/s"], False), (["C:/dir", "-s"], False), (["setup-file", "-s"], False),
              ([], False)]
+    # The runs meant to show the window are cancelled and install nothing:
+    # they share one prefix and Wine session, and each looks for the saver
+    # afterwards, so one that installs is named by the first failure. Each
+    # silent run installs into a prefix of its own.
+    shown = ctx.prefix("switch-shown")
     for args, silent in cases:
-        prefix = ctx.prefix("switch")
+        prefix = ctx.prefix("switch") if silent else shown
         run = ctx.host.start(prefix, setup, args)
         window = ctx.host.wait_for(CAPTION, run)
         if window is not None:
             ctx.host.press_until_gone(window, CAPTION, "Escape")  # Cancel: nothing is installed
-        ctx.expect(run.finish() == 0, "%r exits with 0" % args)
+        ctx.expect(run.finish(settle=silent) == 0, "%r exits with 0" % args)
         ctx.expect((window is None) == silent, "%r runs %s" % (args, "silently" if silent else "interactively"))
         ctx.expect(os.path.exists(Places(ctx.host, prefix).saver) == silent,
                    "%r installs only when silent" % args)
@@ -584,16 +589,18 @@ def damaged_packages_are_refused(ctx):
         image = f.read()
     cases = crafted_installers(image, listing["manifest_offset"], listing["records"][0])
     cases.append(("the bare stub", read(ctx.packages.vminst)))
+    # One prefix and one Wine session for them all: each is refused before
+    # it writes anything, which is looked at after every one, so a case
+    # that writes is named by the first failure.
+    prefix = ctx.prefix("damaged")
     for what, content in cases:
         path = ctx.packages.file("damaged.exe", content)
-        prefix = ctx.prefix("damaged")
-        code = host.run(prefix, path, ["/S"])
+        code = host.run(prefix, path, ["/S"], settle=False)
         if what in ("not a PE", "truncated headers"):
             ctx.expect(code != 0, "%s: does not run" % what)  # no loader runs such a file
         else:
             ctx.expect(code == 2, "%s: refused with status 2, not %r" % (what, code))
         ctx.expect(Places(host, prefix).nothing_installed(), "%s: nothing is written" % what)
-    prefix = ctx.prefix("damaged")
     path = ctx.packages.file("damaged.exe", cases[-2][1])
     run = host.start(prefix, path)
     answer(ctx, run, "Damaged Installer", ["Return"], shot="damaged-installer")
