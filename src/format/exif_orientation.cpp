@@ -193,19 +193,29 @@ void JpegWalkSupplied(JpegWalk* walk)
     }
 }
 
-int JpegSourceOrientation(ByteSource* source)
+int JpegSourceExif(ByteSource* source, std::vector<uint8_t>* exif)
 {
     JpegWalk walk;
     StartJpegWalk(&walk);
+    if (exif != nullptr)
+        exif->clear();
     for (;;) {
         JpegWalkNeed need = NextJpegWalkNeed(walk);
-        if (need.count == 0)
+        if (need.count == 0) {
+            if (exif != nullptr && walk.exif.size() > sizeof EXIF_NAME)
+                exif->swap(walk.exif);
             return walk.orientation;
+        }
         bool supplied = need.skip ? SkipBytes(source, need.count) : ReadExact(source, JpegWalkSpace(&walk), need.count);
         if (!supplied)
             return ORIENTATION_UPRIGHT;  // the file ends inside a segment
         JpegWalkSupplied(&walk);
     }
+}
+
+int JpegSourceOrientation(ByteSource* source)
+{
+    return JpegSourceExif(source, nullptr);
 }
 
 int JpegOrientation(const uint8_t* bytes, size_t size)

@@ -32,6 +32,10 @@ enum : uint32_t { JPEG_WALK_MAX_MARKERS = 1024 };
 // JPEG_WALK_MAX_MARKERS markers before it.
 int JpegSourceOrientation(ByteSource* source);
 
+// The same walk, handing over the whole Exif segment it read (from
+// "Exif\0\0" on; empty when there is none), for the tags a caption shows.
+int JpegSourceExif(ByteSource* source, std::vector<uint8_t>* exif);
+
 // The same over bytes in memory; they may be only the start of the file.
 int JpegOrientation(const uint8_t* bytes, size_t size);
 

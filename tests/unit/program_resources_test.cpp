@@ -34,13 +34,14 @@ struct ProgramCase {
     const char* executionLevel;
     const char* description;
     const char* originalName;
+    bool perMonitor;  // aware of each monitor's scale
 };
 
 const ProgramCase kPrograms[] = {
-    {"vminst.exe", "requireAdministrator", "Vistamere Screen Saver Installer", "vminst.exe"},
-    {"UNINSTAL.exe", "requireAdministrator", "Vistamere Screen Saver Uninstaller", "UNINSTAL.EXE"},
-    {"Aurora.scr", "asInvoker", "Aurora Screen Saver", "Aurora.scr"},
-    {"Slideshow.scr", "asInvoker", "Vistamere Slideshow Screen Saver", "Slideshow.scr"},
+    {"vminst.exe", "requireAdministrator", "Vistamere Screen Saver Installer", "vminst.exe", false},
+    {"UNINSTAL.exe", "requireAdministrator", "Vistamere Screen Saver Uninstaller", "UNINSTAL.EXE", false},
+    {"Aurora.scr", "asInvoker", "Aurora Screen Saver", "Aurora.scr", false},
+    {"Slideshow.scr", "asInvoker", "Vistamere Slideshow Screen Saver", "Slideshow.scr", true},
 };
 
 const char* const kSupportedOs[] = {
@@ -69,7 +70,16 @@ TEST(ProgramResources, ManifestAndVersionOfEveryProgram)
                   std::string::npos);
         for (const char* os : kSupportedOs)
             EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + os + "\"/>"), std::string::npos) << os;
-        EXPECT_NE(manifest.find(">true</dpiAware>"), std::string::npos);
+        // The slideshow is aware of each monitor's scale (PerMonitorV2,
+        // then PerMonitor, then the older system-wide awareness); the
+        // dialogs of the others scale with the system's.
+        if (c.perMonitor) {
+            EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos);
+            EXPECT_NE(manifest.find(">PerMonitorV2, PerMonitor</dpiAwareness>"), std::string::npos);
+        } else {
+            EXPECT_NE(manifest.find(">true</dpiAware>"), std::string::npos);
+            EXPECT_EQ(manifest.find("dpiAwareness"), std::string::npos);
+        }
 
         ASSERT_TRUE(FindResourceData(image, RESOURCE_TYPE_VERSION, 1, &bytes));
         VersionResource version;

@@ -2,7 +2,8 @@
 // the installer vmpack builds, byte for byte; a saved project builds the
 // same bytes with vmpack build --from; Inspect gives vmpack's messages for
 // crafted installers and bit-exact files; installer text stays text; the
-// keyboard alone makes an installer; the preview fits the first picture;
+// keyboard alone makes an installer; the preview fits the first picture,
+// and draws fill and caption as the slideshow saver does;
 // and no request leaves the page's origin.
 //
 // Usage: node studio_test.mjs --site build/web --vmpack VMPACK --stub vminst.exe
@@ -23,6 +24,7 @@ const STUB = resolve(option('stub', join(ROOT, 'build/win/vminst.exe')));
 const CRAFTED = resolve(option('crafted', join(ROOT, 'build/native/tests/crafted_installers')));
 const ARTIFACTS = resolve(option('artifacts', join(ROOT, 'build/web-artifacts')));
 const ONLY = option('only', '');
+const REFERENCE = join(ROOT, 'tests/web/reference');
 
 const work = mkdtempSync(join(tmpdir(), 'studio-test-'));
 const media = makeMedia(join(work, 'media'));
@@ -199,6 +201,8 @@ const tests = {
 
   async preview_fits_the_first_picture(page) {
     await fillMake(page);
+    // On black, so the bands beside the picture can be seen.
+    await page.selectOption('#portrait', 'black');
     await page.click('#preview');
     await page.waitForFunction(() => document.getElementById('preview-layer').dataset.shown === '1');
     // 400x200 in 1280x720: 1280x640 at the top of 40, black above and below.
@@ -221,6 +225,65 @@ const tests = {
     await page.keyboard.press('x');
     await page.waitForFunction(() => document.getElementById('preview-layer').hidden);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'preview');
+  },
+
+  // A tall photo with an Exif date, previewed with fill and a date caption
+  // on a screen of the emulated machine's size, against the slideshow
+  // saver's own screenshot of it there (made once from its Wine test): the
+  // same fill, picture and caption, within what fonts and smoothing allow.
+  async preview_draws_fill_and_caption_as_the_saver_does(page) {
+    await page.setViewportSize({width: 1024, height: 768});
+    await page.fill('#saver-name', NAME);
+    await addMedia(page, [join(REFERENCE, 'harbour.jpg')]);
+    await listedCount(page, 1);
+    assert.equal(await page.inputValue('#portrait'), 'fill', 'fill is the default');
+    await page.selectOption('#caption', 'date');
+    await page.click('#preview');
+    await page.waitForFunction(() => document.getElementById('preview-layer').dataset.shown === '1');
+    const saver = readFileSync(join(REFERENCE, 'saver-fill-caption.png')).toString('base64');
+    const compared = await page.evaluate(async (png) => {
+      const canvas = document.getElementById('preview-canvas');
+      const shown = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      // From the bytes, not a data: address, which the page's policy refuses.
+      const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+      const image = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
+      const c = document.createElement('canvas');
+      c.width = image.width;
+      c.height = image.height;
+      const g = c.getContext('2d');
+      g.drawImage(image, 0, 0);
+      const saver = g.getImageData(0, 0, c.width, c.height).data;
+      let total = 0;
+      let far = 0;
+      for (let i = 0; i < saver.length; i += 4) {
+        const d = Math.max(Math.abs(shown[i] - saver[i]), Math.abs(shown[i + 1] - saver[i + 1]),
+          Math.abs(shown[i + 2] - saver[i + 2]));
+        total += d;
+        if (d > 40) far++;
+      }
+      // Light letters in the bottom-right corner, in each.
+      const light = (data) => {
+        let n = 0;
+        for (let y = 700; y < 745; y++) {
+          for (let x = 700; x < 1000; x++) {
+            const i = (y * 1024 + x) * 4;
+            if (Math.min(data[i], data[i + 1], data[i + 2]) > 200) n++;
+          }
+        }
+        return n;
+      };
+      const at = (data, x, y) => [...data.slice((y * 1024 + x) * 4, (y * 1024 + x) * 4 + 3)];
+      return {size: [canvas.width, canvas.height, c.width, c.height], mean: total / (saver.length / 4),
+        far: far / (saver.length / 4), light: [light(shown), light(saver)], fill: at(shown, 100, 100)};
+    }, saver);
+    await page.screenshot({path: join(ARTIFACTS, 'preview-fill-caption.png')});
+    assert.deepEqual(compared.size, [1024, 768, 1024, 768]);
+    assert.ok(compared.fill[0] > 70 && compared.fill[1] < 40, `the fill beside the photo is dark red: ${compared.fill}`);
+    assert.ok(compared.light[0] > 40 && compared.light[1] > 40, `a caption in each: ${compared.light}`);
+    assert.ok(compared.mean < 6, `the preview differs from the saver by ${compared.mean.toFixed(2)} on average`);
+    assert.ok(compared.far < 0.02, `${(compared.far * 100).toFixed(2)}% of the pixels differ by more than 40`);
+    await page.keyboard.press('x');
+    await page.waitForFunction(() => document.getElementById('preview-layer').hidden);
   },
 
   async inspect_gives_vmpacks_messages_for_crafted_installers(page) {

@@ -48,12 +48,15 @@ class Builder:
         subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
         return out
 
-    def slideshow(self, name, pictures, sounds=(), title="Slides", seconds=3, fade=False, base=1):
+    def slideshow(self, name, pictures, sounds=(), title="Slides", seconds=3, fade=False, base=1, portrait="black",
+                  caption="none"):
         """Builds a slideshow installer <name>.exe from picture and sound
-        folders or files; returns its path."""
+        folders or files; returns its path. Pictures go on black unless
+        portrait is "fill", so a test can look for the bands beside them."""
         out = os.path.join(self.folder, name + ".exe")
         command = [self.vmpack, "build", "--stub", self.vminst, "-o", out, "--name", title, "--level", "fast",
-                   "--media-base", str(base), "--seconds", str(seconds), "--fade", "yes" if fade else "no"]
+                   "--media-base", str(base), "--seconds", str(seconds), "--fade", "yes" if fade else "no",
+                   "--portrait", portrait, "--caption", caption]
         command += ["--pictures"] + list(pictures)
         if sounds:
             command += ["--sounds"] + list(sounds)
@@ -91,6 +94,25 @@ class Builder:
         exif = exif[:2] + struct.pack(">H", len(exif) - 2 + 4096) + exif[4:] + bytes(4096)
         with open(path, "wb") as f:
             f.write(data[:2] + b"\xff\xe2" + struct.pack(">H", len(profile) + 2) + profile + exif + data[2:])
+        return path
+
+    def dated_photo(self, name, width, height, blocks, taken):
+        """A JPEG (blocks as picture() draws them) whose Exif records when
+        it was taken: DateTimeOriginal ("YYYY:MM:DD HH:MM:SS") in the Exif
+        directory the first directory points to, as a camera writes it."""
+        upright = self.picture(name + ".png", width, height, blocks)
+        path = os.path.join(self.folder, name)
+        subprocess.run(["convert", upright, "-strip", "-quality", "95", path], check=True)
+        # Big-endian: header (8), first directory at 8 with one entry
+        # (2 + 12 + 4), the Exif directory at 26 with one entry (2 + 12 + 4),
+        # the date at 44.
+        first = struct.pack(">H", 1) + struct.pack(">HHII", 0x8769, 4, 1, 26) + struct.pack(">I", 0)
+        exif = struct.pack(">H", 1) + struct.pack(">HHII", 0x9003, 2, 20, 44) + struct.pack(">I", 0)
+        payload = b"Exif\0\0" + b"MM\0\x2a" + struct.pack(">I", 8) + first + exif + taken.encode() + b"\0"
+        with open(path, "rb") as f:
+            data = f.read()
+        with open(path, "wb") as f:
+            f.write(data[:2] + b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload + data[2:])
         return path
 
     def signing_command(self):

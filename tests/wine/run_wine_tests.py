@@ -141,13 +141,18 @@ def switch_table(ctx):
     cases = [(["/S"], True), (["/s"], True), (["-s"], True), (["/Silent"], True), (["-sq"], True),
              (["x/s"], True), (["/x", "/s"], False), (["C:/dir", "-s"], False), (["setup-file", "-s"], False),
              ([], False)]
+    # The runs meant to show the window are cancelled and install nothing:
+    # they share one prefix and Wine session, and each looks for the saver
+    # afterwards, so one that installs is named by the first failure. Each
+    # silent run installs into a prefix of its own.
+    shown = ctx.prefix("switch-shown")
     for args, silent in cases:
-        prefix = ctx.prefix("switch")
+        prefix = ctx.prefix("switch") if silent else shown
         run = ctx.host.start(prefix, setup, args)
         window = ctx.host.wait_for(CAPTION, run)
         if window is not None:
             ctx.host.press_until_gone(window, CAPTION, "Escape")  # Cancel: nothing is installed
-        ctx.expect(run.finish() == 0, "%r exits with 0" % args)
+        ctx.expect(run.finish(settle=silent) == 0, "%r exits with 0" % args)
         ctx.expect((window is None) == silent, "%r runs %s" % (args, "silently" if silent else "interactively"))
         ctx.expect(os.path.exists(Places(ctx.host, prefix).saver) == silent,
                    "%r installs only when silent" % args)
@@ -584,16 +589,18 @@ def damaged_packages_are_refused(ctx):
         image = f.read()
     cases = crafted_installers(image, listing["manifest_offset"], listing["records"][0])
     cases.append(("the bare stub", read(ctx.packages.vminst)))
+    # One prefix and one Wine session for them all: each is refused before
+    # it writes anything, which is looked at after every one, so a case
+    # that writes is named by the first failure.
+    prefix = ctx.prefix("damaged")
     for what, content in cases:
         path = ctx.packages.file("damaged.exe", content)
-        prefix = ctx.prefix("damaged")
-        code = host.run(prefix, path, ["/S"])
+        code = host.run(prefix, path, ["/S"], settle=False)
         if what in ("not a PE", "truncated headers"):
             ctx.expect(code != 0, "%s: does not run" % what)  # no loader runs such a file
         else:
             ctx.expect(code == 2, "%s: refused with status 2, not %r" % (what, code))
         ctx.expect(Places(host, prefix).nothing_installed(), "%s: nothing is written" % what)
-    prefix = ctx.prefix("damaged")
     path = ctx.packages.file("damaged.exe", cases[-2][1])
     run = host.start(prefix, path)
     answer(ctx, run, "Damaged Installer", ["Return"], shot="damaged-installer")
@@ -867,8 +874,12 @@ def slideshow_preview_and_settings(ctx):
         host.press_until_gone(dialog, "Slides Settings", "7", "alt+r", "Return")
     ctx.expect(run.finish() == 0, "OK ends the dialog with 0")
     values = host.registry(prefix, SLIDES_KEY) or {}
+    # The settings not touched keep the package's: black (1), each (0), no
+    # caption (0), no motion (0).
     ctx.expect(values == {"Seconds": "dword:00000007", "Fade": "dword:00000000", "Sound": "dword:00000001",
-                          "Random": "dword:00000001"}, "the settings are kept under HKCU: %r" % values)
+                          "Random": "dword:00000001", "Portrait": "dword:00000001", "Screens": "dword:00000000",
+                          "Caption": "dword:00000000", "Motion": "dword:00000000"},
+               "the settings are kept under HKCU: %r" % values)
     run = host.start(prefix, SLIDES_SAVER, ["/c"])
     dialog = host.wait_for("Slides Settings", run)
     if dialog is not None:
@@ -878,6 +889,77 @@ def slideshow_preview_and_settings(ctx):
     host.run(prefix, SLIDES_FOLDER + "\\UNINSTAL.EXE", ["/s"])
     ctx.expect(host.registry(prefix, SLIDES_KEY) is None, "the uninstaller removes the settings key")
     ctx.expect(host.registry(prefix, r"HKCU\Software\Quillot LLC") is None, "and the emptied keys above it")
+
+
+# A tall photo (1:2, red over blue) with fill on a 1024 x 768 screen: the
+# photo 384 x 768 from column 320, and beside it its own middle, blurred
+# and darkened to 110/256: dark red above, dark blue below (black bands
+# would be (0, 0, 0) there).
+DARK_RED, DARK_BLUE, DARK_LIME = (110, 0, 0), (0, 0, 110), (0, 110, 0)
+TALL_FILLED = [(512, 192, RED), (512, 576, BLUE), (100, 100, DARK_RED), (920, 100, DARK_RED),
+               (100, 668, DARK_BLUE), (920, 668, DARK_BLUE)]
+# The wide picture (2:1) with fill: dark red and dark lime above it.
+WIDE_FILLED = WIDE_ON_SCREEN[:4] + [(100, 40, DARK_RED), (924, 40, DARK_LIME)]
+# Where a caption's letters fall: the bottom-right corner, a letter's
+# height (768 / 28) in from the edges.
+CAPTION_CORNER = (700, 700, 1000, 745)
+
+
+def light_pixels(screen, box, threshold=200):
+    """How many pixels in box (x0, y0, x1, y1) are light in every channel:
+    a caption's letters, on a fill that is dark."""
+    x0, y0, x1, y1 = box
+    count = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            seen = screen.at(x, y)
+            if seen is not None and min(seen) > threshold:
+                count += 1
+    return count
+
+
+@test
+def slideshow_fill_and_caption(ctx):
+    """portrait=fill, caption=date: a tall photo with an Exif date shows
+    over a blurred, darkened copy of itself (not black bands) with its
+    date in the bottom-right corner; a wide picture without a date shows
+    over its own fill with no caption. Then the installed data file is
+    replaced by one in the form written before these settings existed,
+    and the saver shows it with their defaults: fill, no caption."""
+    host = ctx.host
+    wide, _ = slideshow_pictures(ctx)
+    photo = ctx.packages.dated_photo("harbour.jpg", 300, 600, [("red", 0, 0, 300, 300), ("blue", 0, 300, 300, 600)],
+                                     "2019:07:14 18:05:09")
+    setup = ctx.packages.slideshow("filled", [photo, wide], seconds=4, portrait="fill", caption="date")
+    prefix = ctx.prefix("filled")
+    run = host.start(prefix, setup, ["/S"])
+    ctx.expect(run.finish() == 0, "the slideshow installer exits with 0")
+    run, window = start_show(ctx, prefix)
+    if window is not None:
+        tall = wait_for_screen(ctx, TALL_FILLED)
+        ctx.expect(tall is not None, "the tall photo shows over its blurred, darkened copy")
+        screen = Screen(host)
+        host.screenshot("slideshow-fill-caption")
+        ctx.expect(light_pixels(screen, CAPTION_CORNER) > 40, "its Exif date is written in the bottom-right corner")
+        filled = wait_for_screen(ctx, WIDE_FILLED, since=tall and tall.shown)
+        ctx.expect(filled is not None, "the wide picture shows over its own fill")
+        screen = Screen(host)
+        host.screenshot("slideshow-fill-no-date")
+        ctx.expect(light_pixels(screen, CAPTION_CORNER) == 0, "a picture without a date has no caption")
+    end_show(ctx, run, window, "fill and caption")
+
+    folder = host.windows_path(prefix, "ProgramData", "Quillot LLC", "Vistamere", "Slides")
+    with open(os.path.join(folder, "Slides.dat"), "wb") as f:
+        f.write(b"[slideshow]\r\nseconds=4\r\nfade=no\r\nsound=no\r\nrandom=no\r\n[pictures]\r\nFILE0001.JPG\r\n"
+                b"[sounds]\r\n")
+    run, window = start_show(ctx, prefix)
+    if window is not None:
+        seen = wait_for_screen(ctx, TALL_FILLED) is not None
+        screen = Screen(host)
+        host.screenshot("slideshow-old-data-file")
+        ctx.expect(seen, "a data file of the older form shows with fill, the default")
+        ctx.expect(light_pixels(screen, CAPTION_CORNER) == 0, "and no caption, the default")
+    end_show(ctx, run, window, "the older data file")
 
 
 def huge_png(width, height):

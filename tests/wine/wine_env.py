@@ -20,6 +20,7 @@ TEMPLATE_RECIPE = 1
 # so no limit is near what a working run takes anywhere.
 HANG = 1800           # a program's whole run, a helper's answer, a new prefix
 WINDOW_HANG = 600     # a window or a picture that should come
+DESKTOP_TRIES = 3     # sessions started before a desktop that never comes is a failure
 
 
 def read_text(path):
@@ -42,6 +43,18 @@ def server_socket(prefix):
         with open(named) as f:
             folder = os.path.join("/tmp", f.read().strip())
     return os.path.join(folder, "server-%x-%x" % (status.st_dev, status.st_ino), "socket")
+
+
+def wine_processes():
+    """The command lines of the machine's Windows programs and Wine
+    servers, for a note when a session misbehaves."""
+    try:
+        listed = subprocess.run(["ps", "-eo", "pid,etimes,args"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                timeout=60).stdout.decode(errors="replace")
+    except (OSError, subprocess.TimeoutExpired):
+        return "(ps failed)"
+    return "; ".join(line.strip() for line in listed.splitlines()
+                     if ("wineserver" in line or ".exe" in line.lower()) and "python" not in line) or "(none)"
 
 
 def wait_for_server(prefix, server=None):
@@ -89,9 +102,13 @@ class Run:
         self.process = process
         self.name = name
 
-    def finish(self, timeout=HANG):
+    def finish(self, timeout=HANG, settle=True):
         """Waits for the program's end and for Wine to settle (every program
-        of the prefix ended, its registry saved); its exit code."""
+        of the prefix ended, its registry saved); its exit code. With
+        settle False the session and its desktop stay for the next program
+        of the same prefix (starting them again takes most of a short
+        run's time on an emulated machine); settle the prefix after the
+        last one."""
         try:
             self.process.wait(timeout)
         except subprocess.TimeoutExpired:
@@ -100,7 +117,8 @@ class Run:
             self.process.kill()
             self.host.stop_server(self.prefix)
             raise
-        self.host.settle(self.prefix, timeout)
+        if settle:
+            self.host.settle(self.prefix, timeout)
         return self.process.returncode
 
     def running(self):
@@ -161,19 +179,34 @@ class WineHost:
         helper = self.desktops.get(prefix)
         if helper is not None and helper.poll() is None:
             return
-        if not os.path.exists(server_socket(prefix)):
-            subprocess.run(["wineserver", "-p0"], env=self.env(prefix), timeout=HANG)
-            wait_for_server(prefix)
-        if not desktop:
-            return
-        helper = subprocess.Popen(["wine", self.desktop_ready, str(WINDOW_HANG)], env=self.env(prefix),
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.desktops[prefix] = helper
-        said = helper.stdout.readline().strip()
-        if not said:
-            raise OSError("Wine could not run %s (status %r)" % (self.desktop_ready, helper.wait(HANG)))
-        if said != b"ready":
-            raise RuntimeError("the Wine desktop did not come up: %r" % said)
+        for attempt in range(1, DESKTOP_TRIES + 1):
+            if not os.path.exists(server_socket(prefix)):
+                subprocess.run(["wineserver", "-p0"], env=self.env(prefix), timeout=HANG)
+                wait_for_server(prefix)
+            if not desktop:
+                return
+            helper = subprocess.Popen(["wine", self.desktop_ready, str(WINDOW_HANG // DESKTOP_TRIES)],
+                                      env=self.env(prefix), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL)
+            said = helper.stdout.readline().strip()
+            if not said:
+                raise OSError("Wine could not run %s (status %r)" % (self.desktop_ready, helper.wait(HANG)))
+            if said == b"ready":
+                self.desktops[prefix] = helper
+                return
+            # Wine's desktop process, busy or stuck, never named its display
+            # driver: that session cannot show windows, so it is ended and
+            # started again, after saying what ran.
+            # Whether the X server is still there tells a desktop that hung
+            # from a display that went away.
+            ended = self.display.process.poll()
+            print("note: the Wine desktop did not come up in %d s (try %d of %d; Xvfb %s); Wine's processes: %s"
+                  % (WINDOW_HANG // DESKTOP_TRIES, attempt, DESKTOP_TRIES,
+                     "running" if ended is None else "ended with %r" % ended, wine_processes()), flush=True)
+            self.screenshot("no-desktop-%d" % attempt)
+            self.desktops[prefix] = helper
+            self.stop_server(prefix)
+        raise RuntimeError("the Wine desktop did not come up in %d tries" % DESKTOP_TRIES)
 
     def popen(self, prefix, args, **options):
         """Starts a helper program in the prefix's session (ready as for
@@ -286,9 +319,9 @@ class WineHost:
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return Run(self, prefix, process, exe)
 
-    def run(self, prefix, exe, args=(), timeout=HANG, overrides="", desktop=True):
+    def run(self, prefix, exe, args=(), timeout=HANG, overrides="", desktop=True, settle=True):
         """Runs a program that shows nothing to its end; its exit code."""
-        return self.start(prefix, exe, args, overrides, desktop).finish(timeout)
+        return self.start(prefix, exe, args, overrides, desktop).finish(timeout, settle)
 
     def run_answering(self, prefix, exe, args, keys, timeout=HANG, first_shown=None):
         """Runs a program to its end, pressing keys[title] in every box with

@@ -38,19 +38,21 @@ void StopPictureLoading()
 
 namespace {
 
-// The orientation a JPEG records, read by walking its segments through the
-// open file: only their headers and the Exif segment are read, whatever
-// sits before it. The imaging component's metadata reader is not asked:
-// not every system's answers for this tag.
-int FileOrientation(const char* path)
+// The orientation a JPEG records, and the date it was taken, read by
+// walking its segments through the open file: only their headers and the
+// Exif segment are read, whatever sits before it. The imaging component's
+// metadata reader is not asked: not every system's answers for these tags.
+int FileOrientation(const char* path, DateTaken* taken)
 {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return ORIENTATION_UPRIGHT;
     ByteSource source = MakeFileHandleSource(&file);
-    int orientation = JpegSourceOrientation(&source);
+    std::vector<uint8_t> exif;
+    int orientation = JpegSourceExif(&source, &exif);
     CloseHandle(file);
+    *taken = ExifSegmentDateTaken(exif.data(), exif.size());
     return orientation;
 }
 
@@ -94,7 +96,8 @@ Picture LoadPicture(const char* path, const Box* screens, size_t screenCount)
     WCHAR widePath[MAX_PATH];
     if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, MAX_PATH) == 0)
         return picture;
-    UprightSteps steps = StepsToUpright(FileOrientation(path));
+    DateTaken taken;
+    UprightSteps steps = StepsToUpright(FileOrientation(path, &taken));
     bool swap = steps.quarterTurns % 2 == 1;
     IWICBitmapDecoder* decoder = nullptr;
     IWICBitmapFrameDecode* frame = nullptr;
@@ -158,6 +161,7 @@ Picture LoadPicture(const char* path, const Box* screens, size_t screenCount)
         picture.pixels.clear();
         picture.width = picture.height = 0;
     }
+    picture.taken = taken;
     Release(&mirrored);
     Release(&turned);
     Release(&shown);

@@ -12,8 +12,33 @@ struct DialogState {
     SlideshowSettings shown;
 };
 
+// The settings chosen from a list, each list's lines in the order of the
+// setting's values.
+struct ChoiceList {
+    int id;
+    uint8_t SlideshowSettings::*field;
+    const char* lines[4];
+};
+
+const ChoiceList CHOICE_LISTS[] = {
+    {IDC_PORTRAIT, &SlideshowSettings::portrait, {"Fill the screen behind them", "Black bands"}},
+    {IDC_SCREENS, &SlideshowSettings::screens, {"Each its own picture", "The same picture on all"}},
+    {IDC_CAPTION, &SlideshowSettings::caption, {"None", "Date taken", "File name", "Date and file name"}},
+    {IDC_MOTION, &SlideshowSettings::motion, {"None", "Gentle zoom and pan"}},
+};
+
+void FillChoiceLists(HWND dialog)
+{
+    for (const ChoiceList& list : CHOICE_LISTS)
+        for (const char* line : list.lines)
+            if (line != nullptr)
+                SendDlgItemMessageA(dialog, list.id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+}
+
 void ShowSettings(HWND dialog, const SlideshowSettings& s)
 {
+    for (const ChoiceList& list : CHOICE_LISTS)
+        SendDlgItemMessageA(dialog, list.id, CB_SETCURSEL, s.*list.field, 0);
     SetDlgItemInt(dialog, IDC_SECONDS, s.seconds, FALSE);
     CheckDlgButton(dialog, IDC_FADE, s.fade ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, IDC_SOUND, s.sound ? BST_CHECKED : BST_UNCHECKED);
@@ -37,6 +62,11 @@ bool TakeSettings(HWND dialog, SlideshowSettings* s)
     s->fade = IsDlgButtonChecked(dialog, IDC_FADE) == BST_CHECKED;
     s->sound = IsDlgButtonChecked(dialog, IDC_SOUND) == BST_CHECKED;
     s->randomOrder = IsDlgButtonChecked(dialog, IDC_RANDOM) == BST_CHECKED;
+    for (const ChoiceList& list : CHOICE_LISTS) {
+        LRESULT line = SendDlgItemMessageA(dialog, list.id, CB_GETCURSEL, 0, 0);
+        if (line >= 0 && line < 4 && list.lines[line] != nullptr)
+            s->*list.field = static_cast<uint8_t>(line);
+    }
     return true;
 }
 
@@ -51,6 +81,7 @@ INT_PTR CALLBACK SettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         std::snprintf(title, sizeof title, "%s Settings", state->bareName);
         SetWindowTextA(dialog, title);
         SendDlgItemMessageA(dialog, IDC_SECONDS, EM_LIMITTEXT, 4, 0);
+        FillChoiceLists(dialog);
         ShowSettings(dialog, state->shown);
         return TRUE;
     }

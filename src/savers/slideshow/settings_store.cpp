@@ -30,6 +30,14 @@ void ReadFlag(HKEY key, const char* name, bool* flag)
         *flag = value == 1;
 }
 
+// A setting chosen among words, stored as the number of its word.
+void ReadChoice(HKEY key, const char* name, uint8_t last, uint8_t* choice)
+{
+    DWORD value;
+    if (ReadNumber(key, name, &value) && value <= last)
+        *choice = static_cast<uint8_t>(value);
+}
+
 bool WriteNumber(HKEY key, const char* name, DWORD value)
 {
     return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
@@ -50,6 +58,10 @@ void ReadUserSettings(const char* bareName, SlideshowSettings* settings)
     ReadFlag(key, "Fade", &settings->fade);
     ReadFlag(key, "Sound", &settings->sound);
     ReadFlag(key, "Random", &settings->randomOrder);
+    ReadChoice(key, "Portrait", PORTRAIT_BLACK, &settings->portrait);
+    ReadChoice(key, "Screens", SCREENS_SAME, &settings->screens);
+    ReadChoice(key, "Caption", CAPTION_BOTH, &settings->caption);
+    ReadChoice(key, "Motion", MOTION_GENTLE, &settings->motion);
     RegCloseKey(key);
 }
 
@@ -61,7 +73,45 @@ bool WriteUserSettings(const char* bareName, const SlideshowSettings& settings)
         RegCreateKeyExA(HKEY_CURRENT_USER, name, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
     bool ok = WriteNumber(key, "Seconds", settings.seconds) && WriteNumber(key, "Fade", settings.fade) &&
-              WriteNumber(key, "Sound", settings.sound) && WriteNumber(key, "Random", settings.randomOrder);
+              WriteNumber(key, "Sound", settings.sound) && WriteNumber(key, "Random", settings.randomOrder) &&
+              WriteNumber(key, "Portrait", settings.portrait) && WriteNumber(key, "Screens", settings.screens) &&
+              WriteNumber(key, "Caption", settings.caption) && WriteNumber(key, "Motion", settings.motion);
     RegCloseKey(key);
     return ok;
+}
+
+namespace {
+
+const char* const PLACE_VALUES[4] = {"ShuffleCount", "ShuffleSeed", "ShuffleNext", "ShuffleAvoid"};
+
+}  // namespace
+
+ShufflePlace ReadShufflePlace(const char* bareName)
+{
+    ShufflePlace place;
+    char name[MAX_PATH + 64];
+    HKEY key;
+    if (!KeyName(bareName, name, sizeof name) || RegOpenKeyExA(HKEY_CURRENT_USER, name, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return place;
+    DWORD values[4];
+    bool all = true;
+    for (int i = 0; i < 4; ++i)
+        all = ReadNumber(key, PLACE_VALUES[i], &values[i]) && all;
+    RegCloseKey(key);
+    if (all)
+        place = {values[0], values[1], values[2], values[3]};
+    return place;
+}
+
+void WriteShufflePlace(const char* bareName, const ShufflePlace& place)
+{
+    char name[MAX_PATH + 64];
+    HKEY key;
+    if (!KeyName(bareName, name, sizeof name) ||
+        RegCreateKeyExA(HKEY_CURRENT_USER, name, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    const DWORD values[4] = {place.count, place.seed, place.next, place.avoid};
+    for (int i = 0; i < 4; ++i)
+        WriteNumber(key, PLACE_VALUES[i], values[i]);
+    RegCloseKey(key);
 }
