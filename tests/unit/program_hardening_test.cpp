@@ -176,7 +176,10 @@ std::vector<ProgramCase> ShippedPrograms()
     return programs;
 }
 
-TEST(ProgramHardening, MitigationsAndKnownDllImportsOfEveryShippedProgram)
+// Reads each shipped program and hands its image to check; skips the test
+// where there is no Windows build.
+template <typename Check>
+void CheckEveryShippedProgram(Check check)
 {
     std::vector<ProgramCase> programs = ShippedPrograms();
     if (programs.empty())
@@ -185,6 +188,13 @@ TEST(ProgramHardening, MitigationsAndKnownDllImportsOfEveryShippedProgram)
         SCOPED_TRACE(c.path);
         PeImage image;
         ASSERT_TRUE(ReadImage(c.path, &image));
+        check(c, image);
+    }
+}
+
+TEST(ProgramHardening, MitigationsAndKnownDllImportsOfEveryShippedProgram)
+{
+    CheckEveryShippedProgram([](const ProgramCase& c, const PeImage& image) {
         EXPECT_EQ(image.pe32Plus, c.is64Bit);
 
         // ASLR with the relocations it needs, DEP, terminal-server aware.
@@ -208,7 +218,7 @@ TEST(ProgramHardening, MitigationsAndKnownDllImportsOfEveryShippedProgram)
         // A delay-load helper loads by bare name, so the fallback search of
         // older systems could find a planted DLL: none are used.
         EXPECT_EQ(image.directorySize[DIRECTORY_DELAY_IMPORT], 0u);
-    }
+    });
 }
 
 // The PE checksum as the linker and the system's image helpers compute it:
@@ -231,18 +241,12 @@ uint32_t ComputedChecksum(const Bytes& b, size_t field)
 // changed after linking, and its checksum with it).
 TEST(ProgramHardening, NoLinkTimeAndAChecksumOfTheFileAsShipped)
 {
-    std::vector<ProgramCase> programs = ShippedPrograms();
-    if (programs.empty())
-        GTEST_SKIP() << "no Windows build";
-    for (const ProgramCase& c : programs) {
-        SCOPED_TRACE(c.path);
-        PeImage image;
-        ASSERT_TRUE(ReadImage(c.path, &image));
+    CheckEveryShippedProgram([](const ProgramCase&, const PeImage& image) {
         uint32_t pe = Le(image.bytes, 0x3C, 4);
         EXPECT_EQ(Le(image.bytes, pe + 8, 4), 0u) << "a link time in the file header";
         size_t checksum = pe + 24 + 64;
         EXPECT_EQ(Le(image.bytes, checksum, 4), ComputedChecksum(image.bytes, checksum));
-    }
+    });
 }
 
 // The installer's package begins right after the LASTRES data, at the end
