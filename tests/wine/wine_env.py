@@ -196,9 +196,8 @@ class WineHost:
                 return
             # Wine's desktop process, busy or stuck, never named its display
             # driver: that session cannot show windows, so it is ended and
-            # started again, after saying what ran.
-            # Whether the X server is still there tells a desktop that hung
-            # from a display that went away.
+            # started again, after saying what ran and whether the X server
+            # is still there (a desktop that hung, or a display that went).
             ended = self.display.process.poll()
             print("note: the Wine desktop did not come up in %d s (try %d of %d; Xvfb %s); Wine's processes: %s"
                   % (WINDOW_HANG // DESKTOP_TRIES, attempt, DESKTOP_TRIES,
