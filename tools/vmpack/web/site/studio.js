@@ -288,7 +288,10 @@ thumbs.worker.onmessage = ({data: {id, bitmap}}) => {
 
 function thumbnailsInView() {
   if (thumbs.frame) return;
-  thumbs.frame = requestAnimationFrame(() => {
+  // Rows are looked for once the frame that shows them is drawn, so that
+  // frame neither waits on a layout of its own nor shares the cores with
+  // the decoding this starts.
+  thumbs.frame = requestAnimationFrame(() => setTimeout(() => {
     thumbs.frame = 0;
     const list = $('media-list');
     const rows = list.children;
@@ -305,7 +308,7 @@ function thumbnailsInView() {
     }
     thumbs.waiting = waiting;
     askThumbnails();
-  });
+  }, 0));
 }
 $('media-list').addEventListener('scroll', thumbnailsInView, {passive: true});
 
@@ -1044,4 +1047,17 @@ $('inspect-file').addEventListener('change', (event) => {
 });
 
 changed();
+// A row laid out once, unseen, while the page loads: the rows a first
+// batch adds then find their fonts and styles ready, instead of paying
+// for them in the frame that shows them.
+{
+  const li = rowOfItem({id: 0, kind: 'picture', name: 'IMG_0000.jpg', file: new Blob(), size: 0});
+  li.querySelector('.installed').textContent = 'IMG_0000.JPG · 0 bytes';
+  li.style.visibility = 'hidden';
+  li.style.contentVisibility = 'visible';
+  $('media-list').append(li);
+  li.getBoundingClientRect();
+  li.remove();
+}
+
 document.body.dataset.ready = 'yes';
