@@ -103,24 +103,37 @@ function timed(action) {
   return {seconds: Number(process.hrtime.bigint() - start) / 1e9, result};
 }
 
-// Resident memory of the browser and all its processes, in bytes.
-function browserResident(rootPid) {
-  const children = (pid) => {
-    const out = spawnSync('pgrep', ['-P', String(pid)], {encoding: 'utf8'}).stdout.trim();
-    return out ? out.split('\n').map(Number) : [];
-  };
+// The resident memory of the browser and every process under it, and of
+// its largest renderer (the page and its workers live there), in bytes.
+// Read from /proc in one pass, starting no process: the sampling runs
+// every 250 ms beside the work it measures and must not slow it.
+function browserMemory(rootPid) {
+  const children = new Map();
+  const resident = new Map();
+  const renderers = new Set();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const status = readFileSync(`/proc/${entry}/status`, 'utf8');
+      const parent = Number(/PPid:\s+(\d+)/.exec(status)[1]);
+      const rss = /VmRSS:\s+(\d+) kB/.exec(status);
+      const pid = Number(entry);
+      resident.set(pid, rss ? Number(rss[1]) * 1024 : 0);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(pid);
+      if (readFileSync(`/proc/${entry}/cmdline`, 'latin1').includes('--type=renderer')) renderers.add(pid);
+    } catch { /* ended meanwhile */ }
+  }
   let total = 0;
+  let largestRenderer = 0;
   const stack = [rootPid];
   while (stack.length) {
     const pid = stack.pop();
-    try {
-      const status = readFileSync(`/proc/${pid}/status`, 'utf8');
-      const match = /VmRSS:\s+(\d+) kB/.exec(status);
-      if (match) total += Number(match[1]) * 1024;
-    } catch { /* ended */ }
-    stack.push(...children(pid));
+    total += resident.get(pid) || 0;
+    if (renderers.has(pid)) largestRenderer = Math.max(largestRenderer, resident.get(pid));
+    stack.push(...(children.get(pid) || []));
   }
-  return total;
+  return {total, largestRenderer};
 }
 
 // Watches the page's main thread: long-task entries and the longest wait
@@ -202,16 +215,16 @@ async function benchInspect(browser, server) {
   const rootPid = Number(spawnSync('pgrep', ['-o', '-f', browser.profile], {encoding: 'utf8'}).stdout.trim());
   await page.click('#tab-inspect');
   await page.waitForTimeout(1000);
-  const before = browserResident(rootPid);
+  const before = browserMemory(rootPid).total;
   let peak = before;
-  const sampler = setInterval(() => { peak = Math.max(peak, browserResident(rootPid)); }, 50);
+  const sampler = setInterval(() => { peak = Math.max(peak, browserMemory(rootPid).total); }, 50);
   await page.evaluate(RESET_WATCH);
   const start = process.hrtime.bigint();
   await page.setInputFiles('#inspect-file', installer);
   await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.inspect), null, {timeout: 600000, polling: 100});
   const pageInspect = Number(process.hrtime.bigint() - start) / 1e9;
   clearInterval(sampler);
-  peak = Math.max(peak, browserResident(rootPid));
+  peak = Math.max(peak, browserMemory(rootPid).total);
   const state = await page.evaluate(() => document.body.dataset.inspect);
   const thread = await page.evaluate(() => window.__mainThread);
   const core = await coreHeap(page);
@@ -322,29 +335,6 @@ function paddedJpeg(jpeg, size, copy) {
   return Buffer.concat([jpeg.subarray(0, 2), ...segments, jpeg.subarray(2)]);
 }
 
-// The resident memory of the browser's renderer processes (the page and
-// its workers live there), the largest one, in bytes.
-function rendererResident(rootPid) {
-  let largest = 0;
-  const out = spawnSync('pgrep', ['-f', '--type=renderer'], {encoding: 'utf8'}).stdout.trim();
-  const mine = new Set();
-  const stack = [rootPid];
-  while (stack.length) {
-    const pid = stack.pop();
-    mine.add(pid);
-    const kids = spawnSync('pgrep', ['-P', String(pid)], {encoding: 'utf8'}).stdout.trim();
-    if (kids) stack.push(...kids.split('\n').map(Number));
-  }
-  for (const pid of out ? out.split('\n').map(Number) : []) {
-    if (!mine.has(pid)) continue;
-    try {
-      const match = /VmRSS:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-      if (match) largest = Math.max(largest, Number(match[1]) * 1024);
-    } catch { /* ended */ }
-  }
-  return largest;
-}
-
 // Runs action while sampling the browser's memory every 250 ms: the page's
 // JavaScript heap (sampled in the page), the largest renderer's and the
 // whole browser's resident memory. Returns the seconds, the peaks, the
@@ -358,12 +348,14 @@ async function measured(page, browser, action) {
       window.__heapPeak = Math.max(window.__heapPeak, performance.memory.usedJSHeapSize);
     }, 250);
   });
-  const before = browserResident(rootPid);
+  const first = browserMemory(rootPid);
+  const before = first.total;
   let browserPeak = before;
-  let rendererPeak = rendererResident(rootPid);
+  let rendererPeak = first.largestRenderer;
   const sampler = setInterval(() => {
-    browserPeak = Math.max(browserPeak, browserResident(rootPid));
-    rendererPeak = Math.max(rendererPeak, rendererResident(rootPid));
+    const now = browserMemory(rootPid);
+    browserPeak = Math.max(browserPeak, now.total);
+    rendererPeak = Math.max(rendererPeak, now.largestRenderer);
   }, 250);
   const start = process.hrtime.bigint();
   let outcome;
