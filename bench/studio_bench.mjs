@@ -110,7 +110,6 @@ function timed(action) {
 function browserMemory(rootPid) {
   const children = new Map();
   const resident = new Map();
-  const renderers = new Set();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
@@ -121,7 +120,6 @@ function browserMemory(rootPid) {
       resident.set(pid, rss ? Number(rss[1]) * 1024 : 0);
       if (!children.has(parent)) children.set(parent, []);
       children.get(parent).push(pid);
-      if (readFileSync(`/proc/${entry}/cmdline`, 'latin1').includes('--type=renderer')) renderers.add(pid);
     } catch { /* ended meanwhile */ }
   }
   let total = 0;
@@ -129,8 +127,12 @@ function browserMemory(rootPid) {
   const stack = [rootPid];
   while (stack.length) {
     const pid = stack.pop();
-    total += resident.get(pid) || 0;
-    if (renderers.has(pid)) largestRenderer = Math.max(largestRenderer, resident.get(pid));
+    const rss = resident.get(pid) || 0;
+    total += rss;
+    // Only the browser's own processes are asked what they are.
+    try {
+      if (readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes('--type=renderer')) largestRenderer = Math.max(largestRenderer, rss);
+    } catch { /* ended meanwhile */ }
     stack.push(...(children.get(pid) || []));
   }
   return {total, largestRenderer};
