@@ -1051,8 +1051,9 @@ changed();
 // batch adds then find their fonts and styles ready, instead of paying
 // for them in the frame that shows them.
 {
-  const li = rowOfItem({id: 0, kind: 'picture', name: 'IMG_0000.jpg', file: new Blob(), size: 0});
-  li.querySelector('.installed').textContent = 'IMG_0000.JPG · 0 bytes';
+  const item = {id: 0, kind: 'picture', name: 'IMG_0000.jpg', file: new Blob(), size: 0};
+  const li = rowOfItem(item);
+  item.installedLine.textContent = 'IMG_0000.JPG · 0 bytes';
   li.style.visibility = 'hidden';
   li.style.contentVisibility = 'visible';
   $('media-list').append(li);
