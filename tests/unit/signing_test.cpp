@@ -74,22 +74,30 @@ std::vector<std::string> SignedBuild(const std::string& command, std::vector<std
     return args;
 }
 
-// True while a process runs the tool with these first arguments.
-bool ToolRuns(const std::string& mode, const std::string& folder)
+// Whether the test signer in this mode, working under this folder, has
+// ended. A killed process is gone only once the kernel has finished it,
+// which a loaded machine may take a while to do: wait for that, up to a
+// minute, as only a process left running takes longer.
+bool ToolEnds(const std::string& mode, const std::string& folder)
 {
-    DIR* proc = opendir("/proc");
-    bool found = false;
-    while (dirent* e = proc != nullptr && !found ? readdir(proc) : nullptr) {
-        std::string line = ReadAll(std::string("/proc/") + e->d_name + "/cmdline");
-        std::vector<std::string> words;
-        std::stringstream parts(line);
-        for (std::string word; std::getline(parts, word, '\0');)
-            words.push_back(word);
-        found = words.size() > 2 && words[0] == TEST_SIGNER && words[1] == mode && words[2].rfind(folder, 0) == 0;
+    for (int i = 0; i < 6000; ++i) {
+        DIR* proc = opendir("/proc");
+        bool found = false;
+        while (dirent* e = proc != nullptr && !found ? readdir(proc) : nullptr) {
+            std::string line = ReadAll(std::string("/proc/") + e->d_name + "/cmdline");
+            std::vector<std::string> words;
+            std::stringstream parts(line);
+            for (std::string word; std::getline(parts, word, '\0');)
+                words.push_back(word);
+            found = words.size() > 2 && words[0] == TEST_SIGNER && words[1] == mode && words[2].rfind(folder, 0) == 0;
+        }
+        if (proc != nullptr)
+            closedir(proc);
+        if (!found)
+            return true;
+        usleep(10000);
     }
-    if (proc != nullptr)
-        closedir(proc);
-    return found;
+    return false;
 }
 
 // The entries of a folder, not descending: name -> contents.
@@ -374,7 +382,7 @@ TEST(Signing, InterruptedBuildLeavesNothing)
     EXPECT_TRUE(OutsideIsWhole(outside)) << "a link in the signing folder was followed";
     EXPECT_EQ(access((dir + "/s.exe").c_str(), F_OK), -1);
     // The tool itself was ended, and its child: no process runs it any longer.
-    EXPECT_FALSE(ToolRuns("orphan", kids));
+    EXPECT_TRUE(ToolEnds("orphan", kids));
     std::string child = ReadAll(kids + "/child.pid");
     ASSERT_FALSE(child.empty());
     EXPECT_TRUE(ProcessEnds(LinuxVmpack(), child));
