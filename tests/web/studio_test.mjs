@@ -685,6 +685,11 @@ const tests = {
     await page.waitForFunction(() => document.getElementById('make-progress-label').textContent === 'Not built');
     assert.equal(await page.textContent('#make-status'),
       `changing.png: changed while it was read (it no longer holds the ${size} bytes it held when the build began)`);
+    // Saving reads every file for its checksum, and says the same in plain words.
+    await page.click('#save-project');
+    await page.waitForFunction(() => document.getElementById('make-progress-label').textContent === 'Not saved');
+    assert.equal(await page.textContent('#make-status'),
+      'changing.png: could not be read; it was moved or changed after it was added. Remove it and add it again.');
     assert.equal(downloads, 0);
   },
 

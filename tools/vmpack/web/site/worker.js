@@ -1,10 +1,15 @@
 // The studio's worker: every byte of work (checking pictures, building,
 // reading, verifying and extracting installers, zipping) runs here, in
 // the toolkit's own core compiled to WebAssembly, so the page stays
-// responsive. Files are read with FileReaderSync: a dropped installer in
+// responsive. The core reads with FileReaderSync: a dropped installer in
 // slices as the core asks for them, never whole into the core's memory,
 // and the pictures and sounds of a build the same way, one file open at a
 // time; the installer leaves the core in parts, as Blobs the page joins.
+// What the worker reads for itself (the heads it checks, the files it
+// checksums for a project) comes through streams, in the browser's own
+// small chunks: a whole read makes a new buffer of each file's bytes, and
+// thousands of those wait for the garbage collector, so the page's memory
+// would grow with the collection.
 //
 // Messages in: {id, op, args}. Out: {id, progress: {done, total, label, files?, phase?}}
 // while working, then {id, ok: true, result} or {id, ok: false, error}.
@@ -15,9 +20,9 @@ import {writeZip, readZip, crc32} from './zip.js';
 import {readProject} from './project_file.js';
 
 const reader = new FileReaderSync();
-const ZIP_SLICE = 4 << 20;  // bytes of a file checksummed at a time
 const LEFT_OUT_SHOWN = 200;  // files named under each reason; the rest are counted
 const HEADS_AT_ONCE = 16;    // files read at once when checking: their reads overlap
+const SUMS_AT_ONCE = 4;      // files read at once when checksumming a project's files
 let core = null;
 let limits = null;  // the core's own: how many media files a build holds, and so on
 let fatal = false;
@@ -77,6 +82,47 @@ function inputReader({name, file}, counted = () => {}) {
   };
 }
 
+function unreadable(name) {
+  return new Error(`${name}: could not be read; it was moved or changed after it was added. Remove it and add it again.`);
+}
+
+// Hands blob's bytes to onChunk in the chunks its stream gives, and
+// returns how many there were. A file moved or changed since it was added
+// cannot be read: that is said in plain words.
+async function readChunks(blob, name, onChunk) {
+  const chunks = blob.stream().getReader();
+  let read = 0;
+  for (;;) {
+    let next;
+    try {
+      next = await chunks.read();
+    } catch {
+      throw unreadable(name);
+    }
+    if (next.done) return read;
+    read += next.value.length;
+    onChunk(next.value);
+  }
+}
+
+// Runs work(0) to work(count - 1), at most limit of them at once; the
+// first failure stops the rest from starting and is thrown.
+async function eachAtOnce(count, limit, work) {
+  let next = 0;
+  let failed = false;
+  const lane = async () => {
+    while (!failed && next < count) {
+      try {
+        await work(next++);
+      } catch (error) {
+        failed = true;
+        throw error;
+      }
+    }
+  };
+  await Promise.all(Array.from({length: Math.min(limit, count)}, lane));
+}
+
 function failure(result) {
   const error = new Error(result.message);
   error.kind = result.kind;
@@ -121,9 +167,22 @@ const ops = {
     const skipped = fresh.filter((index) => !kept.has(index));
     const heads = order.map((index) => Math.min(sizes[index], limits.mediaCheckHead));
     const bytes = heads.reduce((sum, n) => sum + n, 0);
+    // Each read in flight fills a buffer of its own, kept for the file
+    // read after it: file n goes into buffer n % HEADS_AT_ONCE, which the
+    // file before it there has left by the time n starts.
+    const buffers = Array.from({length: HEADS_AT_ONCE}, () => new Uint8Array(0));
     const reading = order.map(() => null);
     const startReading = (n) => {
-      if (n < order.length) reading[n] = files[order[n]].file.slice(0, heads[n]).arrayBuffer();
+      if (n >= order.length) return;
+      const at = n % HEADS_AT_ONCE;
+      if (buffers[at].length < heads[n]) buffers[at] = new Uint8Array(heads[n]);
+      const into = buffers[at];
+      const {name, file} = files[order[n]];
+      let filled = 0;
+      reading[n] = readChunks(file.slice(0, heads[n]), name, (chunk) => {
+        into.set(chunk.subarray(0, heads[n] - filled), filled);
+        filled = Math.min(heads[n], filled + chunk.length);
+      }).then(() => into.subarray(0, filled));
     };
     for (let n = 0; n < HEADS_AT_ONCE; n++) startReading(n);
     let read = 0;
@@ -132,10 +191,10 @@ const ops = {
       const index = order[n];
       const {name, kind} = files[index];
       progress(read, bytes, name, {files: [n, order.length]});
-      const head = new Uint8Array(await reading[n]);
+      const head = await reading[n];
       reading[n] = null;
-      startReading(n + HEADS_AT_ONCE);
       const result = core.checkMediaHead(name, head, sizes[index], kind === 'picture');
+      startReading(n + HEADS_AT_ONCE);
       read += heads[n];
       answers.push(result.ok ? {index, ok: true} : {index, ok: false, reason: result.reason, message: result.message});
     }
@@ -275,24 +334,33 @@ const ops = {
   },
 
   // The project's zip, made of the dropped files themselves (a Blob of
-  // Blobs): only their checksums are computed here, a slice at a time, so
-  // no file is held whole in the worker.
+  // Blobs): only their checksums are computed here, as their chunks are
+  // read, a few files at a time, so no file is held whole in the worker.
   async zipProject({entries}, progress) {
     const bytes = entries.reduce((sum, {file}) => sum + (file ? file.size : 0), 0);
     let done = 0;
-    const parts = entries.map(({name, file, text}, n) => {
-      progress(done, bytes, name, {files: [n, entries.length]});
-      if (!file) return {name, bytes: new TextEncoder().encode(text)};
-      let crc = 0;
-      for (let at = 0; at < file.size; at += ZIP_SLICE) {
-        const slice = new Uint8Array(reader.readAsArrayBuffer(file.slice(at, Math.min(file.size, at + ZIP_SLICE))));
-        crc = crc32(slice, crc);
-        done += slice.length;
-        progress(done, bytes, name, {files: [n, entries.length]});
+    let finished = 0;
+    const crcs = entries.map(() => 0);
+    progress(0, bytes, '', {files: [0, entries.length]});
+    await eachAtOnce(entries.length, SUMS_AT_ONCE, async (n) => {
+      const {name, file} = entries[n];
+      if (file) {
+        // A failure names the file as the list does, not by its place in the zip.
+        const shown = file.name || name;
+        let crc = 0;
+        const read = await readChunks(file, shown, (chunk) => {
+          crc = crc32(chunk, crc);
+          done += chunk.length;
+          progress(done, bytes, name, {files: [finished, entries.length]});
+        });
+        if (read !== file.size) throw unreadable(shown);
+        crcs[n] = crc;
       }
-      return {name, blob: file, crc};
+      finished++;
     });
     progress(bytes, bytes, '', {files: [entries.length, entries.length]});
+    const parts = entries.map(({name, file, text}, n) =>
+      file ? {name, blob: file, crc: crcs[n]} : {name, bytes: new TextEncoder().encode(text)});
     return {blob: writeZip(parts)};
   },
 
