@@ -264,6 +264,7 @@ function move(item, by) {
 }
 
 function remove(item) {
+  forgetThumbnail(item);
   make.items = make.items.filter((i) => i !== item);
 }
 
@@ -277,12 +278,12 @@ const THUMB_WIDTH = 112;
 const THUMB_HEIGHT = 84;
 const THUMBS_AT_ONCE = 3;
 const THUMB_MARGIN = 200;  // pixels above and below the view also drawn
-const thumbs = {worker: new Worker(new URL('thumbs.js', import.meta.url)), waiting: [], asked: new Map(), nextId: 1, frame: 0};
-thumbs.worker.onmessage = ({data: {id, bitmap}}) => {
-  const canvas = thumbs.asked.get(id);
+const thumbs = {worker: new Worker(new URL('thumbs.js', import.meta.url)), waiting: [], asked: new Map(), nextId: 1,
+  frame: 0, loading: 0};
+thumbs.worker.onmessage = ({data: {id, blob}}) => {
+  const img = thumbs.asked.get(id);
   thumbs.asked.delete(id);
-  if (canvas) drawThumbnail(canvas, bitmap);
-  else if (bitmap) bitmap.close();
+  if (img) showThumbnail(img, blob);
   askThumbnails();
 };
 
@@ -303,8 +304,8 @@ function thumbnailsInView() {
     while (at + 1 < rows.length && rows[at + 1].offsetTop <= top) at++;
     const waiting = [];
     for (; at < rows.length && rows[at].offsetTop < bottom; at++) {
-      const canvas = rows[at].firstChild;
-      if (canvas.tagName === 'CANVAS' && !canvas.dataset.thumbnail && !canvas.asked) waiting.push(canvas);
+      const img = rows[at].firstChild;
+      if (img.tagName === 'IMG' && !img.asked) waiting.push(img);
     }
     thumbs.waiting = waiting;
     askThumbnails();
@@ -314,37 +315,39 @@ $('media-list').addEventListener('scroll', thumbnailsInView, {passive: true});
 
 function askThumbnails() {
   while (thumbs.asked.size < THUMBS_AT_ONCE && thumbs.waiting.length) {
-    const canvas = thumbs.waiting.shift();
-    if (!canvas.isConnected) continue;
+    const img = thumbs.waiting.shift();
+    if (!img.isConnected) continue;
     const id = thumbs.nextId++;
-    canvas.asked = true;
-    thumbs.asked.set(id, canvas);
-    thumbs.worker.postMessage({id, file: canvas.file, height: THUMB_HEIGHT});
+    img.asked = true;
+    thumbs.asked.set(id, img);
+    thumbs.worker.postMessage({id, file: img.file, width: THUMB_WIDTH, height: THUMB_HEIGHT});
   }
-  $('media-list').dataset.thumbnails = thumbs.asked.size || thumbs.waiting.length ? 'pending' : 'done';
+  markThumbnails();
 }
 
-// The picture fitted on black, as the saver shows it; a picture the
-// browser cannot decode gets its type written instead.
-function drawThumbnail(canvas, bitmap) {
-  const g = canvas.getContext('2d');
-  g.fillStyle = '#000';
-  g.fillRect(0, 0, canvas.width, canvas.height);
-  if (!bitmap) {
-    g.fillStyle = '#fff';
-    g.font = '22px sans-serif';
-    g.textAlign = 'center';
-    g.textBaseline = 'middle';
-    g.fillText(extensionOf(canvas.file.name || '').slice(1).toUpperCase() || 'picture', canvas.width / 2, canvas.height / 2);
-    canvas.dataset.thumbnail = 'none';
+function markThumbnails() {
+  $('media-list').dataset.thumbnails = thumbs.asked.size || thumbs.waiting.length || thumbs.loading ? 'pending' : 'done';
+}
+
+// The thumbnail in its row; a picture the browser cannot decode gets its
+// type written instead.
+function showThumbnail(img, blob) {
+  if (blob) {
+    thumbs.loading++;
+    const loaded = () => { thumbs.loading--; markThumbnails(); };
+    img.addEventListener('load', loaded, {once: true});
+    img.addEventListener('error', loaded, {once: true});
+    img.src = URL.createObjectURL(blob);
     return;
   }
-  const scale = Math.min(canvas.width / bitmap.width, canvas.height / bitmap.height);
-  const w = bitmap.width * scale;
-  const h = bitmap.height * scale;
-  g.drawImage(bitmap, (canvas.width - w) / 2, (canvas.height - h) / 2, w, h);
-  bitmap.close();
-  canvas.dataset.thumbnail = 'drawn';
+  const type = extensionOf(img.file.name || '').slice(1).toUpperCase() || 'picture';
+  img.replaceWith(element('span', {className: 'thumb sound', text: type, attrs: {'aria-hidden': 'true'}}));
+}
+
+// A row's thumbnail is let go with its row.
+function forgetThumbnail(item) {
+  const img = item.row && item.row.firstChild;
+  if (img && img.tagName === 'IMG' && img.src) URL.revokeObjectURL(img.src);
 }
 
 // ------------------------------------------------ the list
@@ -355,7 +358,7 @@ function rowOfItem(item) {
   const li = element('li', {attrs: {draggable: 'true', tabindex: '0', 'data-id': String(item.id)}});
   let thumb;
   if (item.kind === 'picture') {
-    thumb = element('canvas', {className: 'thumb', attrs: {width: String(THUMB_WIDTH), height: String(THUMB_HEIGHT), 'aria-hidden': 'true'}});
+    thumb = element('img', {className: 'thumb', attrs: {width: String(THUMB_WIDTH), height: String(THUMB_HEIGHT), alt: '', 'aria-hidden': 'true', decoding: 'async'}});
     thumb.file = item.file;
   } else {
     thumb = element('span', {className: 'thumb sound', text: 'sound', attrs: {'aria-hidden': 'true'}});
@@ -713,6 +716,7 @@ $('open-project').addEventListener('change', async (event) => {
     phaseStarted(bar, label, 'Opening the project…');
     const project = await core.call('readProject', {file}, {onProgress: (p) => showProgress(bar, label, p, 'Reading')});
     phaseEnded(bar, label, 'Ready');
+    make.items.forEach(forgetThumbnail);
     make.items = [];
     make.left = [];
     make.plan = null;
