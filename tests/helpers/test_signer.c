@@ -18,10 +18,12 @@
      nest IN THEN       makes sub\deeper\f.txt and then sub\ready beside IN,
                         waits (at most a minute) for sub\link to appear,
                         then hangs when THEN is "hang" and exits 3 otherwise
-     orphan DIR MODE ...  starts a child that writes DIR/late.txt two
+     orphan DIR MODE ...  starts a child that writes DIR/late.txt thirty
                         seconds later, writes its process id to
                         DIR/child.pid, then does what MODE ... says
-     late FILE          (the child) writes FILE two seconds later
+     late FILE          (the child) writes FILE thirty seconds later: long
+                        after any slow machine has ended it, and before
+                        the tests stop waiting for it to end
      gone PID           (Windows) waits at most a minute for that process to
                         end; exits 0 once it has */
 #include <stdio.h>
@@ -34,6 +36,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 #endif
+
+/* How long the orphan's child waits before it writes late.txt. */
+#define LATE_MS 30000
 
 static void Pause(int milliseconds)
 {
@@ -132,7 +137,7 @@ static int StartOrphan(const char* self, const char* dir)
     if (child < 0)
         return 5;
     if (child == 0) {
-        Pause(2000);
+        Pause(LATE_MS);
         _exit(WriteText(late, "written after the tool had ended\n"));
     }
     snprintf(number, sizeof number, "%ld", (long)child);
@@ -259,7 +264,7 @@ static int Main(int argc, char** argv)
         return Main(argc - 2, argv + 2);
     }
     if (strcmp(mode, "late") == 0 && argc == 3) {
-        Pause(2000);
+        Pause(LATE_MS);
         return WriteText(argv[2], "written after the tool had ended\n");
     }
 #ifdef _WIN32

@@ -425,7 +425,7 @@ TEST_P(EachVmpack, TheScratchFolderGoesWithoutFollowingALink)
 
 // Whatever the tool starts ends with it: when it runs past its time, and
 // when it ends on its own leaving a child behind. The child would write
-// late.txt two seconds after it started.
+// late.txt thirty seconds after it started.
 TEST_P(EachVmpack, WhatTheToolStartsEndsWithIt)
 {
     struct Case {
