@@ -74,30 +74,35 @@ std::vector<std::string> SignedBuild(const std::string& command, std::vector<std
     return args;
 }
 
-// Whether the test signer in this mode, working under this folder, has
-// ended. A killed process is gone only once the kernel has finished it,
-// which a loaded machine may take a while to do: wait for that, up to a
-// minute, as only a process left running takes longer.
-bool ToolEnds(const std::string& mode, const std::string& folder)
+// True once happened() is, looked at every 10 ms for up to a minute: what
+// the tests wait for takes a moment on a quiet machine and longer on a
+// loaded one, and only a fault takes a minute.
+bool WithinAMinute(const std::function<bool()>& happened)
 {
     for (int i = 0; i < 6000; ++i) {
-        DIR* proc = opendir("/proc");
-        bool found = false;
-        while (dirent* e = proc != nullptr && !found ? readdir(proc) : nullptr) {
-            std::string line = ReadAll(std::string("/proc/") + e->d_name + "/cmdline");
-            std::vector<std::string> words;
-            std::stringstream parts(line);
-            for (std::string word; std::getline(parts, word, '\0');)
-                words.push_back(word);
-            found = words.size() > 2 && words[0] == TEST_SIGNER && words[1] == mode && words[2].rfind(folder, 0) == 0;
-        }
-        if (proc != nullptr)
-            closedir(proc);
-        if (!found)
+        if (happened())
             return true;
         usleep(10000);
     }
     return false;
+}
+
+// True while a process runs the tool with these first arguments.
+bool ToolRuns(const std::string& mode, const std::string& folder)
+{
+    DIR* proc = opendir("/proc");
+    bool found = false;
+    while (dirent* e = proc != nullptr && !found ? readdir(proc) : nullptr) {
+        std::string line = ReadAll(std::string("/proc/") + e->d_name + "/cmdline");
+        std::vector<std::string> words;
+        std::stringstream parts(line);
+        for (std::string word; std::getline(parts, word, '\0');)
+            words.push_back(word);
+        found = words.size() > 2 && words[0] == TEST_SIGNER && words[1] == mode && words[2].rfind(folder, 0) == 0;
+    }
+    if (proc != nullptr)
+        closedir(proc);
+    return found;
 }
 
 // The entries of a folder, not descending: name -> contents.
@@ -155,18 +160,19 @@ std::string PathFor(const VmpackProgram& program, std::string path)
 // included), so for vmpack.exe only the folder link is planted.
 std::string PlantLinksInScratch(const VmpackProgram& program, const std::string& tmp, const std::string& outside)
 {
-    for (int i = 0; i < 6000; ++i) {
+    std::string planted;
+    WithinAMinute([&] {
         std::vector<std::string> ready = ScratchFolders(program, tmp, "/sub/ready");
-        if (!ready.empty()) {
-            std::string sub = ready[0].substr(0, ready[0].size() - std::string("/ready").size());
-            std::string fileLink = sub + "/file-link";
-            bool planted = (program.windows || symlink((outside + "/keep.txt").c_str(), fileLink.c_str()) == 0) &&
-                           symlink(outside.c_str(), (sub + "/link").c_str()) == 0;
-            return planted ? sub : "";
-        }
-        usleep(10000);
-    }
-    return "";
+        if (ready.empty())
+            return false;
+        std::string sub = ready[0].substr(0, ready[0].size() - std::string("/ready").size());
+        std::string fileLink = sub + "/file-link";
+        if ((program.windows || symlink((outside + "/keep.txt").c_str(), fileLink.c_str()) == 0) &&
+            symlink(outside.c_str(), (sub + "/link").c_str()) == 0)
+            planted = sub;
+        return true;
+    });
+    return planted;
 }
 
 // A folder outside the sandbox with a file and a sub-folder, which no
@@ -196,14 +202,11 @@ bool ProcessEnds(const VmpackProgram& program, const std::string& pid)
         waiter.prefix = {program.prefix[0], signer};
         return RunVmpackIn(waiter, "/tmp", {"gone", pid}).status == 0;
     }
-    for (int i = 0; i < 6000; ++i) {
+    return WithinAMinute([&] {
         std::string stat = ReadAll("/proc/" + pid + "/stat");
         size_t end = stat.rfind(')');
-        if (stat.empty() || (end != std::string::npos && stat.compare(end, 4, ") Z ") == 0))
-            return true;
-        usleep(10000);
-    }
-    return false;
+        return stat.empty() || (end != std::string::npos && stat.compare(end, 4, ") Z ") == 0);
+    });
 }
 
 bool ListsSignature(const VmpackProgram& program, const std::string& dir, const std::string& installer)
@@ -381,8 +384,9 @@ TEST(Signing, InterruptedBuildLeavesNothing)
     EXPECT_EQ(Files(tmp).size(), 0u) << "the signing folder was left behind";
     EXPECT_TRUE(OutsideIsWhole(outside)) << "a link in the signing folder was followed";
     EXPECT_EQ(access((dir + "/s.exe").c_str(), F_OK), -1);
-    // The tool itself was ended, and its child: no process runs it any longer.
-    EXPECT_TRUE(ToolEnds("orphan", kids));
+    // The tool itself was ended, and its child: no process runs it any
+    // longer, once the kernel has finished the killed tool.
+    EXPECT_TRUE(WithinAMinute([&] { return !ToolRuns("orphan", kids); }));
     std::string child = ReadAll(kids + "/child.pid");
     ASSERT_FALSE(child.empty());
     EXPECT_TRUE(ProcessEnds(LinuxVmpack(), child));
