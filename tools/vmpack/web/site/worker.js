@@ -182,7 +182,12 @@ const ops = {
       reading[n] = readChunks(file.slice(0, heads[n]), name, (chunk) => {
         into.set(chunk.subarray(0, heads[n] - filled), filled);
         filled = Math.min(heads[n], filled + chunk.length);
-      }).then(() => into.subarray(0, filled));
+      }).then((read) => {
+        // A head that comes short is a file changed since it was added,
+        // as a project's checksum that comes short is.
+        if (read !== heads[n]) throw unreadable(name);
+        return into.subarray(0, heads[n]);
+      });
     };
     for (let n = 0; n < HEADS_AT_ONCE; n++) startReading(n);
     let read = 0;
