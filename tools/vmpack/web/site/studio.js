@@ -341,7 +341,7 @@ function showThumbnail(img, blob) {
     return;
   }
   const type = extensionOf(img.file.name || '').slice(1).toUpperCase() || 'picture';
-  img.replaceWith(element('span', {className: 'thumb sound', text: type, attrs: {'aria-hidden': 'true'}}));
+  img.replaceWith(element('span', {className: 'thumb type', text: type, attrs: {'aria-hidden': 'true'}}));
 }
 
 // A row's thumbnail is let go with its row.
