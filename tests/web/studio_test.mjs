@@ -162,6 +162,11 @@ const tests = {
     await page.waitForSelector('#left-out-groups li[data-reason="damaged"]');
     assert.deepEqual((await leftOut(page)).damaged.files.map((shown) => `vmpack: ${shown}\n`), [native.stderr]);
     assert.equal(await page.$$eval('#media-list li', (rows) => rows.length), PICTURES.length + SOUNDS.length);
+    // Every picture's row shows its thumbnail, made at thumbnail size off
+    // the page's thread.
+    await page.waitForFunction(() => document.getElementById('media-list').dataset.thumbnails === 'done');
+    assert.deepEqual(await page.$$eval('#media-list img.thumb', (imgs) => imgs.map((img) => img.complete && img.naturalWidth)),
+      PICTURES.map(() => 112));
     await page.screenshot({path: join(ARTIFACTS, 'make.png')});
     builtInPage = await buildInPage(page);
     const expected = nativeBuild(join(work, 'native.exe'), ['--licence', licencePath, '--pictures', media.pictures, '--sounds', media.sounds]);

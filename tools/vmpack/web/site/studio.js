@@ -280,10 +280,12 @@ const THUMBS_AT_ONCE = 3;
 const THUMB_MARGIN = 200;  // pixels above and below the view also drawn
 const thumbs = {worker: new Worker(new URL('thumbs.js', import.meta.url)), waiting: [], asked: new Map(), nextId: 1,
   frame: 0, loading: 0};
-thumbs.worker.onmessage = ({data: {id, blob}}) => {
+thumbs.worker.onmessage = ({data: {id, url}}) => {
   const img = thumbs.asked.get(id);
   thumbs.asked.delete(id);
-  if (img) showThumbnail(img, blob);
+  // A row removed meanwhile has let its thumbnail go already.
+  if (img && img.isConnected) showThumbnail(img, url);
+  else if (url) URL.revokeObjectURL(url);
   askThumbnails();
 };
 
@@ -331,13 +333,13 @@ function markThumbnails() {
 
 // The thumbnail in its row; a picture the browser cannot decode gets its
 // type written instead.
-function showThumbnail(img, blob) {
-  if (blob) {
+function showThumbnail(img, url) {
+  if (url) {
     thumbs.loading++;
     const loaded = () => { thumbs.loading--; markThumbnails(); };
     img.addEventListener('load', loaded, {once: true});
     img.addEventListener('error', loaded, {once: true});
-    img.src = URL.createObjectURL(blob);
+    img.src = url;
     return;
   }
   const type = extensionOf(img.file.name || '').slice(1).toUpperCase() || 'picture';
