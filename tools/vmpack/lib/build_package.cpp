@@ -364,22 +364,44 @@ std::string DefaultMediaSuffix(const std::string& path)
     return suffix;
 }
 
-bool BuildPackage(const BuildRequest& request, const InstallerWriter& writer, std::vector<BuiltRecord>* built,
-                  Failure* failure, const BuildCallbacks& callbacks)
+// What a build in progress holds between its steps. It lives on the heap
+// and never moves: inputs may point at signedPrograms.
+struct BuildState {
+    const BuildRequest* request;
+    const BuildCallbacks* callbacks;
+    NamedInput signedPrograms[2];
+    ManifestLocation location = {};
+    std::vector<const NamedInput*> inputs;
+    std::vector<PendingRecord> records;
+    std::vector<uint8_t> manifest;  // its record table is added last
+    uint64_t tableAt = 0;
+    Output out = {};
+    std::vector<uint8_t> piece;
+    BuildProgress encoding = {};
+    size_t next = 0;  // the record packed next
+};
+
+BuildSession::BuildSession() = default;
+BuildSession::~BuildSession() = default;
+
+bool StartBuild(const BuildRequest& request, const InstallerWriter& writer, const BuildCallbacks& callbacks,
+                BuildSession* session, Failure* failure)
 {
+    session->state.reset(new BuildState());
+    BuildState& b = *session->state;
+    b.request = &request;
+    b.callbacks = &callbacks;
     // A reader takes a larger table for damage, so none is ever written.
     if (request.media.size() > MAX_MEDIA_FILES)
         return Fail(failure, FAULT_REQUEST,
                     "build: " + std::to_string(request.media.size()) + " media files; at most " +
                         std::to_string(MAX_MEDIA_FILES) + " fit in one installer (media numbers have four digits)");
-    NamedInput signedPrograms[2];
-    if (callbacks.sign && !SignPrograms(request, callbacks, signedPrograms, failure))
+    if (callbacks.sign && !SignPrograms(request, callbacks, b.signedPrograms, failure))
         return false;
     InputReading stub;
     if (!OpenInput(request.stub, &stub, failure))
         return false;
-    ManifestLocation location = {};
-    PackageStatus status = LocateManifest(&stub.opened.source, &location);
+    PackageStatus status = LocateManifest(&stub.opened.source, &b.location);
     if (status != PACKAGE_OK)
         return Fail(failure, FAULT_DAMAGED,
                     request.stub.name + ": not an installer stub: " + PackageStatusText(status));
@@ -390,75 +412,88 @@ bool BuildPackage(const BuildRequest& request, const InstallerWriter& writer, st
     if (!CheckName(request, nameField, failure) || !ConvertLicence(request, &licence, failure))
         return false;
 
-    std::vector<const NamedInput*> inputs = {callbacks.sign ? &signedPrograms[0] : &request.saver, &request.data,
-                                             callbacks.sign ? &signedPrograms[1] : &request.uninstaller};
-    std::vector<PendingRecord> records;
-    for (const NamedInput* input : inputs) {
+    b.inputs = {callbacks.sign ? &b.signedPrograms[0] : &request.saver, &request.data,
+                callbacks.sign ? &b.signedPrograms[1] : &request.uninstaller};
+    for (const NamedInput* input : b.inputs) {
         PendingRecord r = {};
         std::memset(r.suffix, ' ', SUFFIX_FIELD_SIZE);
         r.kindMarker = ' ';
         r.source = input->name;
-        records.push_back(std::move(r));
+        b.records.push_back(std::move(r));
     }
     for (const MediaBytes& media : request.media) {
         PendingRecord r = {};
         if (!SetSuffix(media, request.encoding, &r, failure))
             return false;
         r.source = media.file.name;
-        records.push_back(std::move(r));
-        inputs.push_back(&media.file);
+        b.records.push_back(std::move(r));
+        b.inputs.push_back(&media.file);
     }
-    if (!CheckNamesDifferBeyondCase(request, nameField, records, failure))
+    if (!CheckNamesDifferBeyondCase(request, nameField, b.records, failure))
         return false;
     uint64_t total = 0;
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (!TakeRecord(*inputs[i], &records[i], failure))
+    for (size_t i = 0; i < b.records.size(); ++i) {
+        if (!TakeRecord(*b.inputs[i], &b.records[i], failure))
             return false;
-        total += inputs[i]->size;
+        total += b.inputs[i]->size;
     }
 
     // The stub up to its LASTRES data, then the manifest: its size is known
     // now, its record table only once every record is packed.
-    std::vector<uint8_t> manifest;
-    PutLe16(&manifest, static_cast<uint16_t>(licence.size()));
-    manifest.insert(manifest.end(), licence.begin(), licence.end());
-    manifest.insert(manifest.end(), nameField, nameField + NAME_FIELD_SIZE);
-    PutLe16(&manifest, request.mediaNumberBase);
-    const uint64_t tableAt = location.manifestOffset + manifest.size();
-    Output out = {&writer, &request.outputName, tableAt + RECORD_SIZE * (records.size() + 1)};
-    std::vector<uint8_t> piece;
+    PutLe16(&b.manifest, static_cast<uint16_t>(licence.size()));
+    b.manifest.insert(b.manifest.end(), licence.begin(), licence.end());
+    b.manifest.insert(b.manifest.end(), nameField, nameField + NAME_FIELD_SIZE);
+    PutLe16(&b.manifest, request.mediaNumberBase);
+    b.tableAt = b.location.manifestOffset + b.manifest.size();
+    b.out = {&writer, &request.outputName, b.tableAt + RECORD_SIZE * (b.records.size() + 1)};
     if (!OpenInput(request.stub, &stub, failure) ||
-        !CopyThrough(&stub, 0, location.manifestOffset, &out, &piece, failure, 0))
+        !CopyThrough(&stub, 0, b.location.manifestOffset, &b.out, &b.piece, failure, 0))
         return false;
     CloseInput(&stub);
+    b.encoding = {&callbacks, 0, 0, total, ""};
+    return true;
+}
 
-    BuildProgress encoding = {&callbacks, 0, 0, total, ""};
-    for (size_t i = 0; i < records.size(); ++i) {
-        encoding.size = inputs[i]->size;
-        encoding.label = records[i].source;
-        if (callbacks.progress)
-            callbacks.progress(encoding.before, total, encoding.label);
+bool PackNextRecord(BuildSession* session, bool* more, Failure* failure)
+{
+    BuildState& b = *session->state;
+    const BuildRequest& request = *b.request;
+    *more = false;
+    if (b.next < b.records.size()) {
+        const size_t i = b.next++;
+        b.encoding.size = b.inputs[i]->size;
+        b.encoding.label = b.records[i].source;
+        if (b.callbacks->progress)
+            b.callbacks->progress(b.encoding.before, b.encoding.total, b.encoding.label);
         const MediaBytes* media = i >= RECORD_FIRST_MEDIA ? &request.media[i - RECORD_FIRST_MEDIA] : nullptr;
         NamedInput converted;
-        if (media && media->conversion.convert && !ConvertRecord(*media, &converted, &records[i], failure))
+        if (media && media->conversion.convert && !ConvertRecord(*media, &converted, &b.records[i], failure))
             return false;
-        if (!PackRecord(request, converted.open ? converted : *inputs[i], &records[i], &encoding, &out, &piece,
-                        failure))
+        if (!PackRecord(request, converted.open ? converted : *b.inputs[i], &b.records[i], &b.encoding, &b.out,
+                        &b.piece, failure))
             return false;
-        encoding.before += encoding.size;
+        b.encoding.before += b.encoding.size;
     }
-    if (callbacks.progress)
-        callbacks.progress(total, total, "");
+    *more = b.next < b.records.size();
+    return true;
+}
+
+bool FinishBuild(BuildSession* session, std::vector<BuiltRecord>* built, Failure* failure)
+{
+    BuildState& b = *session->state;
+    const BuildRequest& request = *b.request;
+    if (b.callbacks->progress)
+        b.callbacks->progress(b.encoding.total, b.encoding.total, "");
 
     // The loader maps the resource section's raw data from the file; a tiny
     // package must not leave the file shorter than the stub.
-    if (out.offset < request.stub.size) {
-        std::vector<uint8_t> zeros(static_cast<size_t>(request.stub.size - out.offset), 0);
-        if (!Append(&out, zeros.data(), zeros.size(), failure))
+    if (b.out.offset < request.stub.size) {
+        std::vector<uint8_t> zeros(static_cast<size_t>(request.stub.size - b.out.offset), 0);
+        if (!Append(&b.out, zeros.data(), zeros.size(), failure))
             return false;
     }
-    uint64_t offset = tableAt + RECORD_SIZE * (records.size() + 1);
-    for (const PendingRecord& r : records) {
+    uint64_t offset = b.tableAt + RECORD_SIZE * (b.records.size() + 1);
+    for (const PendingRecord& r : b.records) {
         PackageRecord record = {};
         record.dataOffset = static_cast<uint32_t>(offset);
         record.storedSize = r.storedSize;
@@ -467,16 +502,28 @@ bool BuildPackage(const BuildRequest& request, const InstallerWriter& writer, st
         record.kindMarker = r.kindMarker;
         uint8_t raw[RECORD_SIZE];
         SerializeRecord(&record, raw);
-        manifest.insert(manifest.end(), raw, raw + RECORD_SIZE);
+        b.manifest.insert(b.manifest.end(), raw, raw + RECORD_SIZE);
         offset += r.storedSize;
     }
-    manifest.insert(manifest.end(), RECORD_SIZE, 0);
-    if (!Put(&out, location.manifestOffset, manifest.data(), manifest.size(), failure))
+    b.manifest.insert(b.manifest.end(), RECORD_SIZE, 0);
+    if (!Put(&b.out, b.location.manifestOffset, b.manifest.data(), b.manifest.size(), failure))
         return false;
     built->clear();
-    for (const PendingRecord& r : records)
+    for (const PendingRecord& r : b.records)
         built->push_back({r.source, r.storedSize, r.unpackedSize, r.note, r.convertedSize});
     return true;
+}
+
+bool BuildPackage(const BuildRequest& request, const InstallerWriter& writer, std::vector<BuiltRecord>* built,
+                  Failure* failure, const BuildCallbacks& callbacks)
+{
+    BuildSession session;
+    if (!StartBuild(request, writer, callbacks, &session, failure))
+        return false;
+    for (bool more = true; more;)
+        if (!PackNextRecord(&session, &more, failure))
+            return false;
+    return FinishBuild(&session, built, failure);
 }
 
 bool CheckSignedInstaller(const ByteSource& installer, const std::string& shownAs, Failure* failure)

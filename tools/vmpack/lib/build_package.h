@@ -2,6 +2,7 @@
 // manifest, then every packaged file's stored bytes back to back.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,23 @@
 // and the uninstaller are packed signed; the installer is not signed here.
 bool BuildPackage(const BuildRequest& request, const InstallerWriter& writer, std::vector<BuiltRecord>* built,
                   Failure* failure, const BuildCallbacks& callbacks = BuildCallbacks());
+
+// The same build a record at a time, for a front end that must get back to
+// its own loop between files (the studio's worker, whose reads leave
+// garbage only its loop collects). BuildPackage is StartBuild, then
+// PackNextRecord until *more is false, then FinishBuild. The request, the
+// writer and the callbacks must outlive the session; after a failure the
+// session is only thrown away.
+struct BuildState;
+struct BuildSession {
+    BuildSession();
+    ~BuildSession();
+    std::unique_ptr<BuildState> state;
+};
+bool StartBuild(const BuildRequest& request, const InstallerWriter& writer, const BuildCallbacks& callbacks,
+                BuildSession* session, Failure* failure);
+bool PackNextRecord(BuildSession* session, bool* more, Failure* failure);
+bool FinishBuild(BuildSession* session, std::vector<BuiltRecord>* built, Failure* failure);
 
 // The same build in memory: *installer and *built are filled only on
 // success. With a signing hook, the installer is signed last, then read

@@ -164,32 +164,20 @@ bool ClassifyOneFile(const NamedInput& file, bool picture, FitBox fit, PhotoConv
     return Classify(checked, picture, unusable);
 }
 
-// Every usable file of the sources, each checked as a picture or a sound;
-// every unusable one, and what the sources skipped, in *leftOut.
-bool CollectFiles(std::vector<SlideshowSource>* sources, bool pictures, FitBox fit, std::vector<NamedInput>* files,
-                  std::vector<PhotoConversion>* conversions, std::vector<UnusableFile>* leftOut, Failure* failure)
+// A source's own refusals, and what it skipped, before its files are
+// checked.
+bool EnterSource(const SlideshowSource& source, bool pictures, std::vector<UnusableFile>* leftOut, Failure* failure)
 {
-    for (SlideshowSource& source : *sources) {
-        if (!source.unlisted.empty())
-            return Fail(failure, FAULT_FILE, source.unlisted);
-        bool repeats = false;
-        for (const UnusableFile& skipped : source.skipped)
-            repeats = repeats || skipped.reason == SKIPPED_REPEATED;
-        if (source.files.empty() && !repeats)
-            return Fail(failure, FAULT_REQUEST,
-                        source.name + ": the folder holds no " + (pictures ? "picture" : "sound") +
-                            " file (files Explorer does not show are skipped, and so are sub-folders)");
-        leftOut->insert(leftOut->end(), source.skipped.begin(), source.skipped.end());
-        for (NamedInput& file : source.files) {
-            UnusableFile unusable;
-            PhotoConversion conversion;
-            if (ClassifyOneFile(file, pictures, fit, &conversion, &unusable)) {
-                files->push_back(std::move(file));
-                conversions->push_back(conversion);
-            } else
-                leftOut->push_back(std::move(unusable));
-        }
-    }
+    if (!source.unlisted.empty())
+        return Fail(failure, FAULT_FILE, source.unlisted);
+    bool repeats = false;
+    for (const UnusableFile& skipped : source.skipped)
+        repeats = repeats || skipped.reason == SKIPPED_REPEATED;
+    if (source.files.empty() && !repeats)
+        return Fail(failure, FAULT_REQUEST,
+                    source.name + ": the folder holds no " + (pictures ? "picture" : "sound") +
+                        " file (files Explorer does not show are skipped, and so are sub-folders)");
+    leftOut->insert(leftOut->end(), source.skipped.begin(), source.skipped.end());
     return true;
 }
 
@@ -312,17 +300,74 @@ bool PlanSlideshow(std::vector<SlideshowSource> pictureSources, std::vector<Slid
                                    &leftOut, media, data, failure);
 }
 
+void StartSlideshowPlan(std::vector<SlideshowSource> pictureSources, std::vector<SlideshowSource> soundSources,
+                        SlideshowLeftOut* leftOut, SlideshowPlanning* planning)
+{
+    *planning = SlideshowPlanning();
+    planning->sources[0] = std::move(pictureSources);
+    planning->sources[1] = std::move(soundSources);
+    planning->leftOut = leftOut;
+    leftOut->files.clear();
+    leftOut->refused = false;
+}
+
+bool CheckNextSlideshowFile(SlideshowPlanning* p, bool* more, Failure* failure)
+{
+    *more = false;
+    while (p->group < 2) {
+        std::vector<SlideshowSource>& sources = p->sources[p->group];
+        if (p->source == sources.size()) {
+            p->group++;
+            p->source = 0;
+            continue;
+        }
+        SlideshowSource& source = sources[p->source];
+        const bool pictures = p->group == 0;
+        if (!p->entered) {
+            if (!EnterSource(source, pictures, &p->leftOut->files, failure))
+                return false;
+            p->entered = true;
+            p->file = 0;
+        }
+        if (p->file == source.files.size()) {
+            p->source++;
+            p->entered = false;
+            continue;
+        }
+        // Checked from its head, read here and let go: a folder of
+        // thousands of photos is never held in memory.
+        NamedInput& file = source.files[p->file++];
+        UnusableFile unusable;
+        PhotoConversion conversion;
+        if (ClassifyOneFile(file, pictures, pictures ? p->leftOut->fit : FitBox(), &conversion, &unusable)) {
+            p->files[p->group].push_back(std::move(file));
+            p->conversions[p->group].push_back(conversion);
+        } else
+            p->leftOut->files.push_back(std::move(unusable));
+        *more = true;
+        return true;
+    }
+    return true;
+}
+
 bool PlanSlideshowLeavingOut(std::vector<SlideshowSource> pictureSources, std::vector<SlideshowSource> soundSources,
                              const SlideshowSettings& settings, uint16_t mediaNumberBase, SlideshowLeftOut* leftOut,
                              std::vector<MediaBytes>* media, std::string* data, Failure* failure)
 {
-    std::vector<NamedInput> files[2];
-    std::vector<PhotoConversion> conversions[2];
-    leftOut->files.clear();
-    leftOut->refused = false;
-    if (!CollectFiles(&pictureSources, true, leftOut->fit, &files[0], &conversions[0], &leftOut->files, failure) ||
-        !CollectFiles(&soundSources, false, FitBox(), &files[1], &conversions[1], &leftOut->files, failure))
-        return false;
+    SlideshowPlanning planning;
+    StartSlideshowPlan(std::move(pictureSources), std::move(soundSources), leftOut, &planning);
+    for (bool more = true; more;)
+        if (!CheckNextSlideshowFile(&planning, &more, failure))
+            return false;
+    return FinishSlideshowPlan(&planning, settings, mediaNumberBase, media, data, failure);
+}
+
+bool FinishSlideshowPlan(SlideshowPlanning* planning, const SlideshowSettings& settings, uint16_t mediaNumberBase,
+                         std::vector<MediaBytes>* media, std::string* data, Failure* failure)
+{
+    SlideshowLeftOut* leftOut = planning->leftOut;
+    std::vector<NamedInput>* files = planning->files;
+    const std::vector<PhotoConversion>* conversions = planning->conversions;
     if (!leftOut->skipUnusable && !RefuseUnusable(leftOut->files, failure)) {
         leftOut->refused = true;
         return false;

@@ -58,6 +58,26 @@ bool PlanSlideshowLeavingOut(std::vector<SlideshowSource> pictures, std::vector<
                              const SlideshowSettings& settings, uint16_t mediaNumberBase, SlideshowLeftOut* leftOut,
                              std::vector<MediaBytes>* media, std::string* data, Failure* failure);
 
+// The same plan a file at a time, for a front end that must get back to
+// its own loop between files (as StartBuild does for the build):
+// StartSlideshowPlan, then CheckNextSlideshowFile until *more is false,
+// then FinishSlideshowPlan. leftOut must outlive the planning.
+struct SlideshowPlanning {
+    std::vector<SlideshowSource> sources[2];  // pictures, then sounds
+    SlideshowLeftOut* leftOut = nullptr;
+    std::vector<NamedInput> files[2];         // the usable ones so far
+    std::vector<PhotoConversion> conversions[2];
+    int group = 0;        // where the next check is
+    size_t source = 0;
+    size_t file = 0;
+    bool entered = false;  // the source's own refusals are past
+};
+void StartSlideshowPlan(std::vector<SlideshowSource> pictures, std::vector<SlideshowSource> sounds,
+                        SlideshowLeftOut* leftOut, SlideshowPlanning* planning);
+bool CheckNextSlideshowFile(SlideshowPlanning* planning, bool* more, Failure* failure);
+bool FinishSlideshowPlan(SlideshowPlanning* planning, const SlideshowSettings& settings, uint16_t mediaNumberBase,
+                         std::vector<MediaBytes>* media, std::string* data, Failure* failure);
+
 // The check PlanSlideshow gives one picture or sound, from the first
 // headSize bytes of a file of fileSize: a file larger than a packaged file
 // can be is refused by its size (FAULT_FILE, the message reading it gives),

@@ -322,40 +322,98 @@ bool WritePart(PartWriter* parts, uint64_t offset, const uint8_t* bytes, size_t 
 // A slideshow installer, built as `vmpack build --pictures ... --sounds ...`
 // builds it from the same files, order and settings. Every input is read
 // through its reader when the build comes to it; the installer leaves
-// through onPart.
-val BuildSlideshow(val request)
+// through onPart. The worker takes the build a file at a time (each file
+// checked, then each packed) and gets back to its own loop in between:
+// the browser lets go of what a file's reads left behind only there, and
+// thousands of photos' read buffers would otherwise pile up until the end.
+struct SlideshowBuild {
+    val progress = val::undefined();
+    SlideshowSettings settings;
+    SlideshowLeftOut leftOut;  // the plan refuses what cannot be used, as vmpack does
+    SlideshowPlanning planning;
+    BuildRequest build;
+    BuildCallbacks callbacks;
+    PartWriter parts;
+    InstallerWriter writer;
+    BuildSession session;
+    bool packing = false;  // every file is checked and the plan made
+};
+std::unique_ptr<SlideshowBuild> g_build;
+
+val MoreToBuild()
+{
+    val result = val::object();
+    result.set("more", true);
+    return result;
+}
+
+val BuildFailed(const Failure& failure)
+{
+    g_build.reset();
+    return FailureOf(failure);
+}
+
+// Starts the build; continueSlideshowBuild takes it on while the answer
+// has more set.
+val StartSlideshowBuild(val request)
+{
+    g_build.reset(new SlideshowBuild());
+    SlideshowBuild* b = g_build.get();
+    b->build.stub = SliceInputOf(request["stub"]);
+    b->build.saver = SliceInputOf(request["saver"]);
+    b->build.uninstaller = SliceInputOf(request["uninstaller"]);
+    b->build.name = request["name"].as<std::string>();
+    b->build.nameOrigin = "Screen-saver name";
+    b->build.outputName = b->build.name + "Setup.exe";
+    if (!request["licenceName"].isNull() && !request["licenceName"].isUndefined())
+        b->build.licence = MemoryInput(request["licenceName"].as<std::string>(), BytesOf(request["licence"]));
+    b->settings = SettingsOf(request["settings"]);
+    b->progress = request["progress"];
+    b->callbacks.progress = [b](uint64_t done, uint64_t total, const std::string& label) {
+        b->progress(static_cast<double>(done), static_cast<double>(total), label);
+    };
+    b->parts.onPart = request["onPart"];
+    b->writer.write = [b](uint64_t offset, const uint8_t* bytes, size_t n, Failure*) {
+        return WritePart(&b->parts, offset, bytes, n);
+    };
+    StartSlideshowPlan(SourcesOf(request["pictures"]), SourcesOf(request["sounds"]), &b->leftOut, &b->planning);
+    return MoreToBuild();
+}
+
+// One more file of the build started: {more: true} while files are left,
+// then the records built, or the failure.
+val ContinueSlideshowBuild()
 {
     Failure failure;
-    BuildRequest build;
-    build.stub = SliceInputOf(request["stub"]);
-    build.saver = SliceInputOf(request["saver"]);
-    build.uninstaller = SliceInputOf(request["uninstaller"]);
-    build.name = request["name"].as<std::string>();
-    build.nameOrigin = "Screen-saver name";
-    build.outputName = build.name + "Setup.exe";
-    if (!request["licenceName"].isNull() && !request["licenceName"].isUndefined())
-        build.licence = MemoryInput(request["licenceName"].as<std::string>(), BytesOf(request["licence"]));
-    std::string data;
-    if (!PlanSlideshow(SourcesOf(request["pictures"]), SourcesOf(request["sounds"]),
-                       SettingsOf(request["settings"]), build.mediaNumberBase, &build.media, &data, &failure))
-        return FailureOf(failure);
-    build.data = MemoryInput("(slideshow playlist written by vmpack)", std::vector<uint8_t>(data.begin(), data.end()));
-
-    val progress = request["progress"];
-    BuildCallbacks callbacks;
-    callbacks.progress = [&progress](uint64_t done, uint64_t total, const std::string& label) {
-        progress(static_cast<double>(done), static_cast<double>(total), label);
-    };
-    PartWriter parts;
-    parts.onPart = request["onPart"];
-    InstallerWriter writer;
-    writer.write = [&parts](uint64_t offset, const uint8_t* bytes, size_t n, Failure*) {
-        return WritePart(&parts, offset, bytes, n);
-    };
+    if (!g_build)
+        return BuildFailed(Failure{FAULT_REQUEST, "no build is in progress"});
+    SlideshowBuild* b = g_build.get();
+    bool more = false;
+    if (!b->packing) {
+        if (!CheckNextSlideshowFile(&b->planning, &more, &failure))
+            return BuildFailed(failure);
+        if (more)
+            return MoreToBuild();
+        std::string data;
+        if (!FinishSlideshowPlan(&b->planning, b->settings, b->build.mediaNumberBase, &b->build.media, &data,
+                                 &failure))
+            return BuildFailed(failure);
+        b->build.data = MemoryInput("(slideshow playlist written by vmpack)",
+                                    std::vector<uint8_t>(data.begin(), data.end()));
+        if (!StartBuild(b->build, b->writer, b->callbacks, &b->session, &failure))
+            return BuildFailed(failure);
+        b->packing = true;
+        return MoreToBuild();
+    }
+    if (!PackNextRecord(&b->session, &more, &failure))
+        return BuildFailed(failure);
+    if (more)
+        return MoreToBuild();
     std::vector<BuiltRecord> built;
-    if (!BuildPackage(build, writer, &built, &failure, callbacks))
-        return FailureOf(failure);
-    FlushPart(&parts);
+    if (!FinishBuild(&b->session, &built, &failure))
+        return BuildFailed(failure);
+    FlushPart(&b->parts);
+    g_build.reset();
     val records = val::array();
     for (const BuiltRecord& r : built) {
         val record = val::object();
@@ -502,7 +560,8 @@ EMSCRIPTEN_BINDINGS(studio_core)
     emscripten::function("limits", &Limits);
     emscripten::function("folderOrder", &FolderOrderOf);
     emscripten::function("slideshowPlan", &SlideshowPlanOf);
-    emscripten::function("buildSlideshow", &BuildSlideshow);
+    emscripten::function("startSlideshowBuild", &StartSlideshowBuild);
+    emscripten::function("continueSlideshowBuild", &ContinueSlideshowBuild);
     emscripten::function("openInstaller", &OpenInstaller);
     emscripten::function("closeInstaller", &CloseInstaller);
     emscripten::function("openedRecordCount", &OpenedRecordCount);

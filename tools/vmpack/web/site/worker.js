@@ -4,7 +4,8 @@
 // responsive. The core reads with FileReaderSync: a dropped installer in
 // slices as the core asks for them, never whole into the core's memory,
 // and the pictures and sounds of a build the same way, one file open at a
-// time; the installer leaves the core in parts, as Blobs the page joins.
+// time, the build a file per turn of the worker's loop; the installer
+// leaves the core in parts, as Blobs the page joins.
 // What the worker reads for itself (the heads it checks, the files it
 // checksums for a project) comes through streams, in the browser's own
 // small chunks: a whole read makes a new buffer of each file's bytes, and
@@ -80,6 +81,17 @@ function inputReader({name, file}, counted = () => {}) {
       },
     },
   };
+}
+
+// Lets the worker's own loop run once. A long job of the core is taken a
+// file at a time with a turn between files: only in its loop does the
+// browser let go of the buffers a file's reads left behind.
+const turns = new MessageChannel();
+function nextTurn() {
+  return new Promise((resolve) => {
+    turns.port1.onmessage = () => resolve();
+    turns.port2.postMessage(null);
+  });
 }
 
 function unreadable(name) {
@@ -264,7 +276,11 @@ const ops = {
       onPart: (offset, view) => self.postMessage({id: args.id, part: {offset, blob: new Blob([view])}}),
     };
     progress(0, headBytes, '', {files: [0, media.length], phase: 'Checking'});
-    const result = core.buildSlideshow(request);
+    let result = core.startSlideshowBuild(request);
+    while (result.more) {
+      await nextTurn();
+      result = core.continueSlideshowBuild();
+    }
     if (!result.ok) throw failure(result);
     return {records: result.records};
   },
