@@ -410,7 +410,8 @@ async function benchLarge(browser, server) {
   });
   showMeasured('project saved', saved, ` (a ${fixed(saved.outcome / MB / 1024, 2)} GiB zip)`);
   const built = await measured(page, browser, async () => {
-    const download = await downloadOf(page, () => page.click('#build'));
+    // Half an hour: the 2 GiB build takes about nine minutes on two quiet cores.
+    const download = await downloadOf(page, () => page.click('#build'), 1800000);
     return download.path;
   });
   showMeasured('built', built, ` (${await page.textContent('#make-status')})`);

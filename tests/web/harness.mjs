@@ -59,8 +59,8 @@ export function option(name, fallback) {
 }
 
 // The bytes of a download the action starts.
-export async function downloadOf(page, action) {
-  const [download] = await Promise.all([page.waitForEvent('download', {timeout: 600000}), action()]);
+export async function downloadOf(page, action, timeout = 600000) {
+  const [download] = await Promise.all([page.waitForEvent('download', {timeout}), action()]);
   const path = await download.path();
   return {name: download.suggestedFilename(), path};
 }
