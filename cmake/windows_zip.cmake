@@ -1,8 +1,8 @@
 # The zip an author on Windows unpacks: vmpack.exe with the installer stub,
 # the uninstaller and the sample screen saver beside it (so a build finds
 # them wherever the zip was unpacked), the sample files with a build file
-# for them, the README, the change log, the licence and the notices of what
-# the programs embed.
+# for them, the manuals a toolkit user needs, the change log, the licence and
+# the notices of what the programs embed.
 set(VM_WIN32_BUILD "" CACHE PATH "The 32-bit Windows build (vminst.exe, UNINSTAL.exe, Aurora.scr, Slideshow.scr)")
 if(NOT VM_WIN32_BUILD)
   message(STATUS "VM_WIN32_BUILD not set: no release zip")
@@ -18,7 +18,7 @@ set(zip_inputs
   ${VM_WIN32_BUILD}/Slideshow.scr
   ${CMAKE_SOURCE_DIR}/sample/aurora.dat ${CMAKE_SOURCE_DIR}/sample/chime.wav
   ${CMAKE_SOURCE_DIR}/sample/licence.txt ${CMAKE_SOURCE_DIR}/sample/aurora.ini
-  ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/LICENSE
+  ${VM_USER_MANUALS} ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/LICENSE
   ${CMAKE_SOURCE_DIR}/THIRD-PARTY-NOTICES)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${zip_name}.zip
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${zip_folder}

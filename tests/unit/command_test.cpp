@@ -1,7 +1,7 @@
 // The vmpack program itself, run in a throw-away folder: every refused
 // request gives its status, one stderr line naming what the user typed, and
 // writes nothing outside the folder it may write to; --help says what the
-// README says.
+// toolkit's manual says.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -669,15 +669,15 @@ TEST_P(EachVmpack, EveryUnusableFileIsReportedInOneRun)
     }
 }
 
-// The README quotes the help word for word, and --help prints it.
-TEST(CommandLine, ReadmeQuotesTheHelp)
+// The toolkit's manual quotes the help word for word, and --help prints it.
+TEST(CommandLine, ManualQuotesTheHelp)
 {
-    std::string readme = Read(VMPACK_README);
+    std::string manual = Read(VMPACK_MANUAL);
     std::string dir = MakeSandbox();
     Outcome help = RunVmpack(dir, {"build", "--help"});
     for (const char* text : {kMediaHelp, kSlideshowHelp, kIniHelp, kTextHelp, kSigningHelp, kExitStatusHelp}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
-        EXPECT_NE(readme.find(text), std::string::npos) << "README.md does not quote:\n" << text;
+        EXPECT_NE(manual.find(text), std::string::npos) << "docs/toolkit.md does not quote:\n" << text;
     }
 }
 

@@ -151,7 +151,7 @@ TEST(Wine64, InstallerIsByteIdenticalToTheLinuxBuilds)
 }
 
 // The zip as an author gets it: unpacked into a folder with accents, the
-// README's build of the sample, then a build that names no stub and no
+// manual's build of the sample, then a build that names no stub and no
 // uninstaller, run from another folder, which takes those beside vmpack.exe.
 TEST(Wine64, TheZipBuildsInstallersWhereverItIsUnpacked)
 {

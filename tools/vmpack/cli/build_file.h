@@ -1,5 +1,5 @@
 // A build described in a small INI file instead of (or besides) flags; the
-// keys are listed in help_text.cpp, which --help and the README show.
+// keys are listed in help_text.cpp, which --help and the toolkit's manual show.
 //
 //   [package]
 //   stub = ../build/win/vminst.exe

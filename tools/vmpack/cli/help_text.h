@@ -1,5 +1,5 @@
-// The paragraphs --help prints below the options. The README quotes them
-// word for word (a unit test holds it to that).
+// The paragraphs --help prints below the options. The toolkit's manual
+// (docs/toolkit.md) quotes them word for word (a unit test holds it to that).
 #pragma once
 
 extern const char kMediaHelp[];  // the --media syntax

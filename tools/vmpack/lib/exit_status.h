@@ -33,5 +33,5 @@ bool Fail(Failure* failure, FaultKind kind, const std::string& message);
 std::string TooLargeMessage(const std::string& name, uint64_t size, uint64_t limit);
 
 
-// The exit-status paragraph of every --help, as the README quotes it.
+// The exit-status paragraph of every --help, as the toolkit's manual quotes it.
 extern const char kExitStatusHelp[];
