@@ -6,12 +6,29 @@
 #   vmpack_<version>_amd64.deb               the same, as a Debian package
 #   vmpack-<version>-windows-x86_64.zip      the toolkit for 64-bit Windows
 #   SHA256SUMS                               the checksums of all of them
+#   SHA256SUMS.minisig                       their signature, when a key is given
+# The key is a minisign secret key: scripts/release.sh --sign KEY, or
+# VM_RELEASE_KEY=KEY scripts/release.sh (a key with a password asks for it
+# at the end, once everything is built).
 # Every build starts afresh in build/release (no compiler cache), with the
 # time of the last commit (SOURCE_DATE_EPOCH) wherever a time is written,
 # so two runs in two clones of one commit give the same SHA256SUMS.
 # Needs what scripts/setup-debian.sh installs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+key="${VM_RELEASE_KEY:-}"
+if [ "${1:-}" = --sign ]; then
+    key="${2:?release.sh: --sign needs a minisign secret key}"
+elif [ $# -gt 0 ]; then
+    echo "usage: scripts/release.sh [--sign MINISIGN_SECRET_KEY]" >&2
+    exit 2
+fi
+if [ -n "$key" ]; then
+    # Refused now rather than after the builds.
+    command -v minisign >/dev/null || { echo "release.sh: minisign is not installed (scripts/setup-debian.sh installs it)" >&2; exit 1; }
+    [ -f "$key" ] && [ -r "$key" ] || { echo "release.sh: cannot read the secret key $key" >&2; exit 1; }
+    key="$(cd "$(dirname "$key")" && pwd)/$(basename "$key")"
+fi
 cd "$root"
 started=$SECONDS
 version="$(head -n1 VERSION)"
@@ -55,7 +72,8 @@ cmake --no-warn-unused-cli -S . -B "$out/linux" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$out/linux" -j"$jobs" --target vmpack vmpack_man
 bash scripts/package_linux.sh "$out/linux" "$dist"
 
-(cd "$dist" && sha256sum -- * >SHA256SUMS)
+step "checksums${key:+ and their signature}"
+bash scripts/sign_release.sh "$dist" ${key:+"$key"}
 step "done"
 cat "$dist/SHA256SUMS"
 echo "release.sh: dist/ written in $((SECONDS - started)) s"

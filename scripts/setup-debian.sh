@@ -17,7 +17,7 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-rec
     cmake make g++ clang python3 libgtest-dev libcli11-dev \
     g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 \
     wine wine32:i386 wine64 zip help2man xvfb xauth xdotool imagemagick x11-utils \
-    qemu-system-x86 busybox-static cpio osslsigncode openssl \
+    qemu-system-x86 busybox-static cpio osslsigncode openssl minisign \
     emscripten node-acorn chromium ccache mmdebstrap dpkg-dev \
     pkg-config libheif-dev libwebp-dev libavif-dev libturbojpeg0-dev liblcms2-dev libheif-examples \
     meson ninja-build >/dev/null

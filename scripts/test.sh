@@ -102,8 +102,12 @@ repro_log="$root/build/reproducible.log"
 repro_pid=$!
 repro_start=$SECONDS
 phase "build: native toolkit and tests" yielding bash scripts/build.sh native
-# A short fuzzing round of every target, so regressions surface.
-phase "fuzzing (build and 12 s a target)" yielding bash scripts/fuzz.sh 12
+# Every fuzz target replays its committed corpus, then mutates it for a
+# fixed number of runs from a fixed seed: the same runs, and the same
+# result, on every run of one commit. The open-ended search
+# (scripts/fuzz.sh SECONDS) is run by hand; what it finds joins the corpus
+# with its fix.
+phase "fuzzing (build, corpus, 2000 seeded runs)" yielding bash scripts/fuzz.sh --replay 2000
 # The studio's browser tests need playwright-core, as the lockfile pins it.
 if [ ! -d tests/web/node_modules/playwright-core ]; then
     phase "npm ci (playwright-core)" npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
