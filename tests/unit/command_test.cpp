@@ -177,8 +177,8 @@ void CheckRefusedCommands(const VmpackProgram& program)
         {"output is the data, as ./", Build({"-o", "./data.bin"}), 1, "./data.bin", "", nullptr},
         {"output is a hard link to the uninstaller", Build({"-o", "hard.exe"}), 1, "hard.exe", "",
          [](const std::string& d) { link((d + "/uninst.exe").c_str(), (d + "/hard.exe").c_str()); }},
-        {"output is a link to a media file", Build({"--media", "chime.wav", "-o", "to-wav"}), 1, "to-wav", "",
-         [](const std::string& d) { symlink("chime.wav", (d + "/to-wav").c_str()); }},
+        {"output is a link to a media file", Build({"--media", "chime.wav", "-o", "to-wav.exe"}), 1, "to-wav.exe", "",
+         [](const std::string& d) { symlink("chime.wav", (d + "/to-wav.exe").c_str()); }},
         {"output is the licence", Build({"--licence", "licence.txt", "-o", "licence.txt"}), 1, "licence.txt", "",
          nullptr},
         {"output is the INI file", {"build", "--from", "a.ini", "-o", "a.ini"}, 1, "a.ini", "",
@@ -551,6 +551,103 @@ TEST_P(EachVmpack, QuietVersionAndTheIniFile)
 {
     CheckQuietVersionAndTheIniFile(program);
 }
+
+// What an author gets wrong on a first try is put right or named: an
+// output with no name is "<name> Setup.exe", one with no extension gets
+// .exe, an option typed nearly right is suggested, and a sub-folder also
+// given on its own is not reported as left out.
+TEST_P(EachVmpack, TheCommandLineHelpsAFirstTry)
+{
+    std::string dir = MakeSandbox();
+    Write(dir + "/" SLIDESHOW_SAVER_FILE_NAME, std::string(3000, 'Z'));
+    Write(dir + "/" STUB_UNINSTALLER_FILE_NAME, std::string(2000, 'u'));
+    for (const char* folder : {"/nest", "/nest/B"})
+        mkdir((dir + folder).c_str(), 0755);
+    const Bytes png = Png(4, 4);
+    Write(dir + "/nest/a.png", std::string(png.begin(), png.end()));
+    Write(dir + "/nest/B/b.png", std::string(png.begin(), png.end()));
+    const std::vector<std::string> slideshow = {"build", "-q", "--stub", "stub.exe", "--pictures", "nest", "nest/B"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> more;
+        int status;
+        const char* written;  // the installer made ("" for none)
+        const char* said;     // in stderr ("" for nothing to look for)
+    } cases[] = {
+        {"no output named", {"--name", "Family Photos 2024"}, 0, "Family Photos 2024 Setup.exe", ""},
+        {"an output with no extension", {"--name", "S", "-o", "t"}, 0, "t.exe", ""},
+        {"an output with its own extension", {"--name", "S", "-o", "t.bin"}, 0, "t.bin", ""},
+        {"an option typed nearly right", {"--name", "S", "-o", "u.exe", "--captions", "date"}, 1, "",
+         "(did you mean --caption?)"},
+        {"an option far from any", {"--name", "S", "-o", "u.exe", "--colour", "blue"}, 1, "", "--colour"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = slideshow;
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        Outcome run = RunVmpack(dir, args, program);
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.err;
+        if (*c.written != '\0') {
+            EXPECT_EQ(access((dir + "/" + c.written).c_str(), F_OK), 0) << c.what;
+        }
+        if (*c.said != '\0') {
+            EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << "\n" << run.err;
+        }
+        if (*c.said != '(') {
+            EXPECT_EQ(run.err.find("did you mean"), std::string::npos) << c.what << "\n" << run.err;
+        }
+        EXPECT_EQ(run.err.find("not opened"), std::string::npos) << c.what << "\n" << run.err;
+    }
+    EXPECT_NE(access((dir + "/u.exe").c_str(), F_OK), 0) << "a refused build writes nothing";
+}
+
+#ifdef VM_PHOTO_FIXTURES
+// Photos whose files come to more than an installer holds build with
+// --fit, which makes them small: their sizes on disk are not summed first.
+// Each is a real JPEG whose frame header is followed by 240 MB of comment
+// segments, written sparse so the test costs little disk.
+TEST(CommandLine, PhotosOverTwoGibibytesBuildWithFit)
+{
+    std::string dir = MakeSandbox();
+    Write(dir + "/" SLIDESHOW_SAVER_FILE_NAME, std::string(3000, 'Z'));
+    Write(dir + "/" STUB_UNINSTALLER_FILE_NAME, std::string(2000, 'u'));
+    mkdir((dir + "/../roll").c_str(), 0755);
+    const Bytes jpeg = QuartersJpeg(1600, 1200);
+    size_t frameEnd = 2;  // past the segment that holds the frame header (SOF0)
+    while (frameEnd + 4 <= jpeg.size() && !(jpeg[frameEnd] == 0xFF && jpeg[frameEnd + 1] == 0xC0))
+        frameEnd += 2 + (jpeg[frameEnd + 2] << 8 | jpeg[frameEnd + 3]);
+    ASSERT_LT(frameEnd + 4, jpeg.size());
+    frameEnd += 2 + (jpeg[frameEnd + 2] << 8 | jpeg[frameEnd + 3]);
+    const int kSegments = 3700;  // 65,537 bytes each: about 242 MB a photo
+    for (int photo = 0; photo < 9; ++photo) {
+        std::string path = dir + "/../roll/IMG_" + std::to_string(photo) + ".jpg";
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, jpeg.data(), frameEnd), static_cast<ssize_t>(frameEnd));
+        const uint8_t comment[4] = {0xFF, 0xFE, 0xFF, 0xFF};
+        for (int i = 0; i < kSegments; ++i) {
+            ASSERT_EQ(write(fd, comment, 4), 4);
+            ASSERT_GE(lseek(fd, 0xFFFF - 2, SEEK_CUR), 0);  // zeros, left as a hole
+        }
+        ASSERT_EQ(write(fd, jpeg.data() + frameEnd, jpeg.size() - frameEnd),
+                  static_cast<ssize_t>(jpeg.size() - frameEnd));
+        close(fd);
+    }
+    const std::vector<std::string> build = {"build", "-q", "--stub", "stub.exe", "-o", "s.exe", "--name", "S",
+                                            "--pictures", "../roll"};
+    Outcome refused = RunVmpack(dir, build);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("--fit 3840x2160 (INI: fit) shrinks large photos"), std::string::npos) << refused.err;
+    std::vector<std::string> fitted = build;
+    fitted.insert(fitted.end(), {"--fit", "640x480"});
+    Outcome built = RunVmpack(dir, fitted);
+    EXPECT_EQ(built.status, 0) << built.err;
+    struct stat st = {};
+    ASSERT_EQ(stat((dir + "/s.exe").c_str(), &st), 0);
+    EXPECT_LT(st.st_size, 4 << 20);
+    for (int photo = 0; photo < 9; ++photo)
+        unlink((dir + "/../roll/IMG_" + std::to_string(photo) + ".jpg").c_str());
+}
+#endif
 
 // A camera roll and a music folder holding five kinds of file the
 // slideshow cannot use: one run names every one, grouped by what to do

@@ -47,7 +47,7 @@ async function makeInPage(page) {
   await page.waitForFunction((n) => document.querySelectorAll('#media-list li').length === n &&
     !document.querySelector('#media-list .installed').textContent.startsWith('…'), MEDIA.length);
   const download = await downloadOf(page, () => page.click('#build'));
-  assert.equal(download.name, `${NAME}Setup.exe`);
+  assert.equal(download.name, `${NAME} Setup.exe`);
   return readFileSync(download.path);
 }
 

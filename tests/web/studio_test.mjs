@@ -74,7 +74,7 @@ function leftOut(page) {
 
 async function buildInPage(page) {
   const download = await downloadOf(page, () => page.click('#build'));
-  assert.equal(download.name, `${NAME}Setup.exe`);
+  assert.equal(download.name, `${NAME} Setup.exe`);
   return readFileSync(download.path);
 }
 
@@ -189,7 +189,7 @@ const tests = {
     }
     const fromProject = vmpack(VMPACK, ['build', '-q', '--from', 'slideshow.ini', '--stub', STUB], folder);
     assert.equal(fromProject.status, 0, fromProject.stderr);
-    const built = readFileSync(join(folder, `${NAME}Setup.exe`));
+    const built = readFileSync(join(folder, `${NAME} Setup.exe`));
     const expected = nativeBuild(join(work, 'native9.exe'), ['--licence', licencePath, '--pictures', media.pictures,
       '--sounds', media.sounds, '--seconds', '9', '--fade', 'no']);
     sameBytes(built, expected, 'vmpack build --from of the saved project');
@@ -797,7 +797,7 @@ const tests = {
       return path;
     });
     const expected = nativeBuild(join(work, 'unicode.exe'), savedPaths.flatMap((path) => ['--pictures', path]));
-    sameBytes(readFileSync(join(project, `${NAME}Setup.exe`)), expected, 'vmpack build --from of the Unicode names');
+    sameBytes(readFileSync(join(project, `${NAME} Setup.exe`)), expected, 'vmpack build --from of the Unicode names');
     await page.reload();
     await page.waitForSelector('body[data-ready="yes"]');
     await page.setInputFiles('#open-project', zip.path);

@@ -8,6 +8,7 @@
 #include "output_files.h"
 #include "path_names.h"
 #include "signing.h"
+#include "slideshow_input.h"
 
 namespace {
 
@@ -44,8 +45,11 @@ bool CheckInputsFit(const BuildOptions& options, Failure* failure)
         {&options.uninstallerPath, MAX_UNPACKED_SIZE}, {&options.licencePath, kLongestLicenceFile}};
     if (options.generatedData.empty())
         inputs.push_back({&options.dataPath, MAX_UNPACKED_SIZE});
-    for (const MediaInput& media : options.media)
-        inputs.push_back({&media.path, MAX_UNPACKED_SIZE});
+    // A photo the build converts is counted by what it becomes, which only
+    // its conversion tells; the build itself stops short of 2 GiB.
+    for (size_t i = 0; i < options.media.size(); ++i)
+        if (i >= options.conversions.size() || !options.conversions[i].convert)
+            inputs.push_back({&options.media[i].path, MAX_UNPACKED_SIZE});
     for (const auto& input : inputs) {
         uint64_t size = 0;
         if (SizeOfInput(*input.first, input.second, &size))
@@ -53,9 +57,12 @@ bool CheckInputsFit(const BuildOptions& options, Failure* failure)
     }
     if (total <= kLargestBuildInputs)
         return true;
+    std::string hint = IsSlideshowBuild(options) && options.fit.width == 0
+                           ? "; --fit 3840x2160 (INI: fit) shrinks large photos, which may bring them under"
+                           : "";
     return Fail(failure, FAULT_REQUEST, options.outputPath + ": the installer cannot hold its inputs: they come to " +
                                             std::to_string(total) + " bytes, and an installer is less than 2 GiB; "
-                                            "none of them was read");
+                                            "none of them was read" + hint);
 }
 
 NamedInput GatherFile(const std::string& path, uint64_t limit)

@@ -2,6 +2,7 @@
 // them without running them.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,10 +12,12 @@
 #include "companion_files.h"
 #include "console.h"
 #include "help_text.h"
+#include "installer_file_name.h"
 #include "photo_conversion.h"
 #include "left_out_report.h"
 #include "program_arguments.h"
 #include "slideshow_input.h"
+#include "word_suggestion.h"
 
 #ifndef VMPACK_VERSION
 #define VMPACK_VERSION "0.0.0"
@@ -33,16 +36,39 @@ void AddCommonFlags(CLI::App* app, bool* quiet)
     app->add_flag("-q,--quiet", *quiet, "No progress and no listing (errors are still printed)");
 }
 
+// The option an unknown "--word" of the command line most likely meant,
+// as " (did you mean --caption?)", or nothing.
+std::string SuggestedOption(const CLI::App& command, const std::vector<std::string>& args)
+{
+    std::vector<std::string> known;
+    for (const CLI::Option* option : command.get_options())
+        for (const std::string& name : option->get_lnames())
+            known.push_back("--" + name);
+    for (const std::string& arg : args) {
+        std::string word = arg.substr(0, arg.find('='));
+        if (word.rfind("--", 0) != 0 || std::find(known.begin(), known.end(), word) != known.end())
+            continue;
+        std::string meant = ClosestKnownWord(word, known);
+        return meant.empty() ? "" : " (did you mean " + meant + "?)";
+    }
+    return "";
+}
+
 // A command-line error as one line, like every other error.
-int ReportUsage(const CLI::App& app, const CLI::ParseError& e)
+int ReportUsage(const CLI::App& app, const CLI::ParseError& e, const std::vector<std::string>& args)
 {
     std::string what = e.what();
     for (char& c : what)
         if (c == '\n')
             c = ' ';
     std::string command = "vmpack";
-    for (const CLI::App* sub : app.get_subcommands())
+    const CLI::App* parsed = &app;
+    for (const CLI::App* sub : app.get_subcommands()) {
         command += " " + sub->get_name();
+        parsed = sub;
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr)
+        what += SuggestedOption(*parsed, args);
     return Report({FAULT_REQUEST, what + " (see " + command + " --help)"});
 }
 
@@ -67,15 +93,15 @@ int RunCommandLine(int argc, char** argv)
     build->footer(std::string(kMediaHelp) + "\n\n" + kSlideshowHelp + "\n\n" + kIniHelp + "\n\n" + kTextHelp + "\n\n" +
                   kSigningHelp + "\n\n" + kExitStatusHelp);
     build->add_option("--from", from, "Read the build from this INI file (keys below)")->type_name("PATH");
-    CLI::Option* stub = build->add_option("--stub", flags.stubPath, "Installer stub (default: vminst.exe beside vmpack, where it ships with one)")->type_name("PATH");
+    CLI::Option* stub = build->add_option("--stub", flags.stubPath, "Installer stub (default: the vminst.exe that ships with vmpack: beside vmpack.exe, or in share/vistamere)")->type_name("PATH");
     CLI::Option* output = build->add_option("-o,--output", flags.outputPath,
-                                            "Installer to write (missing folders are created)")->type_name("PATH");
+                                            "Installer to write (default: \"NAME Setup.exe\" here; .exe is added to a name without an extension; missing folders are created)")->type_name("PATH");
     CLI::Option* name = build->add_option("--name", flags.name, "Screen-saver name")->type_name("TEXT");
     CLI::Option* licence = build->add_option("--licence,--license", flags.licencePath,
                                              "Licence text shown before installing")->type_name("PATH");
     CLI::Option* saver = build->add_option("--saver", flags.screenSaverPath, "The screen saver program (.scr)")->type_name("PATH");
     CLI::Option* data = build->add_option("--data", flags.dataPath, "The screen saver's data file")->type_name("PATH");
-    CLI::Option* uninstaller = build->add_option("--uninstaller", flags.uninstallerPath, "The uninstaller program (default: UNINSTAL.exe beside vmpack, where it ships with one)")->type_name("PATH");
+    CLI::Option* uninstaller = build->add_option("--uninstaller", flags.uninstallerPath, "The uninstaller program (default: the UNINSTAL.exe that ships with vmpack: beside vmpack.exe, or in share/vistamere)")->type_name("PATH");
     CLI::Option* media = build->add_option("--media", mediaSpecs, "A media file: PATH[,SUFFIX[,KIND]] (repeatable)")->type_name("PATH[,SUFFIX[,KIND]]");
     CLI::Option* base = build->add_option("--media-base", flags.mediaNumberBase, "Number of the first media file")
                             ->capture_default_str();
@@ -183,7 +209,7 @@ int RunCommandLine(int argc, char** argv)
     } catch (const CLI::Success& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        return ReportUsage(app, e);
+        return ReportUsage(app, e, args);
     }
 
     if (build->parsed()) {
@@ -255,6 +281,10 @@ int RunCommandLine(int argc, char** argv)
                                           "shrinks no picture; build on a vmpack that has them"});
         if (options.fit.width != 0 && !IsSlideshowBuild(options))
             return Report({FAULT_REQUEST, "build: --fit makes sense only with --pictures (a slideshow)"});
+        if (options.outputPath.empty() && !options.name.empty())
+            options.outputPath = DefaultInstallerFileName(options.name);
+        if (!options.outputPath.empty())
+            options.outputPath = WithInstallerExtension(options.outputPath);
         if (IsSlideshowBuild(options)) {
             SlideshowLeftOut leftOut;
             bool prepared = PrepareSlideshow(&options, &leftOut, &failure);

@@ -27,8 +27,24 @@ std::filesystem::path FileSystemPath(const std::string& path)
     return std::filesystem::u8path(path);
 }
 
+// Whether folder is one of the paths given (the same folder, however it
+// was written), so that its files are taken in their own turn.
+bool IsGivenOnItsOwn(const std::string& folder, const std::vector<std::string>& paths)
+{
+    FileIdentity identity;
+    if (!FileIdentityOf(folder, &identity))
+        return false;
+    for (const std::string& path : paths) {
+        FileIdentity given;
+        if (FileIdentityOf(path, &given) && given.device == identity.device && given.file == identity.file)
+            return true;
+    }
+    return false;
+}
+
 // Each argument's files, read for their check (a file that cannot be read
-// carries why, reported in turn), with what its listing skipped.
+// carries why, reported in turn), with what its listing skipped. A
+// sub-folder given on its own as well is not reported as left out.
 std::vector<SlideshowSource> GatherSources(const std::vector<std::string>& paths)
 {
     std::vector<SlideshowSource> sources;
@@ -40,7 +56,8 @@ std::vector<SlideshowSource> GatherSources(const std::vector<std::string>& paths
         if (!ListSlideshowFiles(path, &listing, &failure))
             source.unlisted = failure.message;
         for (const std::string& folder : listing.subFolders)
-            source.skipped.push_back({folder, SKIPPED_SUB_FOLDER, "", false});
+            if (!IsGivenOnItsOwn(folder, paths))
+                source.skipped.push_back({folder, SKIPPED_SUB_FOLDER, "", false});
         for (const std::string& file : listing.hiddenFiles)
             source.skipped.push_back({file, SKIPPED_HIDDEN, "", false});
         for (const std::string& file : listing.files)
@@ -153,7 +170,9 @@ bool PrepareSlideshow(BuildOptions* options, SlideshowLeftOut* leftOut, Failure*
             for (const std::string& file : listing.files)
                 sized.media.push_back({file, "", 0, ""});
         }
-    if (!CheckInputsFit(sized, failure))
+    // With --fit, large photos are made smaller, which their sizes on
+    // disk cannot tell: they are counted once the plan knows which.
+    if (options->fit.width == 0 && !CheckInputsFit(sized, failure))
         return false;
 
     std::vector<MediaBytes> media;

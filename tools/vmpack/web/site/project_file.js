@@ -31,6 +31,9 @@ function uniqueName(folder, name, used) {
 
 const yesNo = (flag) => (flag ? 'yes' : 'no');
 
+// The installer's file name, as vmpack names it when no output is given.
+export const installerFileName = (name) => `${name.trim()} Setup.exe`;
+
 // Returns the zip's entries: [{name, file} | {name, text}].
 export function projectEntries({name, licence, settings, pictures, sounds}) {
   const used = new Set();
@@ -40,7 +43,7 @@ export function projectEntries({name, licence, settings, pictures, sounds}) {
     ';   vmpack build --from ' + BUILD_FILE_NAME,
     '[package]',
     `name = ${name}`,
-    `output = ${name}Setup.exe`,
+    `output = ${installerFileName(name)}`,
   ];
   if (licence) {
     lines.push('licence = licence.txt');

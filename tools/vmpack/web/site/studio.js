@@ -4,7 +4,7 @@
 // draws them, and puts every name and message into the page as text.
 import {CoreClient} from './core_client.js';
 import {playPreview} from './preview.js';
-import {projectEntries} from './project_file.js';
+import {installerFileName, projectEntries} from './project_file.js';
 
 // Make and Inspect each have a worker of their own, so cancelling one's
 // work (which ends its worker) leaves the other's installer open.
@@ -638,7 +638,7 @@ async function build() {
       sounds: sounds().map(({name, file}) => ({name, file})),
     }, {onProgress: (p) => showProgress(bar, label, p, 'Building'), onPart: (part) => parts.push(part)});
     const installer = joinParts(parts, 'application/octet-stream');
-    const fileName = `${name.trim()}Setup.exe`;
+    const fileName = installerFileName(name);
     phaseEnded(bar, label, 'Done', true);
     setMakeStatus(`Built ${fileName} (${formatBytes(installer.size)}).`);
     download(installer, fileName);
