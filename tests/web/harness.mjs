@@ -3,7 +3,7 @@
 // chromium driven headless through playwright-core (its own browser
 // download is not used), and a record of every request the page makes.
 import {spawn} from 'node:child_process';
-import {mkdtempSync, rmSync} from 'node:fs';
+import {mkdtempSync, readFileSync, readdirSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, dirname} from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -63,4 +63,38 @@ export async function downloadOf(page, action, timeout = 600000) {
   const [download] = await Promise.all([page.waitForEvent('download', {timeout}), action()]);
   const path = await download.path();
   return {name: download.suggestedFilename(), path};
+}
+
+// The memory the browser's processes (every chromium process started
+// under this one) hold together: the sum of their proportional set sizes,
+// so pages they share are counted once. In bytes.
+export function browserMemory() {
+  const parents = new Map();
+  const names = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const close = stat.lastIndexOf(')');
+      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, close));
+      parents.set(Number(entry), Number(stat.slice(close + 2).split(' ')[1]));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const ours = (pid) => {
+    for (let p = parents.get(pid); p; p = parents.get(p)) if (p === process.pid) return true;
+    return false;
+  };
+  let total = 0;
+  for (const [pid, name] of names) {
+    if (!/chrom/i.test(name) || !ours(pid)) continue;
+    try {
+      const pss = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+      if (pss) total += Number(pss[1]) * 1024;
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return total;
 }

@@ -14,9 +14,9 @@ import {closeSync, copyFileSync, ftruncateSync, linkSync, mkdirSync, mkdtempSync
 import {execFileSync} from 'node:child_process';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
-import {serveSite, launchBrowser, downloadOf, option, ROOT} from './harness.mjs';
+import {serveSite, launchBrowser, downloadOf, option, browserMemory, ROOT} from './harness.mjs';
 import {makeMedia, vmpack, writePng, RED, BLUE} from './fixtures.mjs';
-import {craftedZips} from './crafted_zips.mjs';
+import {craftedZips, zipBombs} from './crafted_zips.mjs';
 import {readZip, writeZip} from '../../tools/vmpack/web/site/zip.js';
 const SITE = resolve(option('site', join(ROOT, 'build/web')));
 const VMPACK = resolve(option('vmpack', join(ROOT, 'build/native/tools/vmpack')));
@@ -526,6 +526,51 @@ const tests = {
       assert.equal(await page.$$eval('#media-list li', (items) => items.length), 0, c.what);
     }
     await page.screenshot({path: join(ARTIFACTS, 'project-refused.png')});
+  },
+
+  // Zips of a few megabytes whose entries inflate to 2 GiB of zeros, named
+  // by the build file or not: refused within 5 s, the browser's memory
+  // never 600 MB above where it began. A smaller one under the ratio rule
+  // is checked from its head like an added file, and left out.
+  async zip_bombs_are_refused_at_once(page) {
+    const folder = join(work, 'bombs');
+    mkdirSync(folder, {recursive: true});
+    // The core has started (its first answer, the empty list's sizes, is
+    // shown), so the time is the zip's alone.
+    await page.waitForFunction(() => document.getElementById('sizes').textContent !== '');
+    for (const [n, bomb] of zipBombs(readFileSync(PICTURES[0])).entries()) {
+      const path = join(folder, `bomb${n}.zip`);
+      writeFileSync(path, bomb.zip);
+      await page.evaluate(() => { document.getElementById('make-status').textContent = ''; });
+      const before = browserMemory();
+      let peak = before;
+      const sampling = setInterval(() => { peak = Math.max(peak, browserMemory()); }, 100);
+      const started = Date.now();
+      try {
+        await page.setInputFiles('#open-project', path);
+        await page.waitForFunction(() => /^bomb\d\.zip: |^Opened /.test(document.getElementById('make-status').textContent),
+          null, {timeout: 60000});
+      } finally {
+        clearInterval(sampling);
+      }
+      const took = Date.now() - started;
+      peak = Math.max(peak, browserMemory());
+      const status = await page.textContent('#make-status');
+      console.log(`      ${bomb.what}: ${took} ms, ${Math.round((peak - before) / 2 ** 20)} MB more at most: ${status}`);
+      assert.ok(took < 5000, `${bomb.what}: ${took} ms`);
+      assert.ok(peak - before < 600 * 2 ** 20, `${bomb.what}: the browser took ${peak - before} bytes more`);
+      if (bomb.message) {
+        assert.ok(status.startsWith(`bomb${n}.zip: ${bomb.message}`), `${bomb.what}: ${status}`);
+        assert.equal(await page.$$eval('#media-list li', (items) => items.length), 0, bomb.what);
+      } else {
+        assert.equal(status, `Opened bomb${n}.zip: 1 picture, 0 sounds; 1 not added (see above).`);
+        await listedCount(page, 1);
+        await page.waitForSelector('#left-out[data-shown]');
+        const left = await leftOut(page);
+        assert.deepEqual(Object.keys(left), [bomb.leftOut], JSON.stringify(left));
+        assert.match(left[bomb.leftOut].files[0], /^pictures\/zeros\.png: /);
+      }
+    }
   },
 
   // A picture too large to pack (a sparse file just over 2 GiB, its head a

@@ -746,7 +746,12 @@ $('open-project').addEventListener('change', async (event) => {
           key: `${name}\u0000${itemFile.size}\u0000${itemFile.lastModified}`, row: null});
       }
     }
-    setMakeStatus(`Opened ${file.name}: ${project.pictures.length} pictures, ${project.sounds.length} sounds.`);
+    // Files of the project that cannot be used are left out, as when added.
+    make.left.push(...project.leftOut);
+    renderLeftOut();
+    const notAdded = project.leftOut.length ? `; ${count(project.leftOut.length)} not added (see above)` : '';
+    setMakeStatus(`Opened ${file.name}: ${count(project.pictures.length)} ${plural(project.pictures.length, 'picture', 'pictures')}, ` +
+      `${count(project.sounds.length)} ${plural(project.sounds.length, 'sound', 'sounds')}${notAdded}.`);
     changed();
   } catch (error) {
     const cancelled = error.kind === 'cancelled';
