@@ -46,6 +46,11 @@ async function makeInPage(page) {
   await page.setInputFiles('#add-files', MEDIA);
   await page.waitForFunction((n) => document.querySelectorAll('#media-list li').length === n &&
     !document.querySelector('#media-list .installed').textContent.startsWith('…'), MEDIA.length);
+  // Every picture's row shows its thumbnail, loaded at its real size.
+  await page.waitForFunction(() => document.getElementById('media-list').dataset.thumbnails === 'done');
+  const thumbnails = await page.$$eval('#media-list li', (rows) => rows.map((row) => row.firstChild)
+    .filter((thumb) => !thumb.classList.contains('sound')).map((img) => [img.tagName, img.complete && img.naturalWidth]));
+  assert.deepEqual(thumbnails, MEDIA.filter((path) => !path.includes('/sounds/')).map(() => ['IMG', 112]));
   const download = await downloadOf(page, () => page.click('#build'));
   assert.equal(download.name, `${NAME}Setup.exe`);
   return readFileSync(download.path);
@@ -61,7 +66,7 @@ function watchErrors(page) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.on('console', (message) => {
-    if (/Content Security Policy|Failed to/i.test(message.text())) errors.push(message.text());
+    if (/Content Security Policy|Failed to|Not allowed/i.test(message.text())) errors.push(message.text());
   });
   return errors;
 }

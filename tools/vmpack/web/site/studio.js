@@ -264,7 +264,6 @@ function move(item, by) {
 }
 
 function remove(item) {
-  forgetThumbnail(item);
   make.items = make.items.filter((i) => i !== item);
 }
 
@@ -283,9 +282,7 @@ const thumbs = {worker: new Worker(new URL('thumbs.js', import.meta.url)), waiti
 thumbs.worker.onmessage = ({data: {id, url}}) => {
   const img = thumbs.asked.get(id);
   thumbs.asked.delete(id);
-  // A row removed meanwhile has let its thumbnail go already.
   if (img && img.isConnected) showThumbnail(img, url);
-  else if (url) URL.revokeObjectURL(url);
   askThumbnails();
 };
 
@@ -346,11 +343,6 @@ function showThumbnail(img, url) {
   img.replaceWith(element('span', {className: 'thumb type', text: type, attrs: {'aria-hidden': 'true'}}));
 }
 
-// A row's thumbnail is let go with its row.
-function forgetThumbnail(item) {
-  const img = item.row && item.row.firstChild;
-  if (img && img.tagName === 'IMG' && img.src) URL.revokeObjectURL(img.src);
-}
 
 // ------------------------------------------------ the list
 // Each item's row is made once and kept, so a redraw of thousands of rows
@@ -718,7 +710,6 @@ $('open-project').addEventListener('change', async (event) => {
     phaseStarted(bar, label, 'Opening the project…');
     const project = await core.call('readProject', {file}, {onProgress: (p) => showProgress(bar, label, p, 'Reading')});
     phaseEnded(bar, label, 'Ready');
-    make.items.forEach(forgetThumbnail);
     make.items = [];
     make.left = [];
     make.plan = null;
