@@ -16,10 +16,13 @@ const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
   '--disable-features=Translate,OptimizationHints,MediaRouter', '--autoplay-policy=no-user-gesture-required'];
 
-// Serves folder; resolves to {origin, stop()}.
-export function serveSite(folder) {
+// Serves folder; resolves to {origin, stop()}. cacheFor: seconds the
+// browser may keep each answer without asking again (by default it asks
+// every time).
+export function serveSite(folder, {cacheFor} = {}) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', [join(ROOT, 'tools/vmpack/web/serve_site.py'), folder, '0'],
+    const server = spawn('python3', [join(ROOT, 'tools/vmpack/web/serve_site.py'), folder, '0',
+      ...(cacheFor ? [String(cacheFor)] : [])],
       {stdio: ['ignore', 'pipe', 'inherit']});
     server.on('error', reject);
     let text = '';
