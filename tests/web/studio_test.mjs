@@ -717,6 +717,27 @@ const tests = {
     assert.equal(await page.textContent('#inspect-status'), 'small.exe: every file verified.');
   },
 
+  // A sound far larger than the studio can hold while it packs it (512 MiB
+  // of silence, sparse on disk): the build says so in plain words, never
+  // the core's own "Aborted()", and the page builds again afterwards.
+  async a_sound_too_large_for_the_studios_memory_is_said_plainly(page) {
+    await page.fill('#saver-name', NAME);
+    await addMedia(page, [PICTURES[0], longSound()]);
+    await listedCount(page, 2);
+    const started = Date.now();
+    await page.click('#build');
+    await page.waitForFunction(() => ['Not built', 'Done'].includes(document.getElementById('make-progress-label').textContent),
+      null, {timeout: 600000});
+    const status = await page.textContent('#make-status');
+    console.log(`      ${Date.now() - started} ms: ${status}`);
+    assert.match(status, /^long\.wav: the file is too large for the studio/);
+    assert.doesNotMatch(status, /Aborted/);
+    await page.click('#media-list button[aria-label="Remove long.wav"]');
+    await listedCount(page, 1);
+    sameBytes(await buildInPage(page), nativeBuild(join(work, 'after-memory.exe'), ['--pictures', PICTURES[0]]),
+      'the build after the core stopped');
+  },
+
   // A file changed on disk after it was added is refused by the build with
   // vmpack's words for it, and nothing is downloaded.
   async a_file_changed_after_it_was_added_is_refused(page) {

@@ -143,6 +143,7 @@ function failure(result) {
 }
 
 let opened = null;  // {file, name}: the installer the core holds open
+let working = '';   // the file the build is at, for a message if the core stops
 let staged = [];    // [{name, file, kind}]: the files the next check takes
 
 const ops = {
@@ -251,6 +252,7 @@ const ops = {
     let checked = 0;
     let checkedFiles = 0;
     const checkingInput = (item, index) => inputReader(item, (n) => {
+      working = item.name;
       if (!checking) return;
       checked += n;
       checkedFiles = Math.max(checkedFiles, index);
@@ -271,12 +273,14 @@ const ops = {
         if (name !== label) {
           if (label !== null) encoded++;
           label = name;
+          if (name) working = name;
         }
         progress(done, total, name, {files: [name ? encoded : files, files], phase: 'Building'});
       },
       onPart: (offset, view) => self.postMessage({id: args.id, part: {offset, blob: new Blob([view])}}),
     };
     progress(0, headBytes, '', {files: [0, media.length], phase: 'Checking'});
+    working = '';
     let result = core.startSlideshowBuild(request);
     while (result.more) {
       await nextTurn();
@@ -474,8 +478,21 @@ self.onmessage = async (event) => {
     const result = await ops[op]({...args, id}, progress);
     self.postMessage({id, ok: true, result});
   } catch (error) {
-    // A trap or abort inside the core leaves it unusable.
-    if (error instanceof WebAssembly.RuntimeError || (core && core.ABORT)) fatal = true;
-    self.postMessage({id, ok: false, fatal, kind: error.kind, error: String(error && error.message || error)});
+    // A trap or abort inside the core leaves it unusable. The core stops
+    // so when its memory cannot grow (a file far larger than the studio
+    // can hold while it packs it), and says only "Aborted()": the author
+    // is told that in plain words, with the file the build was at.
+    // A C++ exception that leaves the core (it throws one only when an
+    // allocation fails) comes as a bare number.
+    let message = String(error && error.message || error);
+    const escaped = typeof error === 'number';
+    if (escaped || error instanceof WebAssembly.RuntimeError || (core && core.ABORT)) fatal = true;
+    if (escaped || (fatal && /^Aborted\(|out of memory/i.test(message))) {
+      message = op === 'build' && working
+        ? `${working}: the file is too large for the studio: it ran out of memory while packing it. ` +
+          'Leave it out or make it smaller, or build with vmpack.'
+        : 'The studio ran out of memory: the file is too large for it. Nothing was changed; reload the page.';
+    }
+    self.postMessage({id, ok: false, fatal, kind: error.kind, error: message});
   }
 };
