@@ -541,19 +541,30 @@ const tests = {
     for (const [n, bomb] of zipBombs(readFileSync(PICTURES[0])).entries()) {
       const path = join(folder, `bomb${n}.zip`);
       writeFileSync(path, bomb.zip);
-      await page.evaluate(() => { document.getElementById('make-status').textContent = ''; });
+      // Timed in the page, from the file's choosing to the answer.
+      await page.evaluate(() => {
+        const status = document.getElementById('make-status');
+        status.textContent = '';
+        window.chosenAt = 0;
+        window.answeredAt = 0;
+        document.getElementById('open-project').addEventListener('change', () => { window.chosenAt = performance.now(); },
+          {capture: true, once: true});
+        new MutationObserver((changes, watch) => {
+          if (!/^bomb\d\.zip: |^Opened /.test(status.textContent)) return;
+          window.answeredAt = performance.now();
+          watch.disconnect();
+        }).observe(status, {childList: true, characterData: true, subtree: true});
+      });
       const before = browserMemory();
       let peak = before;
       const sampling = setInterval(() => { peak = Math.max(peak, browserMemory()); }, 100);
-      const started = Date.now();
       try {
         await page.setInputFiles('#open-project', path);
-        await page.waitForFunction(() => /^bomb\d\.zip: |^Opened /.test(document.getElementById('make-status').textContent),
-          null, {timeout: 60000});
+        await page.waitForFunction(() => window.answeredAt > 0, null, {timeout: 60000});
       } finally {
         clearInterval(sampling);
       }
-      const took = Date.now() - started;
+      const took = Math.round(await page.evaluate(() => window.answeredAt - window.chosenAt));
       peak = Math.max(peak, browserMemory());
       const status = await page.textContent('#make-status');
       console.log(`      ${bomb.what}: ${took} ms, ${Math.round((peak - before) / 2 ** 20)} MB more at most: ${status}`);
