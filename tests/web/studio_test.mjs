@@ -907,6 +907,50 @@ const tests = {
     assert.equal(JSON.parse(playlist.stdout).records.filter((r) => r.name.startsWith('FILE')).length, expected.length);
   },
 
+  // Names that hold marks which reorder or hide text show them as escapes,
+  // each name isolated from what stands beside it, in the list, in what
+  // was not added and in the status line.
+  async names_with_hidden_marks_show_them(page) {
+    const folder = join(work, 'marks');
+    mkdirSync(folder, {recursive: true});
+    const names = [
+      ['photo\u202Egpj.exe.png', 'photo\\u202Egpj.exe.png'],
+      ['\u2067left\u2069 \u200Fmark.png', '\\u2067left\\u2069 \\u200Fmark.png'],
+      ['bell\u0007 esc\u001B[31m.png', 'bell\\x07 esc\\x1B[31m.png'],
+      ['שלום.png', 'שלום.png'],
+    ];
+    for (const [name] of names) copyFileSync(PICTURES[0], join(folder, name));
+    writeFileSync(join(folder, 'not\u202Egnp.png'), 'not a picture');
+    await addMedia(page, [...names.map(([name]) => join(folder, name)), join(folder, 'not\u202Egnp.png')]);
+    await listedCount(page, names.length);
+    const shown = await page.$$eval('#media-list .original', (rows) => rows.map((row) =>
+      [row.textContent, getComputedStyle(row).unicodeBidi]));
+    assert.deepEqual(shown.map(([text]) => text).sort(), names.map(([, escaped]) => escaped).sort());
+    assert.ok(shown.every(([, bidi]) => bidi === 'isolate'), JSON.stringify(shown));
+    await page.waitForSelector('#left-out[data-shown]');
+    const left = await leftOut(page);
+    assert.ok(left.damaged.files[0].startsWith('not\\u202Egnp.png: '), left.damaged.files[0]);
+    const labels = await page.$$eval('#media-list button[data-tool="remove"]', (buttons) => buttons.map((b) => b.getAttribute('aria-label')));
+    assert.ok(labels.includes('Remove photo\\u202Egpj.exe.png'), labels.join(', '));
+    await page.screenshot({path: join(ARTIFACTS, 'make-hidden-marks.png')});
+  },
+
+  // Build with nothing to build says so, in those words, and builds nothing.
+  async build_with_an_empty_list_asks_for_pictures(page) {
+    let downloads = 0;
+    page.on('download', () => downloads++);
+    await page.fill('#saver-name', NAME);
+    await page.click('#build');
+    assert.equal(await page.textContent('#make-status'), 'Add some pictures first');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'add-files');
+    // A sound alone is no slideshow either.
+    await addMedia(page, [SOUNDS[0]]);
+    await listedCount(page, 1);
+    await page.click('#build');
+    assert.equal(await page.textContent('#make-status'), 'Add some pictures first');
+    assert.equal(downloads, 0);
+  },
+
   async a_saver_name_windows_cannot_hold_is_refused_at_the_field(page) {
     await addMedia(page, [PICTURES[0]]);
     await listedCount(page, 1);
