@@ -242,6 +242,7 @@ const tests = {
         /^This copy of the studio will not work offline: studio\.css: the host's copy is not this release's/);
       const caches = await changed.evaluate(() => caches.keys());
       assert.deepEqual(caches.filter((name) => name.includes('/changed/')), [], 'a cache of the changed copy');
+      assert.equal(await first.getAttribute('body', 'data-offline'), 'kept', 'another copy heard of the refusal');
       // Offline: both copies open, each with its own release.
       server.stop();
       stopped = true;

@@ -19,7 +19,7 @@ const FILES = @VM_FILES@;  // address (beside this script) -> SHA-256 of its byt
 const SCOPE = self.registration.scope;
 const PREFIX = `vistamere-studio ${SCOPE} `;
 const CACHE = PREFIX + RELEASE;
-const PAGES = `vistamere-studio-pages ${SCOPE}`;  // which page, or worker of a page, uses which release
+const PAGES = `vistamere-pages ${SCOPE}`;  // which page, or worker of a page, uses which release
 
 function hex(buffer) {
   return [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, '0')).join('');
@@ -41,7 +41,7 @@ async function keepRelease() {
   } catch (error) {
     await caches.delete(CACHE);
     for (const page of await self.clients.matchAll({includeUncontrolled: true, type: 'window'})) {
-      page.postMessage({offline: 'refused', reason: error.message});
+      if (page.url.startsWith(SCOPE)) page.postMessage({offline: 'refused', reason: error.message});
     }
     throw error;
   }
