@@ -358,7 +358,6 @@ function showThumbnail(img, url) {
   img.replaceWith(element('span', {className: 'thumb type', text: type, attrs: {'aria-hidden': 'true'}}));
 }
 
-
 // ------------------------------------------------ the list
 // Each item's row is made once and kept, so a redraw of thousands of rows
 // only updates their names and puts them in order.
