@@ -35,7 +35,9 @@ if ('serviceWorker' in navigator) {
     if (!event.data || event.data.offline !== 'refused') return;
     document.body.dataset.offline = 'refused';
     console.warn(`The studio will not work offline: ${event.data.reason}`);
-    if (!navigator.serviceWorker.controller) notice(`This copy of the studio will not work offline: ${event.data.reason}`);
+    notice(navigator.serviceWorker.controller
+      ? `A new version of the studio was found on the host, but not kept (this one goes on working): ${event.data.reason}`
+      : `This copy of the studio will not work offline: ${event.data.reason}`);
   });
   navigator.serviceWorker.register('sw.js').then((registration) => {
     const watch = (worker) => worker.addEventListener('statechange', () => {
