@@ -2,7 +2,7 @@
 // project the studio would otherwise open: a build file and pictures. The
 // studio's browser tests open each and expect a plain refusal; the zip
 // reader is JavaScript, so these stand in for a fuzz target of it.
-import {deflateRawSync, crc32} from 'node:zlib';
+import {deflateRawSync, crc32, constants as zlibConstants} from 'node:zlib';
 
 // A zip from local entries and a directory that names them as it likes:
 // locals [{name, data, method, size, crc}] (data as stored), central
@@ -91,5 +91,44 @@ export function craftedZips(picture) {
       zip: craftZip([buildFile(['pictures = pictures/p.png']), stored('pictures/p.png', picture)],
         [{name: 'slideshow.ini', local: 0}, {name: 'pictures/p.png', local: 1, offset: 0x7000000}]),
       message: 'pictures/p.png: the zip entry lies outside the file'},
+  ];
+}
+
+// A deflate stream of n * 64 MiB of zeros and its CRC-32, made cheaply: the
+// deflated 64 MiB ends on a byte boundary (a sync flush) and needs nothing
+// before it, so copies of it follow one another, then an empty last block.
+function deflatedZeros(pieces) {
+  const zeros = Buffer.alloc(64 << 20);
+  const piece = deflateRawSync(zeros, {finishFlush: zlibConstants.Z_SYNC_FLUSH});
+  let crc = 0;
+  for (let i = 0; i < pieces; i++) crc = crc32(zeros, crc);
+  return {data: Buffer.concat([...each(pieces, () => piece), deflateRawSync(Buffer.alloc(0))]), size: pieces * zeros.length, crc};
+}
+
+// [{what, zip, message, leftOut?}]: honest zips (no overlap, no repeated
+// name, every size true) whose entries inflate to far more than their
+// bytes. message: a part of the page's refusal; leftOut: instead, the
+// project opens with that entry left out, in that group.
+export function zipBombs(picture) {
+  const gib2 = deflatedZeros(32);  // 2 GiB
+  const zeros = (name, {data, size, crc}) => ({name, data, method: 8, size, crc});
+  const project = (lines, locals) => craftZip([buildFile(lines), ...locals], [{name: 'slideshow.ini', local: 0},
+    ...locals.map((l, i) => ({name: l.name, local: i + 1}))]);
+  const named = zeros('pictures/zeros.png', gib2);
+  const unnamed = zeros('extra/zeros.bin', gib2);
+  // Under the floor of the ratio rule, so read until its head is checked.
+  const small = {...zeros('pictures/zeros.png', {data: deflateRawSync(Buffer.alloc(12 << 20)), size: 12 << 20,
+    crc: crc32(Buffer.alloc(12 << 20))})};
+  const ratio = `claims to inflate from ${gib2.data.length} to ${gib2.size} bytes`;
+  return [
+    {what: '2 GiB of zeros named by the build file',
+      zip: project(['pictures = pictures/zeros.png', 'pictures = pictures/p.png'], [named, stored('pictures/p.png', picture)]),
+      message: `pictures/zeros.png: the zip entry ${ratio}`},
+    {what: '2 GiB of zeros the build file never names',
+      zip: project(['pictures = pictures/p.png'], [stored('pictures/p.png', picture), unnamed]),
+      message: `extra/zeros.bin: the zip entry ${ratio}`},
+    {what: '12 MiB of zeros named as a picture',
+      zip: project(['pictures = pictures/zeros.png', 'pictures = pictures/p.png'], [small, stored('pictures/p.png', picture)]),
+      leftOut: 'damaged'},
   ];
 }

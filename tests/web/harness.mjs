@@ -3,7 +3,7 @@
 // chromium driven headless through playwright-core (its own browser
 // download is not used), and a record of every request the page makes.
 import {spawn} from 'node:child_process';
-import {mkdtempSync, rmSync} from 'node:fs';
+import {mkdtempSync, readFileSync, readdirSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, dirname} from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -16,10 +16,13 @@ const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
   '--disable-features=Translate,OptimizationHints,MediaRouter', '--autoplay-policy=no-user-gesture-required'];
 
-// Serves folder; resolves to {origin, stop()}.
-export function serveSite(folder) {
+// Serves folder; resolves to {origin, stop()}. cacheFor: seconds the
+// browser may keep each answer without asking again (by default it asks
+// every time).
+export function serveSite(folder, {cacheFor} = {}) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', [join(ROOT, 'tools/vmpack/web/serve_site.py'), folder, '0'],
+    const server = spawn('python3', [join(ROOT, 'tools/vmpack/web/serve_site.py'), folder, '0',
+      ...(cacheFor ? [String(cacheFor)] : [])],
       {stdio: ['ignore', 'pipe', 'inherit']});
     server.on('error', reject);
     let text = '';
@@ -63,4 +66,38 @@ export async function downloadOf(page, action, timeout = 600000) {
   const [download] = await Promise.all([page.waitForEvent('download', {timeout}), action()]);
   const path = await download.path();
   return {name: download.suggestedFilename(), path};
+}
+
+// The memory the browser's processes (every chromium process started
+// under this one) hold together: the sum of their proportional set sizes,
+// so pages they share are counted once. In bytes.
+export function browserMemory() {
+  const parents = new Map();
+  const names = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const close = stat.lastIndexOf(')');
+      names.set(Number(entry), stat.slice(stat.indexOf('(') + 1, close));
+      parents.set(Number(entry), Number(stat.slice(close + 2).split(' ')[1]));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const ours = (pid) => {
+    for (let p = parents.get(pid); p; p = parents.get(p)) if (p === process.pid) return true;
+    return false;
+  };
+  let total = 0;
+  for (const [pid, name] of names) {
+    if (!/chrom/i.test(name) || !ours(pid)) continue;
+    try {
+      const pss = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+      if (pss) total += Number(pss[1]) * 1024;
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return total;
 }

@@ -10,7 +10,7 @@
 // Usage: node release_test.mjs --site build/web --vmpack VMPACK --stub vminst.exe
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
+import {appendFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
 import {pathToFileURL} from 'node:url';
@@ -29,15 +29,19 @@ const media = makeMedia(join(work, 'media'));
 const files = (folder) => readdirSync(folder).filter((n) => !n.startsWith('.')).sort().map((n) => join(folder, n));
 const MEDIA = [...files(media.pictures), ...files(media.sounds)];
 
-// What vmpack builds from the same pictures, sounds and licence.
+// What vmpack builds from the same pictures, sounds and licence (made once,
+// when a test first asks).
+let expectedBytes = null;
 function expectedInstaller() {
+  if (expectedBytes) return expectedBytes;
   const licence = join(work, 'licence.txt');
   execFileSync('sh', ['-c', 'printf "%s" "$1" >"$2"', 'sh', LICENCE, licence]);
   const output = join(work, 'native.exe');
   const run = vmpack(VMPACK, ['build', '-q', '--stub', STUB, '-o', output, '--name', NAME, '--licence', licence,
     '--pictures', media.pictures, '--sounds', media.sounds]);
   assert.equal(run.status, 0, run.stderr);
-  return readFileSync(output);
+  expectedBytes = readFileSync(output);
+  return expectedBytes;
 }
 
 async function makeInPage(page) {
@@ -46,6 +50,11 @@ async function makeInPage(page) {
   await page.setInputFiles('#add-files', MEDIA);
   await page.waitForFunction((n) => document.querySelectorAll('#media-list li').length === n &&
     !document.querySelector('#media-list .installed').textContent.startsWith('…'), MEDIA.length);
+  // Every picture's row shows its thumbnail, loaded at its real size.
+  await page.waitForFunction(() => document.getElementById('media-list').dataset.thumbnails === 'done');
+  const thumbnails = await page.$$eval('#media-list li', (rows) => rows.map((row) => row.firstChild)
+    .filter((thumb) => !thumb.classList.contains('sound')).map((img) => [img.tagName, img.complete && img.naturalWidth]));
+  assert.deepEqual(thumbnails, MEDIA.filter((path) => !path.includes('/sounds/')).map(() => ['IMG', 112]));
   const download = await downloadOf(page, () => page.click('#build'));
   assert.equal(download.name, `${NAME} Setup.exe`);
   return readFileSync(download.path);
@@ -61,13 +70,14 @@ function watchErrors(page) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.on('console', (message) => {
-    if (/Content Security Policy|Failed to/i.test(message.text())) errors.push(message.text());
+    if (/Content Security Policy|Failed to|Not allowed/i.test(message.text())) errors.push(message.text());
   });
   return errors;
 }
 
 const tests = {
-  async single_file_studio_from_disk_with_no_network(expected) {
+  async single_file_studio_from_disk_with_no_network() {
+    const expected = expectedInstaller();
     const page = join(work, `vistamere-studio-${VERSION}.html`);
     execFileSync('python3', [join(ROOT, 'tools/release/single_file.py'), SITE, page]);
     const browser = await launchBrowser();
@@ -87,6 +97,8 @@ const tests = {
       for (const part of ["default-src 'none'", "object-src 'none'", "base-uri 'none'", "connect-src blob:"]) {
         assert.ok(policy.includes(part), `the page's policy lacks ${part}: ${policy}`);
       }
+      // The one script is the inline one: no address may be a script.
+      assert.match(policy, /script-src 'sha256-[^' ]+' 'wasm-unsafe-eval';/);
       const built = await makeInPage(tab);
       sameBytes(built, expected, 'the single-file studio\'s installer');
       // Inspect lists what Make built.
@@ -118,7 +130,8 @@ const tests = {
     }
   },
 
-  async site_zip_works_offline_after_one_visit(expected) {
+  async site_zip_works_offline_after_one_visit() {
+    const expected = expectedInstaller();
     const zip = join(work, `vistamere-studio-${VERSION}-site.zip`);
     execFileSync('python3', [join(ROOT, 'tools/release/site_zip.py'), SITE, zip, VERSION,
       join(ROOT, 'LICENSE'), join(ROOT, 'THIRD-PARTY-NOTICES')]);
@@ -140,7 +153,7 @@ const tests = {
       assert.equal(manifest.name, 'Vistamere Studio');
       assert.deepEqual(manifest.icons.map((icon) => icon.sizes), ['192x192', '512x512', 'any']);
       // The first visit ends when the service worker has kept every file.
-      await tab.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 120000});
+      await tab.waitForSelector('body[data-offline="kept"]', {timeout: 120000});
       server.stop();
       stopped = true;
       await browser.context.setOffline(true);
@@ -153,17 +166,110 @@ const tests = {
       if (!stopped) server.stop();
     }
   },
+
+  // Copies of the site zip under one host, each with a file of its own
+  // naming its release and a worker that reads it: the host keeps every
+  // answer for a day (as many do) and changes under an open page.
+  async offline_copies_keep_their_own_release() {
+    const release = (tag) => {
+      const site = join(work, `site-${tag}`);
+      cpSync(SITE, site, {recursive: true});
+      writeFileSync(join(site, 'release.txt'), tag);
+      writeFileSync(join(site, 'probe.js'), "fetch('release.txt').then((r) => r.text()).then((text) => postMessage(text));\n");
+      const zip = join(work, `site-${tag}.zip`);
+      execFileSync('python3', [join(ROOT, 'tools/release/site_zip.py'), site, zip, VERSION,
+        join(ROOT, 'LICENSE'), join(ROOT, 'THIRD-PARTY-NOTICES')]);
+      return zip;
+    };
+    const host = join(work, 'host-many');
+    const unpack = (zip, folder) => {
+      rmSync(join(host, folder), {recursive: true, force: true});
+      const scratch = mkdtempSync(join(work, 'unpack-'));
+      execFileSync('python3', ['-m', 'zipfile', '-e', zip, scratch]);
+      cpSync(join(scratch, readdirSync(scratch)[0]), join(host, folder), {recursive: true});
+    };
+    const [a, b, c] = ['A', 'B', 'C'].map(release);
+    mkdirSync(host, {recursive: true});
+    unpack(a, 'app');
+    unpack(a, 'copy');
+    unpack(c, 'changed');
+    // Changed on the host after its release was made.
+    appendFileSync(join(host, 'changed', 'studio.css'), '/* edited on the host */\n');
+    const server = await serveSite(host, {cacheFor: 86400});
+    const browser = await launchBrowser();
+    let stopped = false;
+    // What a page gets for itself, and what a worker it starts now gets.
+    const seen = (tab) => tab.evaluate(async () => ({
+      page: await (await fetch('release.txt')).text(),
+      worker: await new Promise((resolve) => { new Worker('probe.js').onmessage = (event) => resolve(event.data); }),
+    }));
+    const open = async (path) => {
+      const tab = await browser.context.newPage();
+      await tab.goto(server.origin + path);
+      await tab.waitForSelector('body[data-ready="yes"]');
+      return tab;
+    };
+    const state = (tab, value) => tab.waitForSelector(`body[data-offline="${value}"]`, {timeout: 120000});
+    try {
+      const first = await open('/app/');
+      await state(first, 'kept');
+      await first.reload();
+      await first.waitForSelector('body[data-ready="yes"]');
+      assert.ok(await first.evaluate(() => navigator.serviceWorker.controller !== null), 'the first page is served offline');
+      assert.deepEqual(await seen(first), {page: 'A', worker: 'A'});
+      const copy = await open('/copy/');
+      await state(copy, 'kept');
+      // The host's /app/ becomes release B; a page opened now still gets A,
+      // and both pages are offered B.
+      unpack(b, 'app');
+      const second = await open('/app/');
+      await state(second, 'update');
+      await state(first, 'update');
+      assert.deepEqual(await seen(second), {page: 'A', worker: 'A'});
+      assert.match(await second.textContent('#offline-notice'), /^A new version of the studio is ready\./);
+      // Taking it reloads that page into B; the other keeps A until it reloads.
+      await Promise.all([second.waitForEvent('load'), second.click('#offline-notice button')]);
+      await second.waitForSelector('body[data-ready="yes"]');
+      assert.deepEqual(await seen(second), {page: 'B', worker: 'B'});
+      assert.deepEqual(await seen(first), {page: 'A', worker: 'A'});
+      await first.reload();
+      await first.waitForSelector('body[data-ready="yes"]');
+      assert.deepEqual(await seen(first), {page: 'B', worker: 'B'});
+      // A file changed after the hashes were made: that copy is not kept.
+      const changed = await open('/changed/');
+      await state(changed, 'refused');
+      assert.match(await changed.textContent('#offline-notice'),
+        /^This copy of the studio will not work offline: studio\.css: the host's copy is not this release's/);
+      const caches = await changed.evaluate(() => caches.keys());
+      assert.deepEqual(caches.filter((name) => name.includes('/changed/')), [], 'a cache of the changed copy');
+      assert.equal(await first.getAttribute('body', 'data-offline'), 'kept', 'another copy heard of the refusal');
+      // Offline: both copies open, each with its own release.
+      server.stop();
+      stopped = true;
+      await browser.context.setOffline(true);
+      for (const [tab, tag] of [[copy, 'A'], [first, 'B']]) {
+        await tab.reload();
+        await tab.waitForSelector('body[data-ready="yes"]');
+        assert.deepEqual(await seen(tab), {page: tag, worker: tag});
+      }
+      // /app/'s release A went once no page used it; /copy/ kept its own.
+      const left = (await first.evaluate(() => caches.keys())).filter((name) => name.startsWith('vistamere-studio '));
+      assert.deepEqual(left.map((name) => name.split(' ')[1].replace(server.origin, '')).sort(), ['/app/', '/copy/'], left.join(', '));
+    } finally {
+      await browser.close();
+      if (!stopped) server.stop();
+    }
+  },
 };
 
 async function main() {
   const only = option('only', '');
   let failed = 0;
   try {
-    const expected = expectedInstaller();
     for (const [name, test] of Object.entries(tests)) {
       if (only && !only.split(',').some((part) => name.includes(part))) continue;
       try {
-        await test(expected);
+        await test();
         console.log(`ok    ${name}`);
       } catch (error) {
         failed++;

@@ -14,9 +14,9 @@ import {closeSync, copyFileSync, ftruncateSync, linkSync, mkdirSync, mkdtempSync
 import {execFileSync} from 'node:child_process';
 import {tmpdir} from 'node:os';
 import {join, resolve} from 'node:path';
-import {serveSite, launchBrowser, downloadOf, option, ROOT} from './harness.mjs';
+import {serveSite, launchBrowser, downloadOf, option, browserMemory, ROOT} from './harness.mjs';
 import {makeMedia, vmpack, writePng, RED, BLUE} from './fixtures.mjs';
-import {craftedZips} from './crafted_zips.mjs';
+import {craftedZips, zipBombs} from './crafted_zips.mjs';
 import {readZip, writeZip} from '../../tools/vmpack/web/site/zip.js';
 const SITE = resolve(option('site', join(ROOT, 'build/web')));
 const VMPACK = resolve(option('vmpack', join(ROOT, 'build/native/tools/vmpack')));
@@ -528,6 +528,62 @@ const tests = {
     await page.screenshot({path: join(ARTIFACTS, 'project-refused.png')});
   },
 
+  // Zips of a few megabytes whose entries inflate to 2 GiB of zeros, named
+  // by the build file or not: refused within 5 s, the browser's memory
+  // never 600 MB above where it began. A smaller one under the ratio rule
+  // is checked from its head like an added file, and left out.
+  async zip_bombs_are_refused_at_once(page) {
+    const folder = join(work, 'bombs');
+    mkdirSync(folder, {recursive: true});
+    // The core has started (its first answer, the empty list's sizes, is
+    // shown), so the time is the zip's alone.
+    await page.waitForFunction(() => document.getElementById('sizes').textContent !== '');
+    for (const [n, bomb] of zipBombs(readFileSync(PICTURES[0])).entries()) {
+      const path = join(folder, `bomb${n}.zip`);
+      writeFileSync(path, bomb.zip);
+      // Timed in the page, from the file's choosing to the answer.
+      await page.evaluate(() => {
+        const status = document.getElementById('make-status');
+        status.textContent = '';
+        window.chosenAt = 0;
+        window.answeredAt = 0;
+        document.getElementById('open-project').addEventListener('change', () => { window.chosenAt = performance.now(); },
+          {capture: true, once: true});
+        new MutationObserver((changes, watch) => {
+          if (!/^bomb\d\.zip: |^Opened /.test(status.textContent)) return;
+          window.answeredAt = performance.now();
+          watch.disconnect();
+        }).observe(status, {childList: true, characterData: true, subtree: true});
+      });
+      const before = browserMemory();
+      let peak = before;
+      const sampling = setInterval(() => { peak = Math.max(peak, browserMemory()); }, 100);
+      try {
+        await page.setInputFiles('#open-project', path);
+        await page.waitForFunction(() => window.answeredAt > 0, null, {timeout: 60000});
+      } finally {
+        clearInterval(sampling);
+      }
+      const took = Math.round(await page.evaluate(() => window.answeredAt - window.chosenAt));
+      peak = Math.max(peak, browserMemory());
+      const status = await page.textContent('#make-status');
+      console.log(`      ${bomb.what}: ${took} ms, ${Math.round((peak - before) / 2 ** 20)} MB more at most: ${status}`);
+      assert.ok(took < 5000, `${bomb.what}: ${took} ms`);
+      assert.ok(peak - before < 600 * 2 ** 20, `${bomb.what}: the browser took ${peak - before} bytes more`);
+      if (bomb.message) {
+        assert.ok(status.startsWith(`bomb${n}.zip: ${bomb.message}`), `${bomb.what}: ${status}`);
+        assert.equal(await page.$$eval('#media-list li', (items) => items.length), 0, bomb.what);
+      } else {
+        assert.equal(status, `Opened bomb${n}.zip: 1 picture, 0 sounds; 1 not added (see above).`);
+        await listedCount(page, 1);
+        await page.waitForSelector('#left-out[data-shown]');
+        const left = await leftOut(page);
+        assert.deepEqual(Object.keys(left), [bomb.leftOut], JSON.stringify(left));
+        assert.match(left[bomb.leftOut].files[0], /^pictures\/zeros\.png: /);
+      }
+    }
+  },
+
   // A picture too large to pack (a sparse file just over 2 GiB, its head a
   // real picture's) is refused by its size, unread, with vmpack's message.
   async a_picture_too_large_to_pack_is_refused_by_its_size(page) {
@@ -670,6 +726,27 @@ const tests = {
     const shown = await inspectFile(page, small);
     assert.equal(shown.state, 'done', shown.error);
     assert.equal(await page.textContent('#inspect-status'), 'small.exe: every file verified.');
+  },
+
+  // A sound far larger than the studio can hold while it packs it (512 MiB
+  // of silence, sparse on disk): the build says so in plain words, never
+  // the core's own "Aborted()", and the page builds again afterwards.
+  async a_sound_too_large_for_the_studios_memory_is_said_plainly(page) {
+    await page.fill('#saver-name', NAME);
+    await addMedia(page, [PICTURES[0], longSound()]);
+    await listedCount(page, 2);
+    const started = Date.now();
+    await page.click('#build');
+    await page.waitForFunction(() => ['Not built', 'Done'].includes(document.getElementById('make-progress-label').textContent),
+      null, {timeout: 600000});
+    const status = await page.textContent('#make-status');
+    console.log(`      ${Date.now() - started} ms: ${status}`);
+    assert.match(status, /^long\.wav: the file is too large for the studio/);
+    assert.doesNotMatch(status, /Aborted/);
+    await page.click('#media-list button[aria-label="Remove long.wav"]');
+    await listedCount(page, 1);
+    sameBytes(await buildInPage(page), nativeBuild(join(work, 'after-memory.exe'), ['--pictures', PICTURES[0]]),
+      'the build after the core stopped');
   },
 
   // A file changed on disk after it was added is refused by the build with
@@ -828,6 +905,50 @@ const tests = {
     assert.equal(listed.status, 0, listed.stderr);
     const playlist = vmpack(VMPACK, ['list', '--json', join(project, 'out.exe')]);
     assert.equal(JSON.parse(playlist.stdout).records.filter((r) => r.name.startsWith('FILE')).length, expected.length);
+  },
+
+  // Names that hold marks which reorder or hide text show them as escapes,
+  // each name isolated from what stands beside it, in the list, in what
+  // was not added and in the status line.
+  async names_with_hidden_marks_show_them(page) {
+    const folder = join(work, 'marks');
+    mkdirSync(folder, {recursive: true});
+    const names = [
+      ['photo\u202Egpj.exe.png', 'photo\\u202Egpj.exe.png'],
+      ['\u2067left\u2069 \u200Fmark.png', '\\u2067left\\u2069 \\u200Fmark.png'],
+      ['bell\u0007 esc\u001B[31m.png', 'bell\\x07 esc\\x1B[31m.png'],
+      ['שלום.png', 'שלום.png'],
+    ];
+    for (const [name] of names) copyFileSync(PICTURES[0], join(folder, name));
+    writeFileSync(join(folder, 'not\u202Egnp.png'), 'not a picture');
+    await addMedia(page, [...names.map(([name]) => join(folder, name)), join(folder, 'not\u202Egnp.png')]);
+    await listedCount(page, names.length);
+    const shown = await page.$$eval('#media-list .original', (rows) => rows.map((row) =>
+      [row.textContent, getComputedStyle(row).unicodeBidi]));
+    assert.deepEqual(shown.map(([text]) => text).sort(), names.map(([, escaped]) => escaped).sort());
+    assert.ok(shown.every(([, bidi]) => bidi === 'isolate'), JSON.stringify(shown));
+    await page.waitForSelector('#left-out[data-shown]');
+    const left = await leftOut(page);
+    assert.ok(left.damaged.files[0].startsWith('not\\u202Egnp.png: '), left.damaged.files[0]);
+    const labels = await page.$$eval('#media-list button[data-tool="remove"]', (buttons) => buttons.map((b) => b.getAttribute('aria-label')));
+    assert.ok(labels.includes('Remove photo\\u202Egpj.exe.png'), labels.join(', '));
+    await page.screenshot({path: join(ARTIFACTS, 'make-hidden-marks.png')});
+  },
+
+  // Build with nothing to build says so, in those words, and builds nothing.
+  async build_with_an_empty_list_asks_for_pictures(page) {
+    let downloads = 0;
+    page.on('download', () => downloads++);
+    await page.fill('#saver-name', NAME);
+    await page.click('#build');
+    assert.equal(await page.textContent('#make-status'), 'Add some pictures first');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'add-files');
+    // A sound alone is no slideshow either.
+    await addMedia(page, [SOUNDS[0]]);
+    await listedCount(page, 1);
+    await page.click('#build');
+    assert.equal(await page.textContent('#make-status'), 'Add some pictures first');
+    assert.equal(downloads, 0);
   },
 
   async a_saver_name_windows_cannot_hold_is_refused_at_the_field(page) {

@@ -4,19 +4,22 @@ works opened from disk (file://), with no server and no network.
 
 Usage: single_file.py SITE_FOLDER OUTPUT
 
-The styles and the icon go into the page. Every script, the WebAssembly
-core and the Windows programs go into one JSON data block; a small inline
-script turns each into a blob: address, in dependency order, and starts the
-page's module from its own. A module names another file only as
-`from './NAME'` or `new URL('NAME', import.meta.url)`: those are rewritten
-to marks the inline script replaces by the other file's blob: address. A
-script, style or file the page refers to in any other way stops the build,
-so nothing is left to be fetched.
+The styles and the icon go into the page. The page's modules become one
+classic script inline in the page (each module a function of its own, its
+imports taken from the modules before it); each module worker becomes one
+classic script the same way, carrying its own modules. Those workers, the
+WebAssembly core and the Windows programs go into one JSON data block that
+the inline script turns into blob: addresses. A module names another file
+only as `from './NAME'` or `new URL('NAME', import.meta.url)`; a script,
+style or file the page refers to in any other way, or module syntax the
+rewriting does not know, stops the build, so nothing is left to be fetched.
 
-The Content-Security-Policy becomes a meta element as strict as the served
-one: scripts only from the inline script (by its hash) and the blob:
-addresses it makes, WebAssembly compilation, styles only the inline block,
-no connection anywhere but those blob: addresses."""
+The Content-Security-Policy becomes a meta element, stricter than the
+served one: the only script the page runs is the inline one (by its hash);
+no blob: or other address may be a script, as no module is loaded from
+one. Workers may start from the blob: addresses the page makes (they carry
+their modules inside), WebAssembly may be compiled, styles come only from
+the inline block, and nothing is fetched but those blob: addresses."""
 import base64
 import hashlib
 import json
@@ -29,59 +32,54 @@ TYPES = {
     ".exe": "application/octet-stream", ".scr": "application/octet-stream",
 }
 ENTRY = "studio.js"
-MARK = "@@vm:%s@@"
 URL_OF_FILE = re.compile(r"""new URL\((['"])([\w.\-]+)\1,\s*import\.meta\.url\)""")
-IMPORT_OF_FILE = re.compile(r"""(\bfrom\s*|\bimport\s*\(?\s*)(['"])\./([\w.\-]+)\2""")
-MARK_OF_FILE = re.compile(r"@@vm:([\w.\-]+)@@")
+IMPORT_OF_FILE = re.compile(r"""^import\s+(\{[^}]*\}|[\w$]+)\s+from\s+(['"])\./([\w.\-]+)\2;?[ \t]*$""", re.MULTILINE)
+EXPORTED = re.compile(r"^export\s+(?:async\s+)?(?:function\s*\*?|const|let|class)\s+([\w$]+)", re.MULTILINE)
+EXPORT_WORD = re.compile(r"^export\s+(?=(?:async\s+)?(?:function|const|let|class)\b)", re.MULTILINE)
+EXPORT_DEFAULT = re.compile(r"^export\s+default\s+([\w$]+)\s*;?[ \t]*$", re.MULTILINE)
+MODULE_SYNTAX = re.compile(r"^\s*(import|export)\b", re.MULTILINE)
+LEFT_OVER_SYNTAX = re.compile(r"^\s*(import|export)\b|\bimport\s*\(|\bimport\.meta\b", re.MULTILINE)
 
-# Turns each file of a bundle into a blob: address, marks replaced by the
-# addresses of the files they name, in the bundle's order.
+# Turns each file a script carries into a blob: address.
 ADDRESSES = """  const addresses = {};
   for (const name of bundle.order) {
     const file = bundle.files[name];
-    let body;
+    let body = file.text;
     if (file.base64 !== undefined) {
       const raw = atob(file.base64);
       body = new Uint8Array(raw.length);
       for (let i = 0; i < raw.length; i++) body[i] = raw.charCodeAt(i);
-    } else if (file.verbatim) {
-      body = file.text;
-    } else {
-      body = file.text.replace(/@@vm:([\\w.\\-]+)@@/g, (mark, other) => addresses[other]);
     }
     addresses[name] = URL.createObjectURL(new Blob([body], {type: file.type}));
   }
+  const vmAddress = (name) => addresses[name];
 """
 
-# The page's inline script. A page opened from disk may start a worker
-# from a blob: address only as a classic script, and such a worker can
-# fetch no blob: address the page made; so each module worker is given as
-# a classic script that carries its own files (WORKER_LOADER), and the
-# page starts those as classic workers whatever type the page asks for.
-LOADER = """(() => {
+# The page's inline script, around its modules. A page opened from disk may
+# start a worker from a blob: address only as a classic script, so every
+# worker (each a classic script carrying its own modules) is started as
+# one, whatever type the page asks for. The modules run once the page is
+# parsed, as module scripts do.
+PAGE_START = """(() => {
   const bundle = JSON.parse(document.getElementById('vm-files').textContent);
-""" + ADDRESSES + """  const classic = new Set(bundle.order.filter((name) => bundle.files[name].worker).map((name) => addresses[name]));
-  const PageWorker = self.Worker;
+""" + ADDRESSES + """  const PageWorker = self.Worker;
   self.Worker = class extends PageWorker {
     constructor(address, options) {
-      super(address, classic.has(String(address)) ? {...options, type: 'classic'} : options);
+      super(address, {...options, type: 'classic'});
     }
   };
-  import(addresses[bundle.entry]);
+  const vmBase = document.baseURI;
+  document.addEventListener('DOMContentLoaded', () => {
+"""
+PAGE_END = """  });
 })();"""
 
-# The start of a worker: its files become blob: addresses of its own, its
-# module is imported, and the messages that came meanwhile are given to it.
-WORKER_LOADER = """
-const held = [];
-const hold = (event) => held.push(event);
-self.addEventListener('message', hold);
-""" + ADDRESSES + """import(addresses[bundle.entry]).then(() => {
-  self.removeEventListener('message', hold);
-  for (const event of held) self.dispatchEvent(new MessageEvent('message', {data: event.data, ports: event.ports}));
-});
+# A worker's classic script, around its modules.
+WORKER_START = """(() => {
+const bundle = %s;
+""" + ADDRESSES + """const vmBase = self.location.href;
 """
-MODULE_SYNTAX = re.compile(r"^\s*(import|export)\b", re.MULTILINE)
+WORKER_END = "})();\n"
 
 
 def fail(message):
@@ -92,54 +90,101 @@ def source_hash(text):
     return "'sha256-%s'" % base64.b64encode(hashlib.sha256(text.encode("utf-8")).digest()).decode()
 
 
-def rewrite_module(name, text, site):
-    def url_mark(match):
+def module_variable(name):
+    return "vmModule_" + re.sub(r"[^\w]", "_", name)
+
+
+def as_function(name, text, site):
+    """A module as a classic script's function: its imports taken from the
+    modules before it, its exports returned. Returns (code, files it names
+    by address)."""
+    named = []
+
+    def url_address(match):
         if not os.path.isfile(os.path.join(site, match.group(2))):
             fail("%s names %s, which the site does not hold" % (name, match.group(2)))
-        return "new URL('%s')" % (MARK % match.group(2))
+        named.append(match.group(2))
+        return "new URL(vmAddress('%s'))" % match.group(2)
 
-    def import_mark(match):
-        if not os.path.isfile(os.path.join(site, match.group(3))):
-            fail("%s imports %s, which the site does not hold" % (name, match.group(3)))
-        return "%s'%s'" % (match.group(1), MARK % match.group(3))
+    def import_binding(match):
+        other = match.group(3)
+        if not os.path.isfile(os.path.join(site, other)):
+            fail("%s imports %s, which the site does not hold" % (name, other))
+        what = match.group(1)
+        if what.startswith("{"):
+            parts = [p.strip() for p in what[1:-1].split(",") if p.strip()]
+            what = "{%s}" % ", ".join(re.sub(r"^([\w$]+)\s+as\s+([\w$]+)$", r"\1: \2", p) for p in parts)
+            return "const %s = %s;" % (what, module_variable(other))
+        return "const %s = %s.default;" % (what, module_variable(other))
 
-    return IMPORT_OF_FILE.sub(import_mark, URL_OF_FILE.sub(url_mark, text))
+    imports = [match.group(3) for match in IMPORT_OF_FILE.finditer(text)]
+    exports = EXPORTED.findall(text)
+    default = EXPORT_DEFAULT.findall(text)
+    text = URL_OF_FILE.sub(url_address, text)
+    text = IMPORT_OF_FILE.sub(import_binding, text)
+    text = EXPORT_DEFAULT.sub("", EXPORT_WORD.sub("", text))
+    text = text.replace("import.meta.url", "vmBase")
+    left = LEFT_OVER_SYNTAX.search(text)
+    if left:
+        fail("%s holds module syntax the single file cannot rewrite: %r" % (name, left.group(0)))
+    returned = exports + (["default: %s" % default[0]] if default else [])
+    code = "const %s = (() => {\n'use strict';\n%s\nreturn {%s};\n})();\n" % (
+        module_variable(name), text, ", ".join(returned))
+    return code, imports, named
 
 
 def gather(site, entry):
-    """Every file the entry module reaches, rewritten, in an order where each
-    comes after those it names. A module named by its address (a worker's
-    script) is a classic script carrying its own files."""
-    files, order, visiting = {}, [], set()
+    """The entry module and every module it imports, as functions in an
+    order where each comes after those it imports; and the files they name
+    by address, each made a blob: address by the script: a module named so
+    is a worker, a classic script carrying its own modules."""
+    modules, order, visiting = {}, [], set()
+    files, file_order = {}, []
 
-    def visit(name, by_address):
+    def visit_file(name):
         if name in files:
             return
-        if name in visiting:
-            fail("%s is part of a cycle of files naming each other" % name)
-        visiting.add(name)
         suffix = os.path.splitext(name)[1].lower()
         if suffix not in TYPES:
             fail("the page names %s, a kind of file the single file does not carry" % name)
         path = os.path.join(site, name)
         if suffix in (".js", ".mjs"):
             source = open(path, encoding="utf-8").read()
-            if by_address and MODULE_SYNTAX.search(source):
-                text = "const bundle = %s;%s" % (script_data(gather(site, name)), WORKER_LOADER)
-                entry = {"type": TYPES[suffix], "text": text, "verbatim": True, "worker": True}
+            if MODULE_SYNTAX.search(source):
+                entry_file = {"type": TYPES[suffix], "text": worker_script(site, name)}
             else:
-                text = rewrite_module(name, source, site)
-                for other in MARK_OF_FILE.findall(text):
-                    visit(other, "new URL('%s')" % (MARK % other) in text)
-                entry = {"type": TYPES[suffix], "text": text}
+                if LEFT_OVER_SYNTAX.search(source) or URL_OF_FILE.search(source):
+                    fail("%s is a classic script that names other files" % name)
+                entry_file = {"type": TYPES[suffix], "text": source}
         else:
-            entry = {"type": TYPES[suffix], "base64": base64.b64encode(open(path, "rb").read()).decode()}
+            entry_file = {"type": TYPES[suffix], "base64": base64.b64encode(open(path, "rb").read()).decode()}
+        files[name] = entry_file
+        file_order.append(name)
+
+    def visit(name):
+        if name in modules:
+            return
+        if name in visiting:
+            fail("%s is part of a cycle of files naming each other" % name)
+        visiting.add(name)
+        if os.path.splitext(name)[1].lower() not in (".js", ".mjs"):
+            fail("%s imports %s, which is no script" % (entry, name))
+        code, imports, named = as_function(name, open(os.path.join(site, name), encoding="utf-8").read(), site)
+        for other in imports:
+            visit(other)
+        for other in named:
+            visit_file(other)
         visiting.discard(name)
-        files[name] = entry
+        modules[name] = code
         order.append(name)
 
-    visit(entry, False)
-    return {"entry": entry, "order": order, "files": files}
+    visit(entry)
+    return "".join(modules[name] for name in order), {"order": file_order, "files": files}
+
+
+def worker_script(site, name):
+    code, carried = gather(site, name)
+    return WORKER_START % script_data(carried) + code + WORKER_END
 
 
 def script_data(value):
@@ -161,10 +206,13 @@ def main(site, output):
     if "</style" in css.lower():
         fail("studio.css would end its style element")
     icon = base64.b64encode(open(os.path.join(site, "favicon.svg"), "rb").read()).decode()
-    bundle = gather(site, ENTRY)
-    policy = ("default-src 'none'; script-src %s blob: 'wasm-unsafe-eval'; style-src %s; img-src blob: data:; "
+    code, carried = gather(site, ENTRY)
+    inline = PAGE_START + code + PAGE_END
+    if re.search(r"</script|<!--|<script", inline, re.IGNORECASE):
+        fail("a module holds text that would end or confuse the page's inline script")
+    policy = ("default-src 'none'; script-src %s 'wasm-unsafe-eval'; style-src %s; img-src blob: data:; "
               "media-src blob:; worker-src blob:; connect-src blob:; object-src 'none'; base-uri 'none'; "
-              "form-action 'none'" % (source_hash(LOADER), source_hash(css)))
+              "form-action 'none'" % (source_hash(inline), source_hash(css)))
     page = replace_once(page, r'<meta http-equiv="Content-Security-Policy" content="[^"]*">',
                         '<meta http-equiv="Content-Security-Policy" content="%s">' % policy, "CSP meta elements")
     page = replace_once(page, r'<link rel="stylesheet" href="studio.css">', "<style>%s</style>" % css, "style sheets")
@@ -172,7 +220,7 @@ def main(site, output):
                         '<link rel="icon" href="data:image/svg+xml;base64,%s" type="image/svg+xml">' % icon, "icons")
     page = replace_once(page, r'<script type="module" src="%s"></script>' % re.escape(ENTRY),
                         '<script id="vm-files" type="application/json">%s</script>\n<script>%s</script>'
-                        % (script_data(bundle), LOADER), "entry scripts")
+                        % (script_data(carried), inline), "entry scripts")
     # Anything else still taken from beside the page would be missing.
     outside = re.findall(r'<(?:script|link)\b[^>]*\b(?:src|href)="(?!data:)[^"]*"', page)
     if outside:

@@ -95,14 +95,18 @@ def main(site, output, version, licence, notices):
     files["icon-512.png"] = icon_png(512)
     files["LICENSE"] = open(licence, "rb").read()
     files["THIRD-PARTY-NOTICES"] = open(notices, "rb").read()
-    # The cache is named after every file kept, so any change makes a new one.
+    # The release is named after every file kept, so any change makes a new
+    # one, and the service worker keeps a file only if its bytes have the
+    # SHA-256 listed here ("./" is the folder's page, index.html).
     digest = hashlib.sha256()
+    sums = {}
     for name in sorted(files):
-        digest.update(name.encode("utf-8") + b"\0" + hashlib.sha256(files[name]).digest())
-    kept = ["./"] + sorted(files)
+        sums[name] = hashlib.sha256(files[name]).hexdigest()
+        digest.update(name.encode("utf-8") + b"\0" + bytes.fromhex(sums[name]))
+    kept = {"./": sums["index.html"], **sums}
     worker = open(os.path.join(HERE, "sw.js"), encoding="utf-8").read()
-    worker = worker.replace("@VM_CACHE@", "vistamere-studio-%s-%s" % (version, digest.hexdigest()[:16]))
-    worker = worker.replace("@VM_FILES@", json.dumps(kept))
+    worker = worker.replace("@VM_RELEASE@", "%s-%s" % (version, digest.hexdigest()[:16]))
+    worker = worker.replace("@VM_FILES@", json.dumps(kept, indent=1))
     if re.search(r"@VM_\w+@", worker):
         sys.exit("site_zip: sw.js holds a mark that was not filled")
     files["sw.js"] = worker.encode("utf-8")

@@ -84,79 +84,74 @@ function parseBoolean(value) {
   return null;
 }
 
-// Reads a project zip's entries ([{name, blob}]) back. Returns {name,
-// licence, settings, pictures: [{name, blob}], sounds} or throws an Error
-// that says what is missing or too much: a build file or licence larger
-// than vmpack reads, or more pictures and sounds than one installer holds
-// (maxItems). folderOrder(names) gives the indexes of the names a folder
-// shows, in the order it shows them (the core's, as vmpack takes a folder).
-export function readProject(entries, {maxItems = Infinity, maxBuildFileSize = Infinity, maxLicenceFileSize = Infinity,
-  folderOrder} = {}) {
-  const byName = new Map(entries.map((entry) => [entry.name, entry]));
-  const buildFile = entries.find((entry) => entry.name.toLowerCase().endsWith('.ini') && !entry.name.includes('/'));
-  if (!buildFile) throw new Error(`the zip holds no build file (${BUILD_FILE_NAME})`);
-  if (buildFile.blob.size > maxBuildFileSize) {
-    throw new Error(`${buildFile.name}: is ${buildFile.blob.size} bytes, more than the ${maxBuildFileSize} a build file can be`);
-  }
-  return buildFile.blob.text().then((text) => {
-    const project = {name: '', licence: null, settings: {seconds: 5, fade: true, sound: true, random: false,
-      portrait: 'fill', screens: 'each', caption: 'none', motion: 'none'}, pictures: [], sounds: []};
-    let section = '';
-    let items = 0;
-    // Counted before a folder's files are gathered, so a build file naming
-    // one folder many times stops at the limit.
-    const count = (key, value, n) => {
-      items += n;
-      if (items > maxItems) {
-        throw new Error(`${buildFile.name}: ${key} = ${value}: the project would hold more than ${maxItems} pictures and sounds, more than one installer can`);
-      }
-    };
-    const take = (key, value) => {
-      // A folder stands for its files, in the order and with the skips
-      // vmpack gives a folder.
-      const exact = byName.get(value);
-      if (exact) {
-        count(key, value, 1);
-        return [{name: value.split('/').pop(), blob: exact.blob}];
-      }
-      const prefix = value.replace(/\/$/, '') + '/';
-      const inFolder = entries.filter((e) => e.name.startsWith(prefix) && !e.name.slice(prefix.length).includes('/'));
-      const shown = folderOrder(inFolder.map((e) => e.name)).map((index) => inFolder[index]);
-      if (shown.length === 0) throw new Error(`${buildFile.name}: ${key} = ${value}: the zip holds no such file or folder`);
-      count(key, value, shown.length);
-      return shown.map((e) => ({name: e.name.split('/').pop(), blob: e.blob}));
-    };
-    for (const raw of text.replace(/^\uFEFF/, '').split(/\r?\n/)) {
-      const line = raw.trim();
-      if (line === '' || line.startsWith(';') || line.startsWith('#')) continue;
-      const header = /^\[(.*)\]$/.exec(line);
-      if (header) { section = header[1].trim().toLowerCase(); continue; }
-      const at = line.indexOf('=');
-      if (at < 0) continue;
-      const key = line.slice(0, at).trim().toLowerCase();
-      const value = line.slice(at + 1).trim().replace(/^"(.*)"$/, '$1');
-      if (section === 'package' && key === 'name') project.name = value;
-      else if (section === 'package' && (key === 'licence' || key === 'license')) {
-        const entry = byName.get(value);
-        if (!entry) throw new Error(`${buildFile.name}: licence = ${value}: the zip holds no such file`);
-        if (entry.blob.size > maxLicenceFileSize) {
-          throw new Error(`${value}: is ${entry.blob.size} bytes, more than the ${maxLicenceFileSize} a licence file can be`);
-        }
-        project.licence = {name: value.split('/').pop(), blob: entry.blob};
-      } else if (section === 'slideshow' && key === 'pictures') project.pictures.push(...take(key, value));
-      else if (section === 'slideshow' && key === 'sounds') project.sounds.push(...take(key, value));
-      else if (section === 'slideshow' && key === 'seconds') {
-        const seconds = Number(value);
-        if (Number.isInteger(seconds) && seconds >= 1 && seconds <= 3600) project.settings.seconds = seconds;
-      } else if (section === 'slideshow' && ['fade', 'sound', 'random'].includes(key)) {
-        const flag = parseBoolean(value);
-        if (flag !== null) project.settings[key] = flag;
-      } else if (section === 'slideshow' && key === 'order' && CHOICES.order.includes(value)) {
-        project.settings.random = value === 'shuffle';
-      } else if (section === 'slideshow' && key in CHOICES && CHOICES[key].includes(value)) {
-        project.settings[key] = value;
-      }
+// The project's build file among the zip's names: the .ini at its top.
+export function buildFileOf(names) {
+  const name = names.find((n) => n.toLowerCase().endsWith('.ini') && !n.includes('/'));
+  if (!name) throw new Error(`the zip holds no build file (${BUILD_FILE_NAME})`);
+  return name;
+}
+
+// Reads a project's build file (its name and text) against the names the
+// zip holds, before any other entry is read. Returns {name, licence: path
+// or null, settings, pictures: [{name, path}], sounds}, each path a name
+// of the zip, or throws an Error that says what is missing or too much:
+// more pictures and sounds than one installer holds (maxItems).
+// folderOrder(names) gives the indexes of the names a folder shows, in the
+// order it shows them (the core's, as vmpack takes a folder).
+export function readBuildFile(buildFile, text, names, {maxItems = Infinity, folderOrder}) {
+  const held = new Set(names);
+  const project = {name: '', licence: null, settings: {seconds: 5, fade: true, sound: true, random: false,
+    portrait: 'fill', screens: 'each', caption: 'none', motion: 'none'}, pictures: [], sounds: []};
+  let section = '';
+  let items = 0;
+  // Counted before a folder's files are gathered, so a build file naming
+  // one folder many times stops at the limit.
+  const count = (key, value, n) => {
+    items += n;
+    if (items > maxItems) {
+      throw new Error(`${buildFile}: ${key} = ${value}: the project would hold more than ${maxItems} pictures and sounds, more than one installer can`);
     }
-    return project;
-  });
+  };
+  const take = (key, value) => {
+    // A folder stands for its files, in the order and with the skips
+    // vmpack gives a folder.
+    if (held.has(value)) {
+      count(key, value, 1);
+      return [{name: value.split('/').pop(), path: value}];
+    }
+    const prefix = value.replace(/\/$/, '') + '/';
+    const inFolder = names.filter((n) => n.startsWith(prefix) && !n.slice(prefix.length).includes('/'));
+    const shown = folderOrder(inFolder).map((index) => inFolder[index]);
+    if (shown.length === 0) throw new Error(`${buildFile}: ${key} = ${value}: the zip holds no such file or folder`);
+    count(key, value, shown.length);
+    return shown.map((path) => ({name: path.split('/').pop(), path}));
+  };
+  for (const raw of text.replace(/^\uFEFF/, '').split(/\r?\n/)) {
+    const line = raw.trim();
+    if (line === '' || line.startsWith(';') || line.startsWith('#')) continue;
+    const header = /^\[(.*)\]$/.exec(line);
+    if (header) { section = header[1].trim().toLowerCase(); continue; }
+    const at = line.indexOf('=');
+    if (at < 0) continue;
+    const key = line.slice(0, at).trim().toLowerCase();
+    const value = line.slice(at + 1).trim().replace(/^"(.*)"$/, '$1');
+    if (section === 'package' && key === 'name') project.name = value;
+    else if (section === 'package' && (key === 'licence' || key === 'license')) {
+      if (!held.has(value)) throw new Error(`${buildFile}: licence = ${value}: the zip holds no such file`);
+      project.licence = value;
+    } else if (section === 'slideshow' && key === 'pictures') project.pictures.push(...take(key, value));
+    else if (section === 'slideshow' && key === 'sounds') project.sounds.push(...take(key, value));
+    else if (section === 'slideshow' && key === 'seconds') {
+      const seconds = Number(value);
+      if (Number.isInteger(seconds) && seconds >= 1 && seconds <= 3600) project.settings.seconds = seconds;
+    } else if (section === 'slideshow' && ['fade', 'sound', 'random'].includes(key)) {
+      const flag = parseBoolean(value);
+      if (flag !== null) project.settings[key] = flag;
+    } else if (section === 'slideshow' && key === 'order' && CHOICES.order.includes(value)) {
+      project.settings.random = value === 'shuffle';
+    } else if (section === 'slideshow' && key in CHOICES && CHOICES[key].includes(value)) {
+      project.settings[key] = value;
+    }
+  }
+  return project;
 }

@@ -44,6 +44,21 @@ function element(tag, {text, className, attrs} = {}) {
   return e;
 }
 
+// A name (or a message naming files) as the page shows it: control
+// characters and the invisible marks that reorder text (bidirectional
+// overrides, embeddings, isolates) become visible escapes such as \u202E,
+// so "photo\u202Egpj.exe" cannot pass for "photoexe.jpg" nor reorder the
+// words beside it. The elements that hold a name also isolate it
+// (unicode-bidi: isolate in studio.css), so a right-to-left name stays in
+// its place. Every name and message the page shows goes through here.
+const HIDDEN_MARKS = /[\u0000-\u001f\u007f-\u009f\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g;
+function shownName(text) {
+  return String(text).replace(HIDDEN_MARKS, (c) => {
+    const code = c.charCodeAt(0).toString(16).toUpperCase();
+    return code.length <= 2 ? `\\x${code.padStart(2, '0')}` : `\\u${code.padStart(4, '0')}`;
+  });
+}
+
 function download(blob, name) {
   const url = URL.createObjectURL(blob);
   const a = element('a', {attrs: {href: url, download: name}});
@@ -80,7 +95,7 @@ function showProgress(bar, label, {done, total, label: what, files, phase}, verb
   if (total > 0) parts.push(`${formatBytes(done)} of ${formatBytes(total)}`);
   label.textContent = `${phase || verb}: ${parts.join(' · ')}`;
   const line = $(`${bar.id}-file`);
-  if (line) line.textContent = what || '';
+  if (line) line.textContent = shownName(what || '');
 }
 
 // Shows a phase starting (label, bar at 0, Cancel offered) or ended.
@@ -180,7 +195,7 @@ async function renderLeftOut() {
     const what = group.key === 'subfolder' ? ['Which folder', 'Which folders'] : ['Which file', 'Which files'];
     details.append(element('summary', {text: plural(group.files.length, ...what)}));
     const names = element('ul', {className: 'left-out-files'});
-    for (const line of group.files) names.append(element('li', {text: line}));
+    for (const line of group.files) names.append(element('li', {text: shownName(line)}));
     if (group.more) names.append(element('li', {text: group.more}));
     details.append(names);
     li.append(details);
@@ -248,7 +263,7 @@ async function addFiles(batch, subfolders = []) {
   changed();
 }
 
-function setMakeStatus(text) { $('make-status').textContent = text; }
+function setMakeStatus(text) { $('make-status').textContent = shownName(text); }
 
 $('make-progress-cancel').addEventListener('click', () => core.cancel());
 
@@ -264,7 +279,6 @@ function move(item, by) {
 }
 
 function remove(item) {
-  forgetThumbnail(item);
   make.items = make.items.filter((i) => i !== item);
 }
 
@@ -283,9 +297,7 @@ const thumbs = {worker: new Worker(new URL('thumbs.js', import.meta.url)), waiti
 thumbs.worker.onmessage = ({data: {id, url}}) => {
   const img = thumbs.asked.get(id);
   thumbs.asked.delete(id);
-  // A row removed meanwhile has let its thumbnail go already.
   if (img && img.isConnected) showThumbnail(img, url);
-  else if (url) URL.revokeObjectURL(url);
   askThumbnails();
 };
 
@@ -346,12 +358,6 @@ function showThumbnail(img, url) {
   img.replaceWith(element('span', {className: 'thumb type', text: type, attrs: {'aria-hidden': 'true'}}));
 }
 
-// A row's thumbnail is let go with its row.
-function forgetThumbnail(item) {
-  const img = item.row && item.row.firstChild;
-  if (img && img.tagName === 'IMG' && img.src) URL.revokeObjectURL(img.src);
-}
-
 // ------------------------------------------------ the list
 // Each item's row is made once and kept, so a redraw of thousands of rows
 // only updates their names and puts them in order.
@@ -367,11 +373,12 @@ function rowOfItem(item) {
   }
   const names = element('div', {className: 'item-names'});
   const installed = element('div', {className: 'installed'});
-  names.append(element('div', {className: 'original', text: item.name}), installed);
+  const shown = shownName(item.name);
+  names.append(element('div', {className: 'original', text: shown}), installed);
   const tools = element('div', {className: 'item-tools'});
-  const up = element('button', {text: '↑', attrs: {type: 'button', 'aria-label': `Move ${item.name} up`, 'data-tool': 'up'}});
-  const down = element('button', {text: '↓', attrs: {type: 'button', 'aria-label': `Move ${item.name} down`, 'data-tool': 'down'}});
-  const drop = element('button', {text: 'Remove', attrs: {type: 'button', 'aria-label': `Remove ${item.name}`, 'data-tool': 'remove'}});
+  const up = element('button', {text: '↑', attrs: {type: 'button', 'aria-label': `Move ${shown} up`, 'data-tool': 'up'}});
+  const down = element('button', {text: '↓', attrs: {type: 'button', 'aria-label': `Move ${shown} down`, 'data-tool': 'down'}});
+  const drop = element('button', {text: 'Remove', attrs: {type: 'button', 'aria-label': `Remove ${shown}`, 'data-tool': 'remove'}});
   up.addEventListener('click', () => { if (move(item, -1)) changed({id: item.id, tool: 'up'}); });
   down.addEventListener('click', () => { if (move(item, 1)) changed({id: item.id, tool: 'down'}); });
   drop.addEventListener('click', () => {
@@ -427,7 +434,7 @@ function renderMake(focus) {
     const line = `${plan ? installed || '(no installed name)' : '…'} · ${formatBytes(item.size)}`;
     if (item.shown !== line) {
       item.shown = line;
-      li.setAttribute('aria-label', `${item.name}${installed ? `, installed as ${installed}` : ''}, ${formatBytes(item.size)}`);
+      li.setAttribute('aria-label', `${shownName(item.name)}${installed ? `, installed as ${installed}` : ''}, ${formatBytes(item.size)}`);
       item.installedLine.textContent = line;
     }
     rows.push(li);
@@ -615,6 +622,11 @@ function licence() {
 // ------------------------------------------------ build, save, open
 async function build() {
   if (make.busy) return;
+  if (pictures().length === 0) {
+    setMakeStatus('Add some pictures first');
+    $('add-files').focus();
+    return;
+  }
   const name = $('saver-name').value;
   const problem = nameProblem(name);
   if (problem) {
@@ -718,7 +730,6 @@ $('open-project').addEventListener('change', async (event) => {
     phaseStarted(bar, label, 'Opening the project…');
     const project = await core.call('readProject', {file}, {onProgress: (p) => showProgress(bar, label, p, 'Reading')});
     phaseEnded(bar, label, 'Ready');
-    make.items.forEach(forgetThumbnail);
     make.items = [];
     make.left = [];
     make.plan = null;
@@ -746,7 +757,12 @@ $('open-project').addEventListener('change', async (event) => {
           key: `${name}\u0000${itemFile.size}\u0000${itemFile.lastModified}`, row: null});
       }
     }
-    setMakeStatus(`Opened ${file.name}: ${project.pictures.length} pictures, ${project.sounds.length} sounds.`);
+    // Files of the project that cannot be used are left out, as when added.
+    make.left.push(...project.leftOut);
+    renderLeftOut();
+    const notAdded = project.leftOut.length ? `; ${count(project.leftOut.length)} not added (see above)` : '';
+    setMakeStatus(`Opened ${file.name}: ${count(project.pictures.length)} ${plural(project.pictures.length, 'picture', 'pictures')}, ` +
+      `${count(project.sounds.length)} ${plural(project.sounds.length, 'sound', 'sounds')}${notAdded}.`);
     changed();
   } catch (error) {
     const cancelled = error.kind === 'cancelled';
@@ -774,11 +790,11 @@ const inspect = {
   thumbnails: false,   // true once every record verified: the page in view gets thumbnails
 };
 
-function setInspectStatus(text) { $('inspect-status').textContent = text; }
+function setInspectStatus(text) { $('inspect-status').textContent = shownName(text); }
 
 function inspectError(message, kind) {
   const box = $('inspect-error');
-  box.textContent = message;
+  box.textContent = shownName(message);
   if (kind) box.dataset.kind = kind; else delete box.dataset.kind;
 }
 
@@ -802,7 +818,7 @@ function forgetLooks(keep = () => false) {
 function renderListing(listing) {
   const summary = $('summary');
   summary.replaceChildren();
-  summaryRow(summary, 'Name', listing.name);
+  summaryRow(summary, 'Name', shownName(listing.name));
   summaryRow(summary, 'Licence', `${listing.licenceLength} bytes`);
   summaryRow(summary, 'Media base', String(listing.mediaBase));
   summaryRow(summary, 'Manifest at', `0x${listing.manifestOffset.toString(16).toUpperCase()}`);
@@ -825,11 +841,11 @@ function showCheck(cell, check) {
 
 function showLook(cell, r, look) {
   if (look.kind === 'picture') {
-    const img = element('img', {className: 'thumb', attrs: {alt: r.name, decoding: 'async'}});
+    const img = element('img', {className: 'thumb', attrs: {alt: shownName(r.name), decoding: 'async'}});
     img.src = look.url;
     cell.replaceChildren(img);
   } else {
-    const audio = element('audio', {attrs: {controls: '', 'aria-label': r.name}});
+    const audio = element('audio', {attrs: {controls: '', 'aria-label': shownName(r.name)}});
     audio.src = look.url;
     cell.replaceChildren(audio);
   }
@@ -840,7 +856,7 @@ function recordRow(r) {
   const check = element('td', {text: 'waiting', className: 'check'});
   showCheck(check, inspect.checks[r.index]);
   tr.append(element('td', {text: String(r.index), className: 'num'}),
-    element('td', {text: r.name}),
+    element('td', {text: shownName(r.name), className: 'name'}),
     element('td', {text: r.folder === 'windows' ? 'Windows directory' : 'data folder'}),
     element('td', {text: r.compressed ? 'compressed' : 'raw'}),
     element('td', {text: String(r.stored), className: 'num'}),
@@ -852,12 +868,12 @@ function recordRow(r) {
     showLook(look, r, inspect.looks.get(r.index));
   } else if (isPictureName(r.name) || isSoundName(r.name)) {
     const show = element('button', {text: isPictureName(r.name) ? 'Show' : 'Play',
-      attrs: {type: 'button', 'aria-label': `${isPictureName(r.name) ? 'Show' : 'Play'} ${r.name}`}});
+      attrs: {type: 'button', 'aria-label': `${isPictureName(r.name) ? 'Show' : 'Play'} ${shownName(r.name)}`}});
     show.addEventListener('click', () => showRecord(r));
     look.append(show);
   }
   const get = element('td');
-  const button = element('button', {text: 'Download', attrs: {type: 'button', 'aria-label': `Download ${r.name}`}});
+  const button = element('button', {text: 'Download', attrs: {type: 'button', 'aria-label': `Download ${shownName(r.name)}`}});
   button.addEventListener('click', () => downloadRecord(r));
   get.append(button);
   tr.append(look, get);
@@ -932,9 +948,9 @@ async function makeThumbnails() {
 async function extractRecord(r) {
   const bar = $('inspect-progress');
   const label = $('inspect-progress-label');
-  phaseStarted(bar, label, `Extracting ${r.name}…`);
+  phaseStarted(bar, label, `Extracting ${shownName(r.name)}…`);
   try {
-    const result = await inspectCore.call('extract', {index: r.index}, {onProgress: (p) => showProgress(bar, label, p, `Extracting ${r.name}`)});
+    const result = await inspectCore.call('extract', {index: r.index}, {onProgress: (p) => showProgress(bar, label, p, `Extracting ${shownName(r.name)}`)});
     phaseEnded(bar, label, 'Done', true);
     return result;
   } catch (error) {

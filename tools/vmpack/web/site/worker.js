@@ -17,13 +17,14 @@
 // An error with fatal set means the core stopped (it ran out of memory,
 // say): the page starts a fresh worker.
 import createStudioCore from './studio_core.mjs';
-import {writeZip, readZip, crc32} from './zip.js';
-import {readProject} from './project_file.js';
+import {writeZip, listZip, readEntry, crc32} from './zip.js';
+import {buildFileOf, readBuildFile} from './project_file.js';
 
 const reader = new FileReaderSync();
 const LEFT_OUT_SHOWN = 200;  // files named under each reason; the rest are counted
 const HEADS_AT_ONCE = 16;    // files read at once when checking: their reads overlap
 const SUMS_AT_ONCE = 4;      // files read at once when checksumming a project's files
+const PROJECT_BYTES = 2 ** 32;  // a project's files, inflated, as a zip holds at most
 let core = null;
 let limits = null;  // the core's own: how many media files a build holds, and so on
 let fatal = false;
@@ -142,6 +143,7 @@ function failure(result) {
 }
 
 let opened = null;  // {file, name}: the installer the core holds open
+let working = '';   // the file the build is at, for a message if the core stops
 let staged = [];    // [{name, file, kind}]: the files the next check takes
 
 const ops = {
@@ -250,6 +252,7 @@ const ops = {
     let checked = 0;
     let checkedFiles = 0;
     const checkingInput = (item, index) => inputReader(item, (n) => {
+      working = item.name;
       if (!checking) return;
       checked += n;
       checkedFiles = Math.max(checkedFiles, index);
@@ -270,12 +273,14 @@ const ops = {
         if (name !== label) {
           if (label !== null) encoded++;
           label = name;
+          if (name) working = name;
         }
         progress(done, total, name, {files: [name ? encoded : files, files], phase: 'Building'});
       },
       onPart: (offset, view) => self.postMessage({id: args.id, part: {offset, blob: new Blob([view])}}),
     };
     progress(0, headBytes, '', {files: [0, media.length], phase: 'Checking'});
+    working = '';
     let result = core.startSlideshowBuild(request);
     while (result.more) {
       await nextTurn();
@@ -385,13 +390,67 @@ const ops = {
     return {blob: writeZip(parts)};
   },
 
-  // A project zip: no more files than a project holds, each read to its
-  // declared size and no further, with progress for every entry; then
-  // its build file, with no more pictures and sounds than a build holds.
+  // A project zip: no more files than a project holds; its build file
+  // read first, with no more pictures and sounds than a build holds; then
+  // only the entries it names, each no larger than its kind can be, each
+  // picture and sound checked from its head as an added file is before
+  // the rest of it is inflated. One that cannot be used is left out, in
+  // vmpack's group for it, as when it is added.
   async readProject({file}, progress) {
-    const entries = await readZip(file, {maxFiles: limits.maxMediaFiles + 2, onProgress: progress});
-    return readProject(entries, {maxItems: limits.maxMediaFiles, maxBuildFileSize: limits.maxBuildFileSize,
-      maxLicenceFileSize: limits.maxLicenceFileSize, folderOrder: (names) => core.folderOrder(names)});
+    const entries = await listZip(file, {maxFiles: limits.maxMediaFiles + 2});
+    const byName = new Map(entries.map((entry) => [entry.name, entry]));
+    const names = entries.map((entry) => entry.name);
+    const buildFile = byName.get(buildFileOf(names));
+    if (buildFile.size > limits.maxBuildFileSize) {
+      throw new Error(`${buildFile.name}: is ${buildFile.size} bytes, more than the ${limits.maxBuildFileSize} a build file can be`);
+    }
+    const text = await (await readEntry(file, buildFile)).text();
+    const project = readBuildFile(buildFile.name, text, names, {maxItems: limits.maxMediaFiles,
+      folderOrder: (list) => core.folderOrder(list)});
+    const licence = project.licence ? byName.get(project.licence) : null;
+    if (licence && licence.size > limits.maxLicenceFileSize) {
+      throw new Error(`${licence.name}: is ${licence.size} bytes, more than the ${limits.maxLicenceFileSize} a licence file can be`);
+    }
+    const media = [...project.pictures.map((item) => ({...item, picture: true})),
+      ...project.sounds.map((item) => ({...item, picture: false}))];
+    const named = new Set(media.map((item) => item.path));
+    let total = licence ? licence.size : 0;
+    for (const path of named) total += byName.get(path).size;
+    if (total > PROJECT_BYTES) {
+      throw new Error(`the files its build file names come to ${total} bytes inflated, more than a project can hold (4 GiB)`);
+    }
+    let done = 0;
+    progress(0, total, '', {files: [0, media.length]});
+    const result = {name: project.name, settings: project.settings, pictures: [], sounds: [], leftOut: [], licence: null};
+    if (licence) {
+      result.licence = {name: licence.name.split('/').pop(), blob: await readEntry(file, licence)};
+      done += licence.size;
+    }
+    const read = new Map();  // path -> its Blob, or its refusal
+    for (const [n, item] of media.entries()) {
+      const entry = byName.get(item.path);
+      let outcome = read.get(item.path);
+      if (!outcome) {
+        const check = (head) => core.checkMediaHead(item.path, head, entry.size, item.picture);
+        let refusal = entry.size > limits.maxFileSize ? check(new Uint8Array(0)) : null;
+        const before = done;
+        const blob = refusal ? null : await readEntry(file, entry, {
+          onBytes: (bytes) => { done += bytes; progress(done, total, item.path, {files: [n, media.length]}); },
+          head: {size: Math.min(entry.size, limits.mediaCheckHead), accept: (head) => {
+            const answer = check(head);
+            if (!answer.ok) refusal = answer;
+            return answer.ok;
+          }},
+        });
+        done = before + entry.size;
+        outcome = blob ? {blob} : {refusal};
+        read.set(item.path, outcome);
+        if (outcome.refusal) result.leftOut.push({name: item.path, reason: outcome.refusal.reason, message: outcome.refusal.message});
+      }
+      if (outcome.blob) (item.picture ? result.pictures : result.sounds).push({name: item.name, blob: outcome.blob});
+      progress(done, total, item.path, {files: [n + 1, media.length]});
+    }
+    return result;
   },
 };
 
@@ -419,8 +478,21 @@ self.onmessage = async (event) => {
     const result = await ops[op]({...args, id}, progress);
     self.postMessage({id, ok: true, result});
   } catch (error) {
-    // A trap or abort inside the core leaves it unusable.
-    if (error instanceof WebAssembly.RuntimeError || (core && core.ABORT)) fatal = true;
-    self.postMessage({id, ok: false, fatal, kind: error.kind, error: String(error && error.message || error)});
+    // A trap or abort inside the core leaves it unusable. The core stops
+    // so when its memory cannot grow (a file far larger than the studio
+    // can hold while it packs it), and says only "Aborted()": the author
+    // is told that in plain words, with the file the build was at.
+    // A C++ exception that leaves the core (it throws one only when an
+    // allocation fails) comes as a bare number.
+    let message = String(error && error.message || error);
+    const escaped = typeof error === 'number';
+    if (escaped || error instanceof WebAssembly.RuntimeError || (core && core.ABORT)) fatal = true;
+    if (escaped || (fatal && /^Aborted\(|out of memory/i.test(message))) {
+      message = op === 'build' && working
+        ? `${working}: the file is too large for the studio: it ran out of memory while packing it. ` +
+          'Leave it out or make it smaller, or build with vmpack.'
+        : 'The studio ran out of memory: the file is too large for it. Nothing was changed; reload the page.';
+    }
+    self.postMessage({id, ok: false, fatal, kind: error.kind, error: message});
   }
 };

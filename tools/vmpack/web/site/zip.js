@@ -100,24 +100,38 @@ export function writeZip(entries, date = new Date()) {
 
 // The reader trusts nothing the archive declares: every entry is read to
 // its declared size and no further, entries may not share or overlap
-// bytes, names may not repeat, and the number of files and the size of the
-// directory are bounded, so a small crafted zip cannot make large work.
+// bytes, names may not repeat, the number of files and the size of the
+// directory are bounded, and no large entry may claim to inflate further
+// than real pictures and sounds compress, so a small crafted zip cannot
+// make large work. Entries are listed first and read one by one, only
+// those the caller asks for.
 
 const CHUNK = 4 << 20;             // bytes read from the file at a time
 const INFLATE_PIECE = 4096;        // compressed bytes inflated at a time
+const BLOB_PIECE = 4 << 20;        // inflated bytes gathered before they join the entry's Blob
 const LARGEST_DIRECTORY = 16 << 20;  // far more than any project's names take
+// Photos and compressed sounds barely deflate, and even a BMP or WAV of a
+// few colours or silence that does is far smaller than this floor.
+export const RATIO_FLOOR = 16 << 20;
+export const MAX_RATIO = 100;
 
 class ZipError extends Error {}
 
 // The entry's data [start, start + packed), CRC-checked and, when deflated,
 // inflated through the browser's DecompressionStream, stopping as soon as
 // the output would pass the declared size. Returns a Blob; the bytes are
-// never gathered into one buffer, and a stored entry is not copied at all.
-async function readEntry(blob, entry, onBytes) {
+// never gathered into one buffer (inflated ones join the Blob a few
+// megabytes at a time), and a stored entry is not copied at all.
+// onBytes(n) hears of every piece read. head, when given, is {size,
+// accept(bytes)}: the entry's first size bytes go to accept before the
+// rest is read, and when it returns false nothing more is read and the
+// answer is null.
+export async function readEntry(blob, entry, {onBytes = () => {}, head = null} = {}) {
   const {name, method, crc, packed, size, start} = entry;
   const data = blob.slice(start, start + packed);
   if (method === 0) {
     if (packed !== size) throw new ZipError(`${name}: the zip entry is damaged (its sizes disagree)`);
+    if (head && !head.accept(new Uint8Array(await data.slice(0, head.size).arrayBuffer()))) return null;
     let c = 0;
     for (let at = 0; at < size; at += CHUNK) {
       const part = new Uint8Array(await data.slice(at, Math.min(size, at + CHUNK)).arrayBuffer());
@@ -143,7 +157,16 @@ async function readEntry(blob, entry, onBytes) {
     if (!stopped) await writer.close();
   })();
   feeding.catch(() => {});  // a damaged stream fails the reads below too
-  const parts = [];
+  const stop = () => {
+    stopped = true;
+    reader.cancel().catch(() => {});
+    writer.abort().catch(() => {});
+  };
+  let out = new Blob([]);
+  let pending = [];
+  let pendingBytes = 0;
+  const firstBytes = head ? new Uint8Array(head.size) : null;
+  let headDone = !head;
   let total = 0;
   let c = 0;
   try {
@@ -153,29 +176,41 @@ async function readEntry(blob, entry, onBytes) {
       if (value.length > size - total) {
         throw new ZipError(`${name}: the zip entry inflates past its declared size of ${size} bytes (damaged or crafted)`);
       }
+      if (!headDone) firstBytes.set(value.subarray(0, head.size - total), total);
       total += value.length;
       c = crc32(value, c);
-      parts.push(value);
+      pending.push(value);
+      pendingBytes += value.length;
       onBytes(value.length);
+      if (pendingBytes >= BLOB_PIECE) {
+        out = new Blob([out, ...pending]);
+        pending = [];
+        pendingBytes = 0;
+      }
+      if (!headDone && total >= head.size) {
+        headDone = true;
+        if (!head.accept(firstBytes)) {
+          stop();
+          return null;
+        }
+      }
     }
   } catch (error) {
-    stopped = true;
-    reader.cancel().catch(() => {});
-    writer.abort().catch(() => {});
+    stop();
     if (error instanceof ZipError) throw error;
     throw new ZipError(`${name}: the zip entry is damaged (its compressed data does not inflate)`);
   }
   if (total !== size) throw new ZipError(`${name}: the zip entry ends after ${total} of its declared ${size} bytes (cut short?)`);
   if (c !== crc) throw new ZipError(`${name}: the zip entry is damaged (its checksum does not match)`);
-  return new Blob(parts);
+  if (!headDone && !head.accept(firstBytes.subarray(0, total))) return null;
+  return new Blob([out, ...pending]);
 }
 
-// Reads a zip's entries (files only, folders skipped) from a Blob.
-// Returns [{name, blob}] in the directory's order, or throws an Error whose
-// message says what is wrong with the archive. maxFiles bounds the files
-// it may hold; onProgress(done, total, name, {files: [done, total]})
-// follows every entry and every few megabytes of a large one.
-export async function readZip(blob, {maxFiles = 0xffff, onProgress = () => {}} = {}) {
+// A zip's entries (files only, folders skipped) from a Blob, checked as
+// above but none of them read: [{name, method, crc, packed, size, start}]
+// in the directory's order; or throws an Error whose message says what is
+// wrong with the archive. maxFiles bounds the files it may hold.
+export async function listZip(blob, {maxFiles = 0xffff} = {}) {
   const tailSize = Math.min(blob.size, 22 + 0xffff);
   const tail = new Uint8Array(await blob.slice(blob.size - tailSize).arrayBuffer());
   let at = -1;
@@ -216,6 +251,10 @@ export async function readZip(blob, {maxFiles = 0xffff, onProgress = () => {}} =
     names.add(entry.name);
     if (names.size > maxFiles) throw new Error(`the zip holds more than ${maxFiles} files, more than a project can`);
     if (entry.flags & 1) throw new Error(`${entry.name}: the zip entry is encrypted`);
+    if (entry.size > RATIO_FLOOR && entry.size > MAX_RATIO * entry.packed) {
+      throw new Error(`${entry.name}: the zip entry claims to inflate from ${entry.packed} to ${entry.size} bytes, ` +
+        `more than ${MAX_RATIO} times over; no picture or sound that large compresses so well (damaged or crafted)`);
+    }
     entries.push(entry);
   }
   // Each entry's local header and data must lie before the directory, and
@@ -232,15 +271,12 @@ export async function readZip(blob, {maxFiles = 0xffff, onProgress = () => {}} =
     reached = entry.start + entry.packed;
     if (reached > centralOffset) throw new Error(`${entry.name}: the zip entry lies outside the file (cut short?)`);
   }
-  const total = entries.reduce((sum, e) => sum + e.size, 0);
-  let done = 0;
+  return entries;
+}
+
+// Every entry of a zip, read: [{name, blob}] in the directory's order.
+export async function readZip(blob, {maxFiles = 0xffff} = {}) {
   const out = [];
-  for (const [n, entry] of entries.entries()) {
-    const files = {files: [n, entries.length]};
-    onProgress(done, total, entry.name, files);
-    const read = await readEntry(blob, entry, (bytes) => { done += bytes; onProgress(done, total, entry.name, files); });
-    out.push({name: entry.name, blob: read});
-  }
-  onProgress(total, total, '', {files: [entries.length, entries.length]});
+  for (const entry of await listZip(blob, {maxFiles})) out.push({name: entry.name, blob: await readEntry(blob, entry)});
   return out;
 }
