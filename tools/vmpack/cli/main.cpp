@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "companion_files.h"
 #include "console.h"
+#include "decoder_messages.h"
 #include "help_text.h"
 #include "photo_conversion.h"
 #include "left_out_report.h"
@@ -296,5 +297,6 @@ int RunCommandLine(int argc, char** argv)
 int main(int argc, char** argv)
 {
     PrepareConsoleOutput();
+    SetDecoderMessageCatcher(CatchDecoderMessages);
     return RunCommand([&] { return RunCommandLine(argc, argv); });
 }
