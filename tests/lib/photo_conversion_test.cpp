@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "build_package.h"
 #include "package_records.h"
 #include "package_view.h"
 #include "photo_conversion.h"
+#include "hostile_photos.h"
 #include "photo_fixtures.h"
 #include "slideshow_plan.h"
 #include "stub_image.h"
@@ -158,6 +160,51 @@ TEST(PhotoConversion, DamagedOrOversizedPhotosAreRefusedInWords)
     std::vector<uint8_t> huge = Jpeg(40000, 40000);
     EXPECT_NE(ReadPhotoHeader(huge.data(), huge.size()).problem.find("at most 32768 pixels a side"),
               std::string::npos);
+}
+
+// A size property can claim less than the decoders would allocate: the
+// size that is decoded (a grid's, a coded picture's) is checked before
+// decoding, and the photo is called too large, not damaged. Data damaged
+// past the headers is found by the same walk.
+TEST(PhotoConversion, TheSizeThatIsDecodedIsCheckedBeforeDecoding)
+{
+    std::vector<uint8_t> avif = QuartersAvif(64, 32);
+    for (size_t i = 4; i + 16 <= avif.size(); ++i)
+        if (std::memcmp(&avif[i], "ispe", 4) == 0)
+            for (int k = 0; k < 8; ++k)
+                avif[i + 8 + k] = uint8_t((k % 4 == 2 ? 9000 >> 8 : k % 4 == 3 ? 9000 & 0xFF : 0));
+    const std::vector<uint8_t> jpeg = JpegOfEmptyScans(20000);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool tooLarge;
+        const char* problem;
+    } cases[] = {
+        {"a grid of 32767x32767 behind 64x64", HeicGridClaiming(64, 32767, 32767), true,
+         "it is 32767 x 32767 pixels, larger than the slideshow shows"},
+        {"12000x12000 coded behind 4000x4000", HeicCodedLargerThanClaimed(4000, 12000), true,
+         "it is 12000 x 12000 pixels"},
+        {"an AVIF of 9000x9000", avif, true, "it is 9000 x 9000 pixels"},
+        {"a NAL unit past the data", HeicWithBrokenNalUnit(), false, "its picture data is damaged"},
+        {"a grid that fits", HeicGridClaiming(64, 64, 64), false, ""},
+        {"a picture coded as claimed", HeicCodedLargerThanClaimed(64, 64), false, ""},
+    };
+    for (const Case& c : cases) {
+        const PhotoHeader header = ReadPhotoHeader(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(header.tooLarge, c.tooLarge) << c.what << ": " << header.problem;
+        EXPECT_EQ(header.problem.find(c.problem), 0u) << c.what << ": " << header.problem;
+        if (*c.problem == 0)
+            continue;
+        ConvertedPhoto photo;
+        std::string problem;
+        EXPECT_FALSE(ConvertPhoto(c.bytes.data(), c.bytes.size(), {}, &photo, &problem)) << c.what;
+        EXPECT_EQ(problem, header.problem) << c.what;
+    }
+    // The decoder itself stops at its scan limit, and a warning is damage.
+    ConvertedPhoto photo;
+    std::string problem;
+    EXPECT_FALSE(ConvertPhoto(jpeg.data(), jpeg.size(), {640, 480}, &photo, &problem));
+    EXPECT_EQ(problem, "its picture data is damaged");
 }
 
 TEST(PhotoConversion, ThePlanTakesConvertedKindsAsPicturesAndNamesThemJpeg)

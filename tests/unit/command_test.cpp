@@ -32,6 +32,9 @@
 #include "test_pictures.h"
 #ifdef VM_PHOTO_FIXTURES
 #include "photo_fixtures.h"
+#ifdef VM_PHOTO_FIXTURES
+#include "hostile_photos.h"
+#endif
 #endif
 #include "vmpack_program.h"
 #include "temp_folder.h"
@@ -765,6 +768,135 @@ TEST_P(EachVmpack, EveryUnusableFileIsReportedInOneRun)
         EXPECT_EQ(listing.out.find("JUK_000" + next), std::string::npos) << "only the usable\n" << listing.out;
     }
 }
+
+#ifdef VM_PHOTO_FIXTURES
+// Photos made to harm the decoders, and photos damaged past their heads:
+// each is an unusable file, named on one line in plain words, refused
+// before anything is decoded (so in little memory and time) with nothing
+// written; with --skip-unusable it is left out and the rest is built.
+TEST_P(EachVmpack, HostileAndDamagedPhotosAreUnusableFiles)
+{
+    if (!program.convertsPhotos)
+        GTEST_SKIP() << "this vmpack converts no photos";
+    const std::string dir = MakeSandbox();
+    Write(dir + "/" SLIDESHOW_SAVER_FILE_NAME, std::string(3000, 'Z'));
+    Write(dir + "/" STUB_UNINSTALLER_FILE_NAME, std::string(2000, 'u'));
+    auto text = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
+    const Bytes webp = QuartersWebpWithAlpha(64, 32);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        uint64_t paddedTo;  // not 0: zeros after the photo up to this size
+        const char* fit;
+        const char* says;   // after "roll/<name>: "
+        double seconds;     // the Linux build refuses it within this
+        // Only the decoder finds the damage: a build that does not leave
+        // unusable files out stops when it converts the photo.
+        bool decoderFinds;
+    } cases[] = {
+        {"grid.heic", HeicGridClaiming(64, 32767, 32767), 0, nullptr,
+         "cannot be converted from HEIC: it is 32767 x 32767 pixels, larger than the slideshow shows: at most "
+         "32768 pixels a side and 67108864 pixels (64 megapixels) in all",
+         5, false},
+        {"coded.heic", HeicCodedLargerThanClaimed(4000, 12000), 0, nullptr,
+         "cannot be converted from HEIC: it is 12000 x 12000 pixels, larger than the slideshow shows", 5, false},
+        {"nal.heic", HeicWithBrokenNalUnit(), 0, nullptr, "cannot be converted from HEIC: its picture data is damaged",
+         5, false},
+        {"cut.webp", Bytes(webp.begin(), webp.begin() + long(webp.size() / 2)), 0, nullptr,
+         "cannot be converted from WebP: it ends before its picture data does (cut short?)", 5, false},
+        {"scans.jpg", JpegOfEmptyScans(20000), 0, "1920x1080",
+         "cannot be decoded as a JPEG picture: it comes in more than 500 scans, far more than any camera or editor "
+         "writes",
+         10, false},
+        {"huge.jpg", QuartersJpeg(640, 480), 300u << 20, "320x240",
+         "is 314572800 bytes; --fit shrinks photos of at most 268435456 bytes: save it smaller, or build without "
+         "--fit",
+         10, false},
+        {"obu.avif", AvifWithBrokenObu(), 0, nullptr, "cannot be converted from AVIF: its picture data is damaged", 10,
+         true},
+    };
+    // Every line is vmpack's own: the decoders' messages are said again
+    // as "vmpack: " lines.
+    auto ownLines = [](const std::string& err) {
+        std::istringstream lines(err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("vmpack: ", 0) != 0 && line.rfind("  ", 0) != 0)
+                return line;
+        return std::string();
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string roll = "roll" + std::to_string(n++);
+        mkdir((dir + "/" + roll).c_str(), 0755);
+        Write(dir + "/" + roll + "/a.png", text(Png(4, 4)));
+        const std::string path = dir + "/" + roll + "/" + c.name;
+        Write(path, text(c.bytes));
+        if (c.paddedTo != 0) {
+            ASSERT_EQ(truncate(path.c_str(), off_t(c.paddedTo)), 0);
+        }
+        std::vector<std::string> args = {"build", "--stub", "stub.exe", "-o", "s.exe", "--name", "S",
+                                         "--pictures", roll};
+        if (c.fit)
+            args.insert(args.end(), {"--fit", c.fit});
+        Outcome refused = RunVmpack(dir, args, program);
+        EXPECT_EQ(refused.status, 1) << c.name << "\n" << refused.err;
+        const std::string line = "      " + roll + "/" + c.name + ": " + c.says;
+        // Refused by that file alone: its own line, as any error.
+        const std::string named = "vmpack: " + roll + "/" + c.name + ": ";
+        EXPECT_NE(refused.err.find(c.decoderFinds ? named + "cannot be converted to JPEG: its picture data is damaged\n"
+                                                  : named + c.says),
+                  std::string::npos)
+            << c.name << "\n" << refused.err;
+        EXPECT_EQ(ownLines(refused.err), "") << c.name << "\n" << refused.err;
+        // One line of the author's words, no decoder's.
+        const size_t at = refused.err.find(roll + "/" + c.name + ": ");
+        const std::string said = at == std::string::npos ? "" : refused.err.substr(at, refused.err.find('\n', at) - at);
+        for (const char* jargon : {"NAL", "BMFF", "libheif", "Invalid"})
+            EXPECT_EQ(said.find(jargon), std::string::npos) << said;
+        EXPECT_NE(access((dir + "/s.exe").c_str(), F_OK), 0) << c.name;
+        if (!program.windows) {
+            EXPECT_LT(refused.peakKiB, 600L * 1024) << c.name;
+            EXPECT_LT(refused.seconds, c.seconds) << c.name;
+        }
+        args.push_back("--skip-unusable");
+        Outcome skipped = RunVmpack(dir, args, program);
+        EXPECT_EQ(skipped.status, 0) << c.name << "\n" << skipped.err;
+        EXPECT_NE(skipped.err.find(line), std::string::npos) << c.name << "\n" << skipped.err;
+        EXPECT_EQ(ownLines(skipped.err), "") << c.name << "\n" << skipped.err;
+        Outcome listing = RunVmpack(dir, {"list", "s.exe"}, program);
+        EXPECT_NE(listing.out.find("FILE0001.PNG"), std::string::npos) << listing.out;
+        EXPECT_EQ(listing.out.find("FILE0002"), std::string::npos) << "only a.png\n" << listing.out;
+        unlink((dir + "/s.exe").c_str());
+        unlink(path.c_str());
+    }
+}
+
+// A JPEG too large to be checked whole before the build is checked to its
+// end while it is packed: cut short, it is refused and nothing is written;
+// whole, it is packed.
+TEST_P(EachVmpack, ALargeJpegCutShortIsRefused)
+{
+    const std::string dir = MakeSandbox();
+    Write(dir + "/" SLIDESHOW_SAVER_FILE_NAME, std::string(3000, 'Z'));
+    Write(dir + "/" STUB_UNINSTALLER_FILE_NAME, std::string(2000, 'u'));
+    const Bytes whole = NoiseJpeg(2400, 1800);
+    ASSERT_GT(whole.size(), 12000000u);
+    mkdir((dir + "/roll").c_str(), 0755);
+    const std::vector<std::string> args = {"build", "--stub", "stub.exe", "-o", "s.exe", "--name", "S",
+                                           "--pictures", "roll"};
+    Write(dir + "/roll/photo.jpg", std::string(whole.begin(), whole.begin() + 12000000));
+    Outcome refused = RunVmpack(dir, args, program);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("roll/photo.jpg: cannot be decoded as a JPEG picture: it has no end-of-image marker "
+                               "(cut short?)"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(access((dir + "/s.exe").c_str(), F_OK), 0);
+    Write(dir + "/roll/photo.jpg", std::string(whole.begin(), whole.end()));
+    Outcome built = RunVmpack(dir, args, program);
+    EXPECT_EQ(built.status, 0) << built.err;
+}
+#endif
 
 // The toolkit's manual quotes the help word for word, and --help prints it.
 TEST(CommandLine, ManualQuotesTheHelp)

@@ -562,6 +562,32 @@ TEST(SlideshowBuild, ListShowsEachPicturesOrientation)
     }
 }
 
+// The search for a JPEG's end, piece by piece as a build reads it, finds
+// the marker wherever the pieces split it, and only from where the coded
+// data starts (a thumbnail's end before it does not count).
+TEST(PictureCheck, AJpegsEndIsFoundAcrossPieces)
+{
+    struct Case {
+        Bytes bytes;
+        uint64_t from;
+        bool found;
+    } cases[] = {
+        {{1, 2, 3, 0xFF, 0xD9}, 1, true},
+        {{0xFF, 0xD9, 3, 4, 5, 6}, 2, false},
+        {{0xFF, 0xD9, 3, 4, 0xFF, 0xD9}, 2, true},
+        {{1, 2, 3, 0xFF, 0xD8, 0xD9}, 1, false},
+        {{1, 0xFF, 0xD9}, 2, false},
+    };
+    for (const Case& c : cases)
+        for (size_t split = 0; split <= c.bytes.size(); ++split) {
+            JpegEndSearch search;
+            search.from = c.from;
+            SearchJpegEnd(&search, c.bytes.data(), split);
+            SearchJpegEnd(&search, c.bytes.data() + split, c.bytes.size() - split);
+            EXPECT_EQ(search.found, c.found) << "split at " << split << ", from " << c.from;
+        }
+}
+
 TEST(PictureCheck, DamagedChunkNamesAreEscaped)
 {
     Bytes png = Png(10, 10, false);

@@ -3,10 +3,12 @@
 #include "photo_conversion.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -105,6 +107,7 @@ Outcome RunOnce(const VmpackProgram& program, const std::string& folder, const s
     close(mkstemp(outName));
     close(mkstemp(errName));
     std::string out = outName, err = errName;
+    const auto started = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0)
@@ -125,8 +128,11 @@ Outcome RunOnce(const VmpackProgram& program, const std::string& folder, const s
         _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage = {};
+    wait4(pid, &status, 0, &usage);
     Outcome outcome = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+    outcome.peakKiB = usage.ru_maxrss;
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     unlink(outName);
     unlink(errName);
     if (program.windows) {

@@ -18,6 +18,8 @@ struct VmpackProgram {
 struct Outcome {
     int status;
     std::string out, err;  // Windows line ends (CR LF) read as LF
+    long peakKiB = 0;      // the largest resident size of the process (of wine64's, for the Windows build)
+    double seconds = 0;    // from start to end
 };
 
 // A whole file as text, and a file written from text.

@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "companion_files.h"
 #include "console.h"
+#include "decoder_messages.h"
 #include "help_text.h"
 #include "installer_file_name.h"
 #include "photo_conversion.h"
@@ -326,5 +327,6 @@ int RunCommandLine(int argc, char** argv)
 int main(int argc, char** argv)
 {
     PrepareConsoleOutput();
+    SetDecoderMessageCatcher(CatchDecoderMessages);
     return RunCommand([&] { return RunCommandLine(argc, argv); });
 }

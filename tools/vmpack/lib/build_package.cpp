@@ -13,6 +13,7 @@
 #include "package_records.h"
 #include "package_view.h"
 #include "photo_conversion.h"
+#include "picture_check.h"
 
 namespace {
 
@@ -248,13 +249,16 @@ bool Append(Output* out, const uint8_t* bytes, size_t n, Failure* failure)
 // Copies size bytes of the open input from position through the writer,
 // a piece at a time.
 bool CopyThrough(InputReading* reading, uint64_t position, uint64_t size, Output* out,
-                 std::vector<uint8_t>* piece, Failure* failure, uint64_t at = UINT64_MAX)
+                 std::vector<uint8_t>* piece, Failure* failure, uint64_t at = UINT64_MAX,
+                 JpegEndSearch* search = nullptr)
 {
     piece->resize(kCopyPiece);
     for (uint64_t done = 0; done < size;) {
         size_t n = size - done < kCopyPiece ? static_cast<size_t>(size - done) : kCopyPiece;
         if (!ReadInputAt(reading, position + done, piece->data(), n, failure))
             return false;
+        if (search)
+            SearchJpegEnd(search, piece->data(), n);
         bool written = at == UINT64_MAX ? Append(out, piece->data(), n, failure)
                                         : Put(out, at + done, piece->data(), n, failure);
         if (!written)
@@ -288,8 +292,17 @@ bool TrialSays(InputReading* reading, uint64_t size, Failure* failure, bool* pay
 // finds already compressed (a photo) is copied through in pieces without
 // spending the encoder's time on it; one the encoder takes is held whole
 // while it is encoded (it is less than 2 GiB, a record's limit).
+// A JPEG whose search found no end-of-image marker is refused as a
+// damaged picture, in the words of the check of a whole file.
+bool JpegEnds(const NamedInput& input, const JpegEndSearch* search, Failure* failure)
+{
+    return search == nullptr || search->found ||
+           Fail(failure, FAULT_REQUEST, input.name + ": cannot be decoded as a JPEG picture: " + JPEG_NO_END);
+}
+
 bool PackRecord(const BuildRequest& request, const NamedInput& input, PendingRecord* record,
-                BuildProgress* progress, Output* out, std::vector<uint8_t>* piece, Failure* failure)
+                BuildProgress* progress, Output* out, std::vector<uint8_t>* piece, Failure* failure,
+                JpegEndSearch* search)
 {
     InputReading reading;
     if (!OpenInput(input, &reading, failure))
@@ -299,9 +312,14 @@ bool PackRecord(const BuildRequest& request, const NamedInput& input, PendingRec
         return false;
     record->storedSize = static_cast<uint32_t>(input.size);
     if (!pays)
-        return CopyThrough(&reading, 0, input.size, out, piece, failure) && CheckInputEnds(&reading, failure);
+        return CopyThrough(&reading, 0, input.size, out, piece, failure, UINT64_MAX, search) &&
+               CheckInputEnds(&reading, failure) && JpegEnds(input, search, failure);
     std::vector<uint8_t> whole(static_cast<size_t>(input.size));
     if (!ReadInputAt(&reading, 0, whole.data(), whole.size(), failure) || !CheckInputEnds(&reading, failure))
+        return false;
+    if (search)
+        SearchJpegEnd(search, whole.data(), whole.size());
+    if (!JpegEnds(input, search, failure))
         return false;
     CloseInput(&reading);
     EncodeProgress hook = {AdvanceBuild, progress};
@@ -469,8 +487,11 @@ bool PackNextRecord(BuildSession* session, bool* more, Failure* failure)
         NamedInput converted;
         if (media && media->conversion.convert && !ConvertRecord(*media, &converted, &b.records[i], failure))
             return false;
+        JpegEndSearch search;
+        search.from = media ? media->conversion.jpegEndFrom : 0;
+        const bool searches = !converted.open && search.from != 0;
         if (!PackRecord(request, converted.open ? converted : *b.inputs[i], &b.records[i], &b.encoding, &b.out,
-                        &b.piece, failure))
+                        &b.piece, failure, searches ? &search : nullptr))
             return false;
         b.encoding.before += b.encoding.size;
     }

@@ -26,6 +26,9 @@ struct NamedBytes {
 struct PhotoConversion {
     bool convert = false;
     FitBox fit;              // 0 x 0: kept at its size
+    // Not 0: a JPEG too large to be checked whole before the build; its
+    // end-of-image marker is looked for from this offset as it is read.
+    uint64_t jpegEndFrom = 0;
 };
 
 struct MediaBytes {

@@ -5,6 +5,8 @@
 #include "common/turn_pixels.h"
 #include "format/exif_orientation.h"
 #include "format/picture_limits.h"
+#include "iso_image_sizes.h"
+#include "picture_check.h"
 
 #ifdef VM_PHOTO_LIBRARIES
 #include <avif/avif.h>
@@ -107,6 +109,17 @@ std::string ConversionNote(const ConvertedPhoto& converted)
     return note;
 }
 
+namespace {
+
+void (*decoderMessageCatcher)(bool decoding) = nullptr;
+
+}  // namespace
+
+void SetDecoderMessageCatcher(void (*catcher)(bool decoding))
+{
+    decoderMessageCatcher = catcher;
+}
+
 #ifndef VM_PHOTO_LIBRARIES
 
 bool PhotoConversionBuilt()
@@ -128,6 +141,12 @@ bool ConvertPhoto(const uint8_t*, size_t, FitBox, ConvertedPhoto*, std::string* 
     return false;
 }
 
+bool PhotoDecodes(const uint8_t*, size_t, std::string* problem)
+{
+    *problem = "this build of vmpack converts no photos";
+    return false;
+}
+
 #else
 
 namespace {
@@ -143,18 +162,31 @@ struct Decoded {
     bool hasAlpha = false;
 };
 
-std::string TooLarge(uint32_t width, uint32_t height)
-{
-    return "the picture is " + SizeText(width, height) + " pixels; the slideshow shows at most " +
-           std::to_string(MAX_PICTURE_SIDE) + " pixels a side and " + std::to_string(MAX_PICTURE_PIXELS / (1024 * 1024)) +
-           " megapixels";
-}
+const char* const CANNOT_DECODE = "its picture data is damaged";
+const char* const DOES_NOT_HOLD = "its structure does not hold together";
 
 bool Fits(uint32_t width, uint32_t height, std::string* problem)
 {
     if (PictureSizeFits(width, height))
         return true;
-    *problem = width == 0 || height == 0 ? "the picture has no pixels" : TooLarge(width, height);
+    *problem = width == 0 || height == 0 ? "the picture has no pixels" : PictureTooLargeText(width, height);
+    return false;
+}
+
+// The sizes an HEIC's or AVIF's decoders would allocate, checked before
+// they are given the file: a size property may claim less than its grid
+// or its coded pictures hold.
+bool IsoSizesFit(const uint8_t* bytes, size_t size, uint32_t* width, uint32_t* height, std::string* problem)
+{
+    const IsoImageSizes sizes = CheckIsoImageSizes(bytes, size);
+    if (sizes.problem.empty())
+        return true;
+    if (sizes.tooLarge) {
+        *width = sizes.width;
+        *height = sizes.height;
+        return Fits(sizes.width, sizes.height, problem);
+    }
+    *problem = sizes.problem;
     return false;
 }
 
@@ -181,13 +213,17 @@ bool OpenHeif(const uint8_t* bytes, size_t size, HeifContext* heif, uint32_t* wi
         *problem = "not enough memory to read it";
         return false;
     }
-    heif_context_set_maximum_image_size_limit(heif->context, MAX_PICTURE_SIDE);
+    if (!IsoSizesFit(bytes, size, width, height, problem))
+        return false;
+    // This libheif takes a limit on sides only (its check refuses a side
+    // equal to it); the limit on pixels is the check above.
+    heif_context_set_maximum_image_size_limit(heif->context, int(MAX_PICTURE_SIDE) + 1);
     heif_context_set_max_decoding_threads(heif->context, 0);
     heif_error e = heif_context_read_from_memory_without_copy(heif->context, bytes, size, nullptr);
     if (e.code == heif_error_Ok)
         e = heif_context_get_primary_image_handle(heif->context, &heif->handle);
     if (e.code != heif_error_Ok) {
-        *problem = std::string("its structure does not hold together (") + e.message + ")";
+        *problem = DOES_NOT_HOLD;
         return false;
     }
     // The size once the file's own turns are done, as libheif decodes it.
@@ -208,7 +244,7 @@ bool DecodeHeif(const uint8_t* bytes, size_t size, Decoded* out, std::string* pr
                                      options);
     heif_decoding_options_free(options);
     if (e.code != heif_error_Ok) {
-        *problem = std::string("its picture cannot be decoded (") + e.message + ")";
+        *problem = CANNOT_DECODE;
         return false;
     }
     int stride = 0;
@@ -217,7 +253,7 @@ bool DecodeHeif(const uint8_t* bytes, size_t size, Decoded* out, std::string* pr
     int h = heif_image_get_height(heif.image, heif_channel_interleaved);
     if (plane == nullptr || w <= 0 || h <= 0 || !Fits(uint32_t(w), uint32_t(h), problem) || stride < w * 4) {
         if (problem->empty())
-            *problem = "its picture cannot be decoded";
+            *problem = CANNOT_DECODE;
         return false;
     }
     out->width = uint32_t(w);
@@ -269,10 +305,37 @@ int WebpExifOrientation(const uint8_t* bytes, size_t size, std::vector<uint8_t>*
     return orientation;
 }
 
+// The RIFF chunks of a WebP lie inside the file: the decoder reads a
+// half-copied file's headers without a word and fails only on its pixels.
+bool WebpChunksFit(const uint8_t* bytes, size_t size)
+{
+    auto le32 = [bytes](size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    if (size < 12 || uint64_t(le32(4)) + 8 > size)
+        return false;
+    const size_t end = size_t(le32(4)) + 8;
+    size_t at = 12;
+    while (at < end) {
+        if (end - at < 8)
+            return false;
+        const uint64_t length = le32(at + 4);
+        if (length > end - at - 8)
+            return false;
+        at += 8 + size_t(length) + (length & 1);
+    }
+    return true;
+}
+
 bool WebpHeader(const uint8_t* bytes, size_t size, WebPBitstreamFeatures* features, std::string* problem)
 {
     if (WebPGetFeatures(bytes, size, features) != VP8_STATUS_OK) {
-        *problem = "its structure does not hold together";
+        *problem = DOES_NOT_HOLD;
+        return false;
+    }
+    if (!WebpChunksFit(bytes, size)) {
+        *problem = "it ends before its picture data does (cut short?)";
         return false;
     }
     if (features->has_animation) {
@@ -293,7 +356,7 @@ bool DecodeWebp(const uint8_t* bytes, size_t size, Decoded* out, std::string* pr
     const size_t bytesOut = out->pixels.size() * 4;
     if (WebPDecodeRGBAInto(bytes, size, reinterpret_cast<uint8_t*>(out->pixels.data()), bytesOut,
                            int(out->width) * 4) == nullptr) {
-        *problem = "its picture cannot be decoded";
+        *problem = CANNOT_DECODE;
         return false;
     }
     out->hasAlpha = features.has_alpha != 0;
@@ -305,6 +368,7 @@ bool DecodeWebp(const uint8_t* bytes, size_t size, Decoded* out, std::string* pr
 
 struct AvifDecoder {
     avifDecoder* decoder = avifDecoderCreate();
+    uint32_t tooLargeWidth = 0, tooLargeHeight = 0;  // what the boxes claim, when too large
     ~AvifDecoder()
     {
         if (decoder)
@@ -331,6 +395,8 @@ bool OpenAvif(const uint8_t* bytes, size_t size, AvifDecoder* avif, std::string*
         *problem = "not enough memory to read it";
         return false;
     }
+    if (!IsoSizesFit(bytes, size, &avif->tooLargeWidth, &avif->tooLargeHeight, problem))
+        return false;
     avif->decoder->maxThreads = 1;
     avif->decoder->imageSizeLimit = MAX_PICTURE_PIXELS;
     avif->decoder->imageDimensionLimit = MAX_PICTURE_SIDE;
@@ -339,7 +405,7 @@ bool OpenAvif(const uint8_t* bytes, size_t size, AvifDecoder* avif, std::string*
     if (r == AVIF_RESULT_OK)
         r = avifDecoderParse(avif->decoder);
     if (r != AVIF_RESULT_OK) {
-        *problem = std::string("its structure does not hold together (") + avifResultToString(r) + ")";
+        *problem = DOES_NOT_HOLD;
         return false;
     }
     return Fits(avif->decoder->image->width, avif->decoder->image->height, problem);
@@ -352,7 +418,7 @@ bool DecodeAvif(const uint8_t* bytes, size_t size, Decoded* out, std::string* pr
         return false;
     avifResult r = avifDecoderNextImage(avif.decoder);
     if (r != AVIF_RESULT_OK) {
-        *problem = std::string("its picture cannot be decoded (") + avifResultToString(r) + ")";
+        *problem = CANNOT_DECODE;
         return false;
     }
     const avifImage* image = avif.decoder->image;
@@ -368,7 +434,7 @@ bool DecodeAvif(const uint8_t* bytes, size_t size, Decoded* out, std::string* pr
     rgb.pixels = reinterpret_cast<uint8_t*>(out->pixels.data());
     rgb.rowBytes = out->width * 4;
     if (avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK) {
-        *problem = "its picture cannot be decoded";
+        *problem = CANNOT_DECODE;
         return false;
     }
     out->hasAlpha = image->alphaPlane != nullptr;
@@ -436,7 +502,7 @@ bool JpegHeader(tjhandle handle, const uint8_t* bytes, size_t size, uint32_t* wi
 {
     int w = 0, h = 0, subsampling = 0, colourspace = 0;
     if (tjDecompressHeader3(handle, bytes, static_cast<unsigned long>(size), &w, &h, &subsampling, &colourspace) != 0) {
-        *problem = std::string("its structure does not hold together (") + tjGetErrorStr2(handle) + ")";
+        *problem = DOES_NOT_HOLD;
         return false;
     }
     *width = w > 0 ? uint32_t(w) : 0;
@@ -455,12 +521,15 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, Decoded* out, std::string* pr
         return false;
     out->pixels.resize(size_t(out->width) * out->height);
     // The exact integer transform, so the pixels do not depend on which
-    // of the library's code paths this machine takes.
+    // of the library's code paths this machine takes. A warning (corrupt
+    // data) is a damaged photo, and the decoder's progress monitor stops at
+    // MAX_JPEG_SCANS scans (its own figure), so a file of thousands of
+    // empty scans costs no more than a few real ones.
+    static_assert(MAX_JPEG_SCANS == 500, "TJFLAG_LIMITSCANS stops at 500 scans");
     if (tjDecompress2(turbo.handle, bytes, static_cast<unsigned long>(size),
                       reinterpret_cast<uint8_t*>(out->pixels.data()), int(out->width), 0, int(out->height), TJPF_RGBA,
-                      TJFLAG_ACCURATEDCT) != 0 &&
-        tjGetErrorCode(turbo.handle) != TJERR_WARNING) {
-        *problem = std::string("its picture cannot be decoded (") + tjGetErrorStr2(turbo.handle) + ")";
+                      TJFLAG_ACCURATEDCT | TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS) != 0) {
+        *problem = CANNOT_DECODE;
         return false;
     }
     out->steps = StepsToUpright(JpegOrientation(bytes, size));
@@ -615,7 +684,7 @@ bool EncodeJpeg(const Decoded& picture, std::vector<uint8_t>* jpeg, std::string*
     return true;
 }
 
-bool Decode(PhotoKind kind, const uint8_t* bytes, size_t size, Decoded* out, std::string* problem)
+bool DecodeKind(PhotoKind kind, const uint8_t* bytes, size_t size, Decoded* out, std::string* problem)
 {
     switch (kind) {
     case PHOTO_HEIF: return DecodeHeif(bytes, size, out, problem);
@@ -624,6 +693,26 @@ bool Decode(PhotoKind kind, const uint8_t* bytes, size_t size, Decoded* out, std
     case PHOTO_JPEG: return DecodeJpeg(bytes, size, out, problem);
     default: *problem = "not a HEIC, WebP, AVIF or JPEG photo"; return false;
     }
+}
+
+// While the decoders read a photo, what they write is caught.
+struct DecoderMessagesCaught {
+    DecoderMessagesCaught()
+    {
+        if (decoderMessageCatcher)
+            decoderMessageCatcher(true);
+    }
+    ~DecoderMessagesCaught()
+    {
+        if (decoderMessageCatcher)
+            decoderMessageCatcher(false);
+    }
+};
+
+bool Decode(PhotoKind kind, const uint8_t* bytes, size_t size, Decoded* out, std::string* problem)
+{
+    DecoderMessagesCaught caught;
+    return DecodeKind(kind, bytes, size, out, problem);
 }
 
 }  // namespace
@@ -637,15 +726,25 @@ PhotoHeader ReadPhotoHeader(const uint8_t* bytes, size_t size)
 {
     PhotoHeader header;
     header.kind = PhotoKindOf(bytes, size);
+    DecoderMessagesCaught caught;
     switch (header.kind) {
     case PHOTO_HEIF: {
         HeifContext heif;
-        OpenHeif(bytes, size, &heif, &header.width, &header.height, &header.problem);
+        uint32_t w = 0, h = 0;
+        if (!OpenHeif(bytes, size, &heif, &w, &h, &header.problem))
+            header.tooLarge = w != 0 && h != 0 && !PictureSizeFits(w, h);
+        else {
+            header.width = w;
+            header.height = h;
+        }
         break;
     }
     case PHOTO_WEBP: {
-        WebPBitstreamFeatures features;
-        if (WebpHeader(bytes, size, &features, &header.problem)) {
+        WebPBitstreamFeatures features = {};
+        if (!WebpHeader(bytes, size, &features, &header.problem)) {
+            header.tooLarge = features.width > 0 && features.height > 0 &&
+                              !PictureSizeFits(uint32_t(features.width), uint32_t(features.height));
+        } else {
             std::vector<uint8_t> icc;
             bool swaps = StepsToUpright(WebpExifOrientation(bytes, size, &icc)).quarterTurns % 2 == 1;
             header.width = uint32_t(swaps ? features.height : features.width);
@@ -655,7 +754,11 @@ PhotoHeader ReadPhotoHeader(const uint8_t* bytes, size_t size)
     }
     case PHOTO_AVIF: {
         AvifDecoder avif;
-        if (OpenAvif(bytes, size, &avif, &header.problem)) {
+        if (!OpenAvif(bytes, size, &avif, &header.problem)) {
+            header.tooLarge = avif.tooLargeWidth != 0 ||
+                              (avif.decoder && avif.decoder->image && avif.decoder->image->width != 0 &&
+                               !PictureSizeFits(avif.decoder->image->width, avif.decoder->image->height));
+        } else {
             bool swaps = AvifSteps(avif.decoder->image).quarterTurns % 2 == 1;
             header.width = swaps ? avif.decoder->image->height : avif.decoder->image->width;
             header.height = swaps ? avif.decoder->image->width : avif.decoder->image->height;
@@ -665,7 +768,9 @@ PhotoHeader ReadPhotoHeader(const uint8_t* bytes, size_t size)
     case PHOTO_JPEG: {
         TurboHandle turbo(tjInitDecompress());
         uint32_t w = 0, h = 0;
-        if (turbo.handle && JpegHeader(turbo.handle, bytes, size, &w, &h, &header.problem)) {
+        if (turbo.handle && !JpegHeader(turbo.handle, bytes, size, &w, &h, &header.problem)) {
+            header.tooLarge = w != 0 && h != 0 && !PictureSizeFits(w, h);
+        } else if (turbo.handle) {
             bool swaps = OrientationSwapsSides(JpegOrientation(bytes, size));
             header.width = swaps ? h : w;
             header.height = swaps ? w : h;
@@ -676,6 +781,13 @@ PhotoHeader ReadPhotoHeader(const uint8_t* bytes, size_t size)
         header.problem = "not a HEIC, WebP, AVIF or JPEG photo";
     }
     return header;
+}
+
+bool PhotoDecodes(const uint8_t* bytes, size_t size, std::string* problem)
+{
+    Decoded picture;
+    problem->clear();
+    return Decode(PhotoKindOf(bytes, size), bytes, size, &picture, problem);
 }
 
 bool ConvertPhoto(const uint8_t* bytes, size_t size, FitBox box, ConvertedPhoto* converted, std::string* problem)

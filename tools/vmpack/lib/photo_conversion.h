@@ -40,11 +40,14 @@ const char* PhotoKindName(PhotoKind kind);
 
 // A photo's size as it is shown (upright), read from its headers without
 // decoding its pixels; problem is empty when the headers hold together and
-// the picture is no larger than the saver shows.
+// the picture is no larger than the saver shows. For an HEIC or AVIF the
+// sizes its decoders would allocate are checked too (iso_image_sizes.h),
+// and for a WebP that its chunks lie inside the file.
 struct PhotoHeader {
     PhotoKind kind = PHOTO_OTHER;
     uint32_t width = 0, height = 0;
     std::string problem;
+    bool tooLarge = false;  // the problem is that it is larger than the saver shows
 };
 PhotoHeader ReadPhotoHeader(const uint8_t* bytes, size_t size);
 
@@ -61,6 +64,19 @@ struct ConvertedPhoto {
     uint32_t width = 0, height = 0;          // of the JPEG
 };
 bool ConvertPhoto(const uint8_t* bytes, size_t size, FitBox box, ConvertedPhoto* converted, std::string* problem);
+
+// Whether the photo decodes: ConvertPhoto's decoding alone, its pixels let
+// go. A plan that leaves out unusable files decodes each photo the build
+// will convert, so damage that only the decoder finds leaves that photo
+// out rather than stopping the build.
+bool PhotoDecodes(const uint8_t* bytes, size_t size, std::string* problem);
+
+// libheif and dav1d write their own messages to standard error, and the
+// versions linked offer no callback for them. A front end with a console
+// sets a catcher: it is called with true before a photo is decoded and
+// with false after, so it can say what they wrote in its own words. None
+// by default.
+void SetDecoderMessageCatcher(void (*catcher)(bool decoding));
 
 // What the build's listing says of a converted photo: "converted from
 // HEIC", "shrunk from 8000x6000 to 3840x2880", or both.

@@ -43,9 +43,10 @@ PictureCheck Bad(PictureFormat format, const std::string& problem)
 
 // Sound as far as a file's head goes: what lies past it is checked when
 // the whole file is read.
-PictureCheck SoFar(PictureFormat format, uint32_t width, uint32_t height)
+PictureCheck SoFar(PictureFormat format, uint32_t width, uint32_t height, uint64_t imageDataAt = 0)
 {
     PictureCheck check;
+    check.imageDataAt = imageDataAt;
     check.format = format;
     check.width = width;
     check.height = height;
@@ -53,9 +54,10 @@ PictureCheck SoFar(PictureFormat format, uint32_t width, uint32_t height)
     return check;
 }
 
-PictureCheck Good(PictureFormat format, uint32_t width, uint32_t height)
+PictureCheck Good(PictureFormat format, uint32_t width, uint32_t height, uint64_t imageDataAt = 0)
 {
     PictureCheck check;
+    check.imageDataAt = imageDataAt;
     check.format = format;
     check.width = width;
     check.height = height;
@@ -232,13 +234,22 @@ PictureCheck CheckJpeg(const uint8_t* b, size_t size, bool whole)
     }
     if (!frame)
         return Bad(PICTURE_JPEG, "its image data comes before any frame header");
+    // The entropy-coded data ends at the end-of-image marker; later scans
+    // start inside it, each at its own marker (a coded 0xFF is always
+    // followed by 0, so no marker is mistaken).
+    uint32_t scans = 1;
+    for (size_t i = at; i + 1 < size; ++i) {
+        if (b[i] != 0xFF)
+            continue;
+        if (b[i + 1] == 0xD9)
+            return whole ? Good(PICTURE_JPEG, width, height, at) : SoFar(PICTURE_JPEG, width, height, at);
+        if (b[i + 1] == 0xDA && ++scans > MAX_JPEG_SCANS)
+            return Bad(PICTURE_JPEG, "it comes in more than " + std::to_string(MAX_JPEG_SCANS) +
+                                         " scans, far more than any camera or editor writes");
+    }
     if (!whole)
-        return SoFar(PICTURE_JPEG, width, height);
-    // The entropy-coded data ends at the end-of-image marker.
-    for (size_t i = at; i + 1 < size; ++i)
-        if (b[i] == 0xFF && b[i + 1] == 0xD9)
-            return Good(PICTURE_JPEG, width, height);
-    return Bad(PICTURE_JPEG, "it has no end-of-image marker (cut short?)");
+        return SoFar(PICTURE_JPEG, width, height, at);
+    return Bad(PICTURE_JPEG, JPEG_NO_END);
 }
 
 // A BMP's header says all: its pixels are checked by where they lie in a
@@ -473,11 +484,37 @@ PictureCheck CheckPicture(const uint8_t* bytes, size_t size)
     return CheckPictureHead(bytes, size, size);
 }
 
+const char* const JPEG_NO_END = "it has no end-of-image marker (cut short?)";
+
+void SearchJpegEnd(JpegEndSearch* search, const uint8_t* piece, size_t size)
+{
+    const uint64_t start = search->next;
+    search->next += size;
+    if (search->found || search->next <= search->from)
+        return;
+    size_t i = start >= search->from ? 0 : static_cast<size_t>(search->from - start);
+    if (search->lastWasMarker && i == 0 && size > 0 && piece[0] == 0xD9) {
+        search->found = true;
+        return;
+    }
+    for (; i + 1 < size; ++i)
+        if (piece[i] == 0xFF && piece[i + 1] == 0xD9) {
+            search->found = true;
+            return;
+        }
+    search->lastWasMarker = size > 0 && piece[size - 1] == 0xFF && start + size - 1 >= search->from;
+}
+
+std::string PictureTooLargeText(uint32_t width, uint32_t height)
+{
+    return "it is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, larger than the slideshow shows: at most " + std::to_string(MAX_PICTURE_SIDE) +
+           " pixels a side and " + std::to_string(MAX_PICTURE_PIXELS) + " pixels (64 megapixels) in all";
+}
+
 std::string PictureLimitProblem(const PictureCheck& check)
 {
     if (!check.sizeKnown || PictureSizeFits(check.width, check.height))
         return std::string();
-    return "it is " + std::to_string(check.width) + " x " + std::to_string(check.height) +
-           " pixels, larger than the slideshow shows: at most " + std::to_string(MAX_PICTURE_SIDE) +
-           " pixels a side and " + std::to_string(MAX_PICTURE_PIXELS) + " pixels (64 megapixels) in all";
+    return PictureTooLargeText(check.width, check.height);
 }

@@ -23,6 +23,7 @@ struct FileToCheck {
     uint64_t fileSize;
     FitBox fit;                     // the box pictures are shrunk to fit
     PhotoConversion* conversion;    // out, may be null: whether the build makes it a JPEG
+    bool decodes = false;           // a photo the build converts is decoded now (the head is the whole file)
 };
 
 // Sets *unusable and returns false: the file cannot be used, for that
@@ -51,10 +52,13 @@ bool ClassifyConvertedPhoto(const FileToCheck& file, PhotoKind kind, UnusableFil
     if (header.kind != kind && header.problem.empty())
         header.problem = std::string("it holds no ") + PhotoKindName(kind) + " picture";
     if (!header.problem.empty())
-        return Unusable(file, header.problem.find("the slideshow shows at most") != std::string::npos
-                                  ? UNUSABLE_TOO_LARGE : UNUSABLE_DAMAGED,
+        return Unusable(file, header.tooLarge ? UNUSABLE_TOO_LARGE : UNUSABLE_DAMAGED,
                         file.name + ": cannot be converted from " + PhotoKindName(kind) + ": " + header.problem,
                         unusable);
+    std::string problem;
+    if (file.decodes && file.headSize == file.fileSize && !PhotoDecodes(file.head, file.headSize, &problem))
+        return Unusable(file, UNUSABLE_DAMAGED,
+                        file.name + ": cannot be converted from " + PhotoKindName(kind) + ": " + problem, unusable);
     if (file.conversion) {
         file.conversion->convert = true;
         file.conversion->fit = file.fit;
@@ -62,16 +66,28 @@ bool ClassifyConvertedPhoto(const FileToCheck& file, PhotoKind kind, UnusableFil
     return true;
 }
 
-// A JPEG larger than the box once upright is shrunk by the build.
-void ShrinkWhenLarger(const FileToCheck& file, const PictureCheck& check)
+// A JPEG larger than the box once upright is shrunk by the build; one
+// whose file is larger than the decoder takes cannot be, so it cannot be
+// used in a build that fits pictures to a box.
+bool ShrinkWhenLarger(const FileToCheck& file, const PictureCheck& check, UnusableFile* unusable)
 {
     if (file.conversion == nullptr || !PhotoConversionBuilt() || check.format != PICTURE_JPEG || !check.sizeKnown)
-        return;
+        return true;
     const bool swaps = OrientationSwapsSides(JpegOrientation(file.head, file.headSize));
-    if (ExceedsBox(swaps ? check.height : check.width, swaps ? check.width : check.height, file.fit)) {
-        file.conversion->convert = true;
-        file.conversion->fit = file.fit;
-    }
+    if (!ExceedsBox(swaps ? check.height : check.width, swaps ? check.width : check.height, file.fit))
+        return true;
+    if (file.fileSize > MAX_CONVERTED_FILE)
+        return Unusable(file, UNUSABLE_TOO_LARGE,
+                        file.name + ": is " + std::to_string(file.fileSize) + " bytes; --fit shrinks photos of at most " +
+                            std::to_string(MAX_CONVERTED_FILE) + " bytes: save it smaller, or build without --fit",
+                        unusable);
+    std::string problem;
+    if (file.decodes && file.headSize == file.fileSize && !PhotoDecodes(file.head, file.headSize, &problem))
+        return Unusable(file, UNUSABLE_DAMAGED, file.name + ": cannot be decoded as a JPEG picture: " + problem,
+                        unusable);
+    file.conversion->convert = true;
+    file.conversion->fit = file.fit;
+    return true;
 }
 
 bool ClassifyPicture(const FileToCheck& file, UnusableFile* unusable)
@@ -103,8 +119,11 @@ bool ClassifyPicture(const FileToCheck& file, UnusableFile* unusable)
     std::string tooLarge = PictureLimitProblem(check);
     if (!tooLarge.empty())
         return Unusable(file, UNUSABLE_TOO_LARGE, file.name + ": " + tooLarge, unusable);
-    ShrinkWhenLarger(file, check);
-    return true;
+    // A JPEG checked only as far as its head is checked to its end as the
+    // build reads it.
+    if (file.conversion && check.format == PICTURE_JPEG && file.headSize < file.fileSize)
+        file.conversion->jpegEndFrom = check.imageDataAt != 0 ? check.imageDataAt : file.headSize;
+    return ShrinkWhenLarger(file, check, unusable);
 }
 
 bool ClassifySound(const FileToCheck& file, UnusableFile* unusable)
@@ -147,20 +166,23 @@ bool CheckOne(const FileToCheck& file, bool picture, Failure* failure)
 // Checks the file from its head, read here and let go: a folder of
 // thousands of photos is never held in memory. A photo the build converts
 // is read whole (at most MAX_CONVERTED_FILE), as its decoder needs its
-// headers and they may lie anywhere in the file.
-bool ClassifyOneFile(const NamedInput& file, bool picture, FitBox fit, PhotoConversion* conversion,
+// headers and they may lie anywhere in the file; so is a JPEG the build
+// may shrink when the plan decodes what the build converts (decodes).
+bool ClassifyOneFile(const NamedInput& file, bool picture, FitBox fit, bool decodes, PhotoConversion* conversion,
                      UnusableFile* unusable)
 {
     std::vector<uint8_t> head;
     Failure unread;
     std::string unreadable = file.unreadable;
     size_t headLimit = SLIDESHOW_CHECK_HEAD;
-    if (picture && PhotoConversionBuilt() && ConvertedKindOfName(file.name) != PHOTO_OTHER &&
-        file.size <= MAX_CONVERTED_FILE && file.size > headLimit)
+    const bool converted = picture && PhotoConversionBuilt() && ConvertedKindOfName(file.name) != PHOTO_OTHER;
+    const bool shrunk = picture && decodes && PhotoConversionBuilt() && fit.width != 0 &&
+                        PictureFormatOfName(file.name) == PICTURE_JPEG;
+    if ((converted || shrunk) && file.size <= MAX_CONVERTED_FILE && file.size > headLimit)
         headLimit = static_cast<size_t>(file.size);
     if (unreadable.empty() && !ReadInputHead(file, headLimit, &head, &unread))
         unreadable = unread.message;
-    FileToCheck checked = {file.name, unreadable, head.data(), head.size(), file.size, fit, conversion};
+    FileToCheck checked = {file.name, unreadable, head.data(), head.size(), file.size, fit, conversion, decodes};
     return Classify(checked, picture, unusable);
 }
 
@@ -234,7 +256,7 @@ bool CheckSlideshowFileHead(const std::string& name, bool picture, const uint8_t
 {
     const std::string unreadable = fileSize > MAX_UNPACKED_SIZE ? TooLargeMessage(name, fileSize, MAX_UNPACKED_SIZE)
                                                                 : std::string();
-    FileToCheck file = {name, unreadable, head, headSize, fileSize, FitBox(), nullptr};
+    FileToCheck file = {name, unreadable, head, headSize, fileSize, FitBox(), nullptr, false};
     return CheckOne(file, picture, failure);
 }
 
@@ -243,7 +265,7 @@ bool ClassifySlideshowFileHead(const std::string& name, bool picture, const uint
 {
     const std::string unreadable = fileSize > MAX_UNPACKED_SIZE ? TooLargeMessage(name, fileSize, MAX_UNPACKED_SIZE)
                                                                 : std::string();
-    FileToCheck file = {name, unreadable, head, headSize, fileSize, FitBox(), nullptr};
+    FileToCheck file = {name, unreadable, head, headSize, fileSize, FitBox(), nullptr, false};
     return Classify(file, picture, unusable);
 }
 
@@ -339,7 +361,10 @@ bool CheckNextSlideshowFile(SlideshowPlanning* p, bool* more, Failure* failure)
         NamedInput& file = source.files[p->file++];
         UnusableFile unusable;
         PhotoConversion conversion;
-        if (ClassifyOneFile(file, pictures, pictures ? p->leftOut->fit : FitBox(), &conversion, &unusable)) {
+        // Leaving out what cannot be used, the plan decodes each photo the
+        // build converts, so one damaged past its head is left out too.
+        if (ClassifyOneFile(file, pictures, pictures ? p->leftOut->fit : FitBox(), p->leftOut->skipUnusable,
+                            &conversion, &unusable)) {
             p->files[p->group].push_back(std::move(file));
             p->conversions[p->group].push_back(conversion);
         } else
