@@ -21,6 +21,11 @@
      orphan DIR MODE ...  starts a child that writes DIR/late.txt thirty
                         seconds later, writes its process id to
                         DIR/child.pid, then does what MODE ... says
+     session DIR MODE ...  the same as orphan, but the child leaves the
+                        tool's process group for a session of its own
+                        (setsid); on Windows it asks to break away from the
+                        tool's job, and starts detached in a group of its
+                        own when that is refused
      late FILE          (the child) writes FILE thirty seconds later: long
                         after any slow machine has ended it, and before
                         the tests stop waiting for it to end
@@ -111,8 +116,9 @@ static void FolderOf(const char* path, char* folder, size_t size)
 
 static int Main(int argc, char** argv);
 
-/* Starts "late DIR/late.txt" as a child and writes its id to DIR/child.pid. */
-static int StartOrphan(const char* self, const char* dir)
+/* Starts "late DIR/late.txt" as a child and writes its id to DIR/child.pid;
+   with ownSession, the child leaves for a session of its own. */
+static int StartOrphan(const char* self, const char* dir, int ownSession)
 {
     char late[4096], pidFile[4096], number[32];
     (void)self;
@@ -127,7 +133,10 @@ static int StartOrphan(const char* self, const char* dir)
     PROCESS_INFORMATION process;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
-    if (!CreateProcessA(program, line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process))
+    DWORD detached = DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP;
+    if (!(ownSession && CreateProcessA(program, line, NULL, NULL, FALSE, detached | CREATE_BREAKAWAY_FROM_JOB, NULL,
+                                       NULL, &startup, &process)) &&
+        !CreateProcessA(program, line, NULL, NULL, FALSE, ownSession ? detached : 0, NULL, NULL, &startup, &process))
         return 5;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -137,6 +146,8 @@ static int StartOrphan(const char* self, const char* dir)
     if (child < 0)
         return 5;
     if (child == 0) {
+        if (ownSession && setsid() < 0)
+            _exit(5);
         Pause(LATE_MS);
         _exit(WriteText(late, "written after the tool had ended\n"));
     }
@@ -256,8 +267,8 @@ static int Main(int argc, char** argv)
                 Pause(1000);
         return 3;
     }
-    if (strcmp(mode, "orphan") == 0 && argc >= 4) {
-        int started = StartOrphan(argv[0], argv[2]);
+    if ((strcmp(mode, "orphan") == 0 || strcmp(mode, "session") == 0) && argc >= 4) {
+        int started = StartOrphan(argv[0], argv[2], strcmp(mode, "session") == 0);
         if (started != 0)
             return started;
         argv[2] = argv[0];

@@ -2,11 +2,14 @@
 // real installer stub.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "builder.h"
 #include "commands.h"
 #include "open_file.h"
+#include "output_files.h"
 #include "package_view.h"
 #include "stub_image.h"
 #include "temp_folder.h"
@@ -173,6 +177,56 @@ TEST(Builder, RefusesInputsThatMakeADamagedPackage)
 }
 
 // The real stub: "LASTRES" / 1000 / 1033 first at each level, its data the
+// Running out of memory while an output is written (the build fills an
+// installer, extract restores a file) ends the command with status 2, and
+// the temporary file is gone with it: its clean-up runs as the failure
+// unwinds to the one place that turns it into a status. The failure is
+// thrown by the writing itself, since the sanitized vmpack of the tests
+// cannot run under an address-space limit (its shadow memory alone is
+// larger) and ends on an exhausted heap rather than throwing.
+TEST(Builder, RunningOutOfMemoryWhileWritingLeavesNoTemporaryFile)
+{
+    std::string dir = MakeTempFolder("vmpack-memory");
+    const std::string out = dir + "/out", extracted = dir + "/extracted";
+    OutputFolder folder;
+    bool missing = false;
+    Failure failure;
+    ASSERT_TRUE(OpenOutputFolder(extracted, true, &folder, &missing, &failure)) << failure.message;
+    using Writing = std::function<bool(FILE*, Failure*)>;
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::function<bool(const Writing&)> write;
+    } cases[] = {
+        {"an installer", out, [&](const Writing& w) { return WriteFileReplacing(out + "/setup.exe", w, &failure); }},
+        {"an extracted file", extracted,
+         [&](const Writing& w) { return WriteFileInFolder(folder, "a.bin", w, false, &failure); }},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        int status = RunCommand([&] {
+            c.write([](FILE* file, Failure*) -> bool {
+                std::fwrite(std::string(1 << 20, 'x').data(), 1, 1 << 20, file);
+                std::fflush(file);
+                throw std::bad_alloc();
+            });
+            return 0;
+        });
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2) << c.what;
+        EXPECT_EQ(said.rfind("vmpack: not enough memory to finish", 0), 0u) << c.what << ": " << said;
+        std::vector<std::string> left;
+        DIR* d = opendir(c.folder.c_str());
+        while (dirent* e = d != nullptr ? readdir(d) : nullptr)
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                left.push_back(e->d_name);
+        if (d != nullptr)
+            closedir(d);
+        EXPECT_TRUE(left.empty()) << c.what << ": " << left.size() << " left, first " << left[0];
+    }
+    CloseOutputFolder(&folder);
+}
+
 // last resource data, and ".rsrc" the last bytes of the file.
 TEST(InstallerStub, LastresIsFirstInTheTreeAndLastInTheData)
 {

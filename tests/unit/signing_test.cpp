@@ -350,47 +350,51 @@ TEST_P(EachVmpack, SigningLetsNoNameBecomeACommandAndLeavesNoUnsignedFile)
 }
 
 // vmpack ended by a signal while the tool runs: the tool is ended too, with
-// the child it started, and neither the signing folder (with the
-// sub-folders and links the tool left in it) nor an installer is left.
+// the child it started (in the tool's process group, or in a session of its
+// own), and neither the signing folder (with the sub-folders and links the
+// tool left in it) nor an installer is left.
 TEST(Signing, InterruptedBuildLeavesNothing)
 {
-    std::string dir = Sandbox();
-    std::string tmp = dir + "/tmp";
-    mkdir(tmp.c_str(), 0700);
-    std::string kids = dir + "/kids";
-    mkdir(kids.c_str(), 0755);
-    std::string outside = MakeOutsideFolder();
-    setenv("TMPDIR", tmp.c_str(), 1);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
+    for (const char* start : {"orphan", "session"}) {
+        SCOPED_TRACE(start);
+        std::string dir = Sandbox();
+        std::string tmp = dir + "/tmp";
+        mkdir(tmp.c_str(), 0700);
+        std::string kids = dir + "/kids";
+        mkdir(kids.c_str(), 0755);
+        std::string outside = MakeOutsideFolder();
+        setenv("TMPDIR", tmp.c_str(), 1);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0)
+                _exit(127);
+            std::vector<std::string> args =
+                SignedBuild(std::string(TEST_SIGNER) + " " + start + " " + kids + " nest {file} hang");
+            std::vector<char*> argv = {const_cast<char*>(VMPACK_EXE)};
+            for (std::string& a : args)
+                argv.push_back(&a[0]);
+            argv.push_back(nullptr);
+            execv(VMPACK_EXE, argv.data());
             _exit(127);
-        std::vector<std::string> args =
-            SignedBuild(std::string(TEST_SIGNER) + " orphan " + kids + " nest {file} hang");
-        std::vector<char*> argv = {const_cast<char*>(VMPACK_EXE)};
-        for (std::string& a : args)
-            argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(VMPACK_EXE, argv.data());
-        _exit(127);
+        }
+        unsetenv("TMPDIR");
+        // Once the links are in place, the tool runs (and waits) on the saver's copy.
+        ASSERT_NE(PlantLinksInScratch(LinuxVmpack(), tmp, outside), "");
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+        EXPECT_EQ(Files(tmp).size(), 0u) << "the signing folder was left behind";
+        EXPECT_TRUE(OutsideIsWhole(outside)) << "a link in the signing folder was followed";
+        EXPECT_EQ(access((dir + "/s.exe").c_str(), F_OK), -1);
+        // The tool itself was ended, and its child: no process runs it any
+        // longer, once the kernel has finished the killed tool.
+        EXPECT_TRUE(WithinAMinute([&] { return !ToolRuns(start, kids); }));
+        std::string child = ReadAll(kids + "/child.pid");
+        ASSERT_FALSE(child.empty());
+        EXPECT_TRUE(ProcessEnds(LinuxVmpack(), child));
+        EXPECT_EQ(access((kids + "/late.txt").c_str(), F_OK), -1) << "the tool's child outlived vmpack";
     }
-    unsetenv("TMPDIR");
-    // Once the links are in place, the tool runs (and waits) on the saver's copy.
-    ASSERT_NE(PlantLinksInScratch(LinuxVmpack(), tmp, outside), "");
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_EQ(Files(tmp).size(), 0u) << "the signing folder was left behind";
-    EXPECT_TRUE(OutsideIsWhole(outside)) << "a link in the signing folder was followed";
-    EXPECT_EQ(access((dir + "/s.exe").c_str(), F_OK), -1);
-    // The tool itself was ended, and its child: no process runs it any
-    // longer, once the kernel has finished the killed tool.
-    EXPECT_TRUE(WithinAMinute([&] { return !ToolRuns("orphan", kids); }));
-    std::string child = ReadAll(kids + "/child.pid");
-    ASSERT_FALSE(child.empty());
-    EXPECT_TRUE(ProcessEnds(LinuxVmpack(), child));
-    EXPECT_EQ(access((kids + "/late.txt").c_str(), F_OK), -1) << "the tool's child outlived vmpack";
 }
 
 // The scratch folder is removed whole, however the tool filled it, and a
@@ -428,26 +432,32 @@ TEST_P(EachVmpack, TheScratchFolderGoesWithoutFollowingALink)
 }
 
 // Whatever the tool starts ends with it: when it runs past its time, and
-// when it ends on its own leaving a child behind. The child would write
-// late.txt thirty seconds after it started.
+// when it ends on its own leaving a child behind, even a child in a session
+// of its own (out of the tool's process group; on Windows, one that asks to
+// leave the tool's job). The child would write late.txt thirty seconds
+// after it started.
 TEST_P(EachVmpack, WhatTheToolStartsEndsWithIt)
 {
     struct Case {
         const char* what;
-        const char* then;   // what the tool does after starting its child
+        const char* start;  // how the tool starts its child
+        const char* then;   // what the tool does after starting it
         std::vector<std::string> more;
         int status;
         const char* says;
     } cases[] = {
-        {"a tool that runs past its time", "hang {in} {out}", {"--sign-timeout", "1"}, 2,
+        {"a tool that runs past its time", "orphan", "hang {in} {out}", {"--sign-timeout", "1"}, 2,
          "saver.scr: the signing command did not finish within 1 seconds"},
-        {"a tool that signs and leaves a child running", "sign {in} {out}", {}, 0, ""},
+        {"a tool that signs and leaves a child running", "orphan", "sign {in} {out}", {}, 0, ""},
+        {"a tool whose child has a session of its own, past its time", "session", "hang {in} {out}",
+         {"--sign-timeout", "1"}, 2, "saver.scr: the signing command did not finish within 1 seconds"},
+        {"a tool that signs and leaves a child with a session of its own", "session", "sign {in} {out}", {}, 0, ""},
     };
     for (const Case& c : cases) {
         std::string dir = Sandbox();
         std::string kids = dir + "/kids";
         mkdir(kids.c_str(), 0755);
-        std::string command = "\"" + SignerFor(program) + "\" orphan \"" + PathFor(program, kids) + "\" " + c.then;
+        std::string command = "\"" + SignerFor(program) + "\" " + c.start + " \"" + PathFor(program, kids) + "\" " + c.then;
         Outcome run = RunVmpackIn(program, dir, SignedBuild(command, c.more));
         EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "builder.h"
+#include "format/playlist.h"
 #include "open_file.h"
 #include "package_view.h"
 #include "stub_image.h"
@@ -85,6 +86,29 @@ TEST(WindowsText, StoredTextReadsBackAsUtf8)
     // The five undefined bytes become C1 controls: still valid UTF-8.
     EXPECT_EQ(Windows1252ToUtf8("\x81\x9D"), "\xC2\x81\xC2\x9D");
     EXPECT_EQ(UpperWindows1252("caf\xE9 \x9A\x9C\x9E\xFF \xF7"), "CAF\xC9 \x8A\x8C\x8E\x9F \xF7");
+}
+
+// A name shown in a caption is never refused: each byte that is not UTF-8
+// and each character Windows-1252 lacks becomes one "?", and the
+// characters after it stay.
+TEST(WindowsText, NamesForShowingReplaceEachBadByteAlone)
+{
+    struct Case {
+        std::string name, shown;
+    } cases[] = {
+        {"bad\xFF\xFEname", "bad??name"},
+        {"lead\xF0then", "lead?then"},                    // a four-byte lead with nothing after it
+        {"cut\xE2\x82", "cut??"},                          // a character cut short at the end
+        {"half\xE2\x82x", "half??x"},                      // and in the middle
+        {"caf\xC3\xA9 \xE2\x82\xAC" "5", "caf\xE9 \x80" "5"},  // characters that have a form
+        {"\xE4\xB8\xADx", "?x"},                           // one that has none: one "?"
+        {"over\xC0\xAFlong", "over??long"},                 // an overlong '/'
+        {"surrogate\xED\xA0\x80.", "surrogate???."},
+        {std::string("nul\0x", 5), "nul?x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8ToWindows1252Replacing(c.name), c.shown) << c.name;
+    EXPECT_EQ(CaptionTitle(Utf8ToWindows1252Replacing("photos/bad\xFF\xFEname.png")), "bad??name");
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "package_listing.h"
 #include "package_records.h"
 #include "package_view.h"
+#include "printed_lines.h"
 #include "progress.h"
 #include "signing.h"
 #include "text_1252.h"
@@ -21,7 +22,7 @@
 
 int Report(const Failure& failure)
 {
-    std::fprintf(stderr, "vmpack: %s\n", failure.message.c_str());
+    PrintLine(stderr, "vmpack: " + failure.message);
     return ExitStatusOf(failure.kind);
 }
 
@@ -30,6 +31,7 @@ int RunCommand(const std::function<int()>& command)
     try {
         return command();
     } catch (const std::bad_alloc&) {
+        // Unwound to here, every output's temporary file is gone already.
         RemoveAnyScratchFolder();
         return Report({FAULT_FILE, "not enough memory to finish: the files are too large to be held in this "
                                    "computer's memory; the command was stopped"});
@@ -81,14 +83,15 @@ int RunBuild(const BuildOptions& options, bool quiet)
     for (size_t i = 0; i < built.size(); ++i) {
         const BuiltRecord& r = built[i];
         if (r.unpackedSize != 0)
-            std::printf("%2zu  %-40s %10u -> %10u bytes (%.1f%%)\n", i, r.source.c_str(), r.unpackedSize,
-                        r.storedSize, 100.0 * r.storedSize / r.unpackedSize);
+            PrintLine(stdout, Formatted("%2zu  %-40s %10u -> %10u bytes (%.1f%%)", i, r.source.c_str(),
+                                        r.unpackedSize, r.storedSize, 100.0 * r.storedSize / r.unpackedSize));
         else
-            std::printf("%2zu  %-40s %10u bytes stored raw\n", i, r.source.c_str(), r.storedSize);
+            PrintLine(stdout, Formatted("%2zu  %-40s %10u bytes stored raw", i, r.source.c_str(), r.storedSize));
         if (!r.note.empty())
-            std::printf("    %s: %s, now a JPEG of %u bytes\n", r.source.c_str(), r.note.c_str(), r.convertedSize);
+            PrintLine(stdout, Formatted("    %s: %s, now a JPEG of %u bytes", r.source.c_str(), r.note.c_str(),
+                                        r.convertedSize));
     }
-    std::printf("wrote %s\n", options.outputPath.c_str());
+    PrintLine(stdout, "wrote " + options.outputPath);
     return EXIT_OK;
 }
 
@@ -99,7 +102,7 @@ static std::string JsonString(const std::string& text)
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c < 0x20) {
+        } else if (c < 0x20 || c == 0x7F) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
             out += escaped;
@@ -112,24 +115,35 @@ static std::string JsonString(const std::string& text)
 
 static void PrintJson(const PackageListing& listing)
 {
-    std::printf("{\n  \"name\": %s,\n  \"licence_length\": %u,\n  \"media_base\": %u,\n",
-                JsonString(listing.name).c_str(), listing.licenceLength, listing.mediaBase);
-    std::printf("  \"manifest_offset\": %u,\n  \"installed_size\": %llu,\n", listing.manifestOffset,
-                static_cast<unsigned long long>(listing.installedSize));
+    std::string json =
+        Formatted("{\n  \"name\": %s,\n  \"licence_length\": %u,\n  \"media_base\": %u,\n",
+                  JsonString(listing.name).c_str(), listing.licenceLength, listing.mediaBase);
+    json += Formatted("  \"manifest_offset\": %u,\n  \"installed_size\": %llu,\n", listing.manifestOffset,
+                      static_cast<unsigned long long>(listing.installedSize));
     if (listing.isSigned)
-        std::printf("  \"signature\": {\"offset\": %u, \"size\": %u},\n", listing.signature.offset,
-                    listing.signature.size);
+        json += Formatted("  \"signature\": {\"offset\": %u, \"size\": %u},\n", listing.signature.offset,
+                          listing.signature.size);
     else
-        std::printf("  \"signature\": null,\n");
-    std::printf("  \"records\": [");
+        json += "  \"signature\": null,\n";
+    json += "  \"records\": [";
     for (const ListedRecord& r : listing.records) {
         std::string picture = r.orientation == 0 ? "" : ", \"orientation\": " + std::to_string(r.orientation);
-        std::printf("%s\n    {\"index\": %u, \"offset\": %u, \"stored\": %u, \"size\": %u, \"compressed\": %s, "
-                    "\"name\": %s, \"folder\": \"%s\"%s}",
-                    r.index == 0 ? "" : ",", r.index, r.offset, r.stored, r.size, r.compressed ? "true" : "false",
-                    JsonString(r.name).c_str(), r.windowsFolder ? "windows" : "data", picture.c_str());
+        json += Formatted("%s\n    {\"index\": %u, \"offset\": %u, \"stored\": %u, \"size\": %u, \"compressed\": %s, "
+                          "\"name\": %s, \"folder\": \"%s\"%s}",
+                          r.index == 0 ? "" : ",", r.index, r.offset, r.stored, r.size,
+                          r.compressed ? "true" : "false", JsonString(r.name).c_str(),
+                          r.windowsFolder ? "windows" : "data", picture.c_str());
     }
-    std::printf("\n  ]\n}\n");
+    json += "\n  ]\n}";
+    // A line at a time: a line end in a name is already "\n" in its string,
+    // and a character that acts on a terminal shows as a JSON escape.
+    for (size_t start = 0; start <= json.size();) {
+        size_t end = json.find('\n', start);
+        if (end == std::string::npos)
+            end = json.size();
+        PrintLine(stdout, json.substr(start, end - start));
+        start = end + 1;
+    }
 }
 
 int RunList(const std::string& installer, bool json, bool quiet)
@@ -145,26 +159,28 @@ int RunList(const std::string& installer, bool json, bool quiet)
         PrintJson(listing);
         return EXIT_OK;
     }
-    std::printf("name:           %s\n", listing.name.c_str());
-    std::printf("licence:        %u bytes\n", listing.licenceLength);
-    std::printf("media base:     %u\n", listing.mediaBase);
-    std::printf("manifest at:    0x%X\n", listing.manifestOffset);
-    std::printf("installed size: %llu bytes\n", static_cast<unsigned long long>(listing.installedSize));
+    PrintLine(stdout, Formatted("name:           %s", listing.name.c_str()));
+    PrintLine(stdout, Formatted("licence:        %u bytes", listing.licenceLength));
+    PrintLine(stdout, Formatted("media base:     %u", listing.mediaBase));
+    PrintLine(stdout, Formatted("manifest at:    0x%X", listing.manifestOffset));
+    PrintLine(stdout,
+              Formatted("installed size: %llu bytes", static_cast<unsigned long long>(listing.installedSize)));
     if (listing.isSigned)
-        std::printf("signature:      certificate table of %u bytes at 0x%X\n", listing.signature.size,
-                    listing.signature.offset);
+        PrintLine(stdout, Formatted("signature:      certificate table of %u bytes at 0x%X",
+                                    listing.signature.size, listing.signature.offset));
     else
-        std::printf("signature:      none\n");
-    std::printf("%5s %10s %10s %10s  %-10s  %s\n", "index", "offset", "stored", "size", "storage", "installed as");
+        PrintLine(stdout, "signature:      none");
+    PrintLine(stdout, Formatted("%5s %10s %10s %10s  %-10s  %s", "index", "offset", "stored", "size", "storage",
+                                "installed as"));
     for (const ListedRecord& r : listing.records) {
         std::string name = r.name + (r.windowsFolder ? "  (Windows directory)" : "  (data folder)");
         if (r.orientation != 0)
             name += "  orientation " + std::to_string(r.orientation) + " (" + OrientationText(r.orientation) + ")";
-        std::printf("%5u 0x%08X %10u %10u  %-10s  %s\n", r.index, r.offset, r.stored, r.size,
-                    r.compressed ? "compressed" : "raw", name.c_str());
+        PrintLine(stdout, Formatted("%5u 0x%08X %10u %10u  %-10s  %s", r.index, r.offset, r.stored, r.size,
+                                    r.compressed ? "compressed" : "raw", name.c_str()));
     }
     for (const std::string& line : listing.playlist)
-        std::printf("%s\n", line.c_str());
+        PrintLine(stdout, line);
     return EXIT_OK;
 }
 
@@ -278,7 +294,7 @@ int RunExtract(const std::string& installer, const std::string& folderGiven,
             break;
         done += InstalledSize(&view.records[i]);
         if (!quiet)
-            std::printf("%s\n", PathInFolder(folder, name).c_str());
+            PrintLine(stdout, PathInFolder(folder, name));
     }
     CloseOutputFolder(&folder);
     return ok ? EXIT_OK : Report(failure);
@@ -296,8 +312,8 @@ int RunVerify(const std::string& installer, bool quiet)
         [&bar, quiet](const RecordCheck& check) {
             EndProgress(&bar);
             if (!quiet)
-                std::printf("%5u  %-7s %-24s %s\n", check.index, check.sound ? "ok" : "DAMAGED", check.name.c_str(),
-                            check.detail.c_str());
+                PrintLine(stdout, Formatted("%5u  %-7s %-24s %s", check.index, check.sound ? "ok" : "DAMAGED",
+                                            check.name.c_str(), check.detail.c_str()));
         });
     if (damaged != 0)
         return Report({FAULT_DAMAGED, installer + ": " + std::to_string(damaged) + " damaged record(s)"});

@@ -16,6 +16,7 @@
 #include "installer_file_name.h"
 #include "photo_conversion.h"
 #include "left_out_report.h"
+#include "printed_lines.h"
 #include "program_arguments.h"
 #include "slideshow_input.h"
 #include "word_suggestion.h"
@@ -292,7 +293,7 @@ int RunCommandLine(int argc, char** argv)
             // Every file that cannot be used, and what was skipped, in one
             // report; a refusal for them ends it in one line.
             for (const std::string& line : LeftOutReport(leftOut.files, leftOut.refused))
-                std::fprintf(stderr, "%s\n", line.c_str());
+                PrintLine(stderr, line);
             if (!prepared)
                 return Report(leftOut.refused && CountRefusing(leftOut.files) > 1
                                   ? Failure{failure.kind, RefusalAfterReport(leftOut.files)}

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console.h"
+#include "shown_text.h"
 
 Progress StartProgress(uint64_t total, bool quiet)
 {
@@ -24,7 +25,13 @@ void ShowProgress(Progress* p, uint64_t done, const std::string& label)
     for (int i = 0; i < 30; ++i)
         bar[i] = i < filled ? '#' : ' ';
     bar[30] = '\0';
-    std::fprintf(stderr, "\r[%s] %3d%% %-30.30s", bar, percent, label.c_str());
+    // The name as every line shows it, cut to 30 bytes at a character's
+    // start so that no half of one is written.
+    std::string shown = ShownText(label);
+    size_t cut = shown.size() <= 30 ? shown.size() : 30;
+    while (cut < shown.size() && cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80)
+        --cut;
+    std::fprintf(stderr, "\r[%s] %3d%% %-30s", bar, percent, shown.substr(0, cut).c_str());
     std::fflush(stderr);
 }
 

@@ -290,27 +290,11 @@ bool NameSlideshowMedia(const std::string& fileName, bool picture, uint32_t inde
 }
 
 // The name a caption shows for a picture given by its UTF-8 path, in the
-// data file's Windows-1252; a character that has no form there becomes "?".
+// data file's Windows-1252; a character that has no form there, and a byte
+// that is not UTF-8, becomes "?".
 static std::string PictureTitle(const std::string& path)
 {
-    std::string stored;
-    TextProblem problem;
-    for (size_t at = 0; at < path.size();) {
-        size_t length = 1;
-        unsigned char lead = static_cast<unsigned char>(path[at]);
-        if (lead >= 0xF0)
-            length = 4;
-        else if (lead >= 0xE0)
-            length = 3;
-        else if (lead >= 0xC0)
-            length = 2;
-        std::string one;
-        if (!ToWindows1252(path.substr(at, length), TEXT_UTF8, false, &one, &problem))
-            one = "?";
-        stored += one;
-        at += length;
-    }
-    return CaptionTitle(stored);
+    return CaptionTitle(Utf8ToWindows1252Replacing(path));
 }
 
 bool PlanSlideshow(std::vector<SlideshowSource> pictureSources, std::vector<SlideshowSource> soundSources,

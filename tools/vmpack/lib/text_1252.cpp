@@ -164,6 +164,23 @@ bool ToWindows1252(const std::string& text, TextEncoding encoding, bool crlf, st
     return true;
 }
 
+std::string Utf8ToWindows1252Replacing(const std::string& text)
+{
+    std::string stored;
+    for (size_t at = 0; at < text.size();) {
+        uint32_t code = 0;
+        size_t length = DecodeUtf8(text, at, &code);
+        uint8_t converted = '?';
+        if (length == 0)
+            length = 1;  // a byte that starts no character: only it is replaced
+        else if (code == 0 || !ByteOf(code, &converted))
+            converted = '?';
+        stored += static_cast<char>(converted);
+        at += length;
+    }
+    return stored;
+}
+
 std::string Windows1252ToUtf8(const std::string& stored)
 {
     std::string out;

@@ -28,6 +28,12 @@ struct TextProblem {
 bool ToWindows1252(const std::string& text, TextEncoding encoding, bool crlf, std::string* stored,
                    TextProblem* problem);
 
+// UTF-8 text (a file's name, say) as Windows-1252 for showing, never
+// refused: a NUL, a character without a Windows-1252 form and each byte
+// that starts no UTF-8 character become one "?" each, and what follows is
+// kept.
+std::string Utf8ToWindows1252Replacing(const std::string& text);
+
 // Stored Windows-1252 text as UTF-8; the five bytes Windows-1252 leaves
 // undefined become the control characters of the same number, so the
 // result is always valid UTF-8.

@@ -10,21 +10,47 @@
 
 namespace {
 
+// A temporary file being written: closed and removed when it goes out of
+// scope without having been moved into place, so a failure that unwinds
+// (running out of memory while the build fills it) leaves nothing behind,
+// as a failure that returns does.
+struct TemporaryOutput {
+    const WritePlace& place;
+    std::string name;
+    FILE* file = nullptr;
+    bool moved = false;
+    explicit TemporaryOutput(const WritePlace& where) : place(where) {}
+    TemporaryOutput(const TemporaryOutput&) = delete;
+    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+    ~TemporaryOutput()
+    {
+        if (file != nullptr)
+            std::fclose(file);
+        if (!name.empty() && !moved)
+            RemoveTemporaryFile(place, name);
+    }
+};
+
 // Runs write() on a new temporary file, then gives it its final name; the
 // temporary file is removed whatever fails.
 bool WriteThenRename(const WritePlace& place, const std::string& finalName, const std::string& shownPath,
                      const std::function<bool(FILE*, Failure*)>& write, bool replace, Failure* failure)
 {
-    std::string temporary, why;
-    FILE* file = CreateTemporaryFile(place, &temporary, &why);
-    if (file == nullptr)
+    TemporaryOutput temporary(place);
+    std::string why;
+    temporary.file = CreateTemporaryFile(place, &temporary.name, &why);
+    if (temporary.file == nullptr) {
+        temporary.name.clear();  // nothing was left to remove
         return Fail(failure, FAULT_FILE, shownPath + ": cannot write: " + why);
-    bool ok = write(file, failure);
+    }
+    bool ok = write(temporary.file, failure);
+    FILE* file = temporary.file;
+    temporary.file = nullptr;
     bool closed = CloseTemporaryFile(file, &why);
-    MoveOutcome moved = ok && closed ? MoveIntoPlace(place, temporary, finalName, replace, &why) : MOVE_FAILED;
+    MoveOutcome moved = ok && closed ? MoveIntoPlace(place, temporary.name, finalName, replace, &why) : MOVE_FAILED;
+    temporary.moved = moved == MOVE_DONE;
     if (moved == MOVE_DONE)
         return true;
-    RemoveTemporaryFile(place, temporary);
     if (!ok)
         return false;
     if (moved == MOVE_NAME_TAKEN)

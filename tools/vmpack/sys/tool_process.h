@@ -3,7 +3,10 @@
 // shell or a command interpreter), its output sent to stderr so that
 // stdout keeps only vmpack's own listing, and ended when it runs too long.
 // The tool runs in a process group of its own (a job object on Windows):
-// whatever it starts is ended with it.
+// whatever it starts is ended with it. On POSIX a process can leave the
+// group for a session of its own (setsid), so vmpack is also a child
+// subreaper while the tool runs and ends every process below it; on
+// Windows the job allows no breaking away, and nothing leaves it.
 #pragma once
 #include <string>
 #include <vector>

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -99,6 +100,97 @@ void RemoveTreeNow(const char* path)
         close(above);
 }
 
+// Every process below vmpack, found through /proc: those whose chain of
+// parents reaches vmpack. A process that left the tool's group, even for a
+// session of its own (setsid), stays in that chain: while the tool runs
+// vmpack is a child subreaper, so what the tool's processes leave behind
+// when they end is handed to vmpack rather than to init. Fixed tables and
+// system calls only, as the signal handler runs this too.
+const int kMostProcesses = 32768;
+pid_t g_pids[kMostProcesses];
+pid_t g_parents[kMostProcesses];
+bool g_below[kMostProcesses];
+pid_t g_found[kMostProcesses];  // the processes found below, in the order found
+
+// The parent's number from /proc/<pid>/stat ("pid (name) state ppid ..."),
+// read after the last ')' since the name may hold anything; 0 when the
+// process is gone.
+pid_t ParentOf(const char* pid)
+{
+    char path[64] = "/proc/";
+    size_t at = 6;
+    for (const char* c = pid; *c != '\0' && at < 50; ++c)
+        path[at++] = *c;
+    std::memcpy(path + at, "/stat", 6);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char stat[512];
+    ssize_t n = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (n <= 0)
+        return 0;
+    stat[n] = '\0';
+    const char* end = std::strrchr(stat, ')');
+    if (end == nullptr || end[1] != ' ' || end[2] == '\0' || end[3] != ' ')
+        return 0;
+    pid_t parent = 0;
+    for (const char* c = end + 4; *c >= '0' && *c <= '9'; ++c)
+        parent = parent * 10 + (*c - '0');
+    return parent;
+}
+
+// Sends SIGKILL to every process below vmpack; how many there were (ended
+// ones not yet collected by their parent count too).
+int KillEveryDescendant()
+{
+    int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0)
+        return 0;
+    int count = 0;
+    alignas(8) char buffer[2048];
+    long n;
+    while ((n = syscall(SYS_getdents64, proc, buffer, sizeof buffer)) > 0) {
+        for (long at = 0; at < n;) {
+            struct Entry { uint64_t inode; int64_t next; unsigned short length; unsigned char type; char name[1]; };
+            const Entry* e = reinterpret_cast<const Entry*>(buffer + at);
+            at += e->length;
+            pid_t pid = 0;
+            const char* c = e->name;
+            for (; *c >= '0' && *c <= '9'; ++c)
+                pid = pid * 10 + (*c - '0');
+            if (*c != '\0' || pid <= 0 || count == kMostProcesses)
+                continue;
+            pid_t parent = ParentOf(e->name);
+            if (parent <= 0)
+                continue;
+            g_pids[count] = pid;
+            g_parents[count] = parent;
+            g_below[count] = false;
+            ++count;
+        }
+    }
+    close(proc);
+    // Marked a generation at a time, from vmpack's own children down.
+    const pid_t self = getpid();
+    int below = 0;
+    for (bool more = true; more;) {
+        more = false;
+        for (int i = 0; i < count; ++i) {
+            bool found = !g_below[i] && g_parents[i] == self;
+            for (int j = 0; j < below && !found && !g_below[i]; ++j)
+                found = g_found[j] == g_parents[i];
+            if (found) {
+                g_below[i] = true;
+                g_found[below++] = g_pids[i];
+                more = true;
+                kill(g_pids[i], SIGKILL);
+            }
+        }
+    }
+    return below;
+}
+
 // The terminal goes back to vmpack's own group. A background group that
 // sets it would be stopped by SIGTTOU, so that signal waits meanwhile.
 void TakeBackTerminal()
@@ -120,6 +212,9 @@ void OnEndingSignal(int signal)
     if (g_tool > 0) {
         kill(-g_tool, SIGKILL);  // the tool and all it started
         kill(g_tool, SIGKILL);   // and the tool, should it have left its group
+        // And what left the group; twice, for a child started meanwhile.
+        KillEveryDescendant();
+        KillEveryDescendant();
     }
     TakeBackTerminal();
     if (g_scratch[0] != '\0')
@@ -147,6 +242,20 @@ double Now()
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Ends every process below vmpack (vmpack starts none but the tool) and
+// collects those handed to it, until none is left. A process the kernel
+// takes long to end (one waiting on a disk) is given ten seconds.
+void EndEveryDescendant()
+{
+    const double deadline = Now() + 10;
+    while (KillEveryDescendant() != 0 && Now() < deadline) {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        timespec pause = {0, 5 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 // Forgets the scratch folder and gives the ending signals back their
@@ -239,6 +348,9 @@ ToolResult RunTool(const std::vector<std::string>& words, unsigned seconds)
     // while it runs, so a tool can still ask for a PIN there (a group in
     // the background that reads the terminal is stopped).
     int terminal = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp() ? STDIN_FILENO : -1;
+    // What the tool's processes leave behind is handed to vmpack, not to
+    // init, so that it can be found and ended below.
+    prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
     pid_t pid = 0;
     int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -250,6 +362,7 @@ ToolResult RunTool(const std::vector<std::string>& words, unsigned seconds)
     }
     BlockEndingSignals(false);
     if (error != 0) {
+        prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
         result.why = std::strerror(error);
         return result;
     }
@@ -276,6 +389,8 @@ ToolResult RunTool(const std::vector<std::string>& words, unsigned seconds)
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    EndEveryDescendant();
+    prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
     g_tool = 0;
     TakeBackTerminal();
     BlockEndingSignals(false);
