@@ -1,9 +1,18 @@
-// Decoder and encoder figures on a seeded 32 MiB corpus, all measured in one
-// run: shipped decoder vs the literal baseline, each encoder level vs the
-// plain greedy parse, and a buffered file copy of the same bytes as floor.
+// Decoder and encoder figures, all measured in one run: each encoder level
+// against the plain greedy parse (time, speed, peak memory, size) on a
+// seeded 32 MiB corpus and on a 256 MiB WAV, the levels per part of the
+// corpus with the decoder's time on their streams (the code tree's update,
+// which every encoder pays too, is the floor), the shipped decoder against
+// the literal baseline, and a buffered file copy of the same bytes as floor.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -88,6 +97,107 @@ Bytes MakeRandom(std::mt19937& random, size_t size)
     return out;
 }
 
+// A WAV's sample data: 16-bit stereo, two tones and a little noise, as a
+// recorded chime or voice-over compresses (seeded, made a piece at a time).
+struct WavMaker {
+    std::mt19937 random{44100};
+    double phase = 0, slow = 0;
+};
+
+void MakeWav(WavMaker* w, uint8_t* out, size_t n)
+{
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+        w->phase += 0.031;
+        w->slow += 0.0047;
+        int16_t left = static_cast<int16_t>(8000 * std::sin(w->phase) + 5000 * std::sin(w->slow) +
+                                            static_cast<int>(w->random() % 64) - 32);
+        int16_t right = static_cast<int16_t>(left / 2 + static_cast<int>(w->random() % 16) - 8);
+        out[i] = static_cast<uint8_t>(left);
+        out[i + 1] = static_cast<uint8_t>(left >> 8);
+        out[i + 2] = static_cast<uint8_t>(right);
+        out[i + 3] = static_cast<uint8_t>(right >> 8);
+    }
+}
+
+// What one encoder did to one input, measured in a process of its own.
+struct Measured {
+    double seconds;    // CPU time of the encoding alone
+    uint64_t size;     // bytes of stream
+    uint64_t peakKiB;  // resident memory it added at its peak
+};
+
+uint64_t StatusKiB(const char* field)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    uint64_t kib = 0;
+    while (f != nullptr && std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, std::strlen(field)) == 0)
+            kib = std::strtoull(line + std::strlen(field), nullptr, 10);
+    if (f != nullptr)
+        std::fclose(f);
+    return kib;
+}
+
+// Runs work in a child process: its peak resident memory is counted from
+// what the child held when it started (the input the parent made is not
+// the encoder's).
+Measured InChild(const std::function<Measured()>& work)
+{
+    int fds[2];
+    Measured m = {0, 0, 0};
+    if (pipe(fds) != 0)
+        return m;
+    pid_t child = fork();
+    if (child == 0) {
+        FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+        if (clear != nullptr) {
+            std::fputs("5", clear);  // the peak starts again from here
+            std::fclose(clear);
+        }
+        uint64_t before = StatusKiB("VmRSS:");
+        Measured r = work();
+        r.peakKiB = StatusKiB("VmHWM:") - before;
+        ssize_t written = write(fds[1], &r, sizeof r);
+        _exit(written == sizeof r ? 0 : 1);
+    }
+    close(fds[1]);
+    if (read(fds[0], &m, sizeof m) != sizeof m)
+        m = {0, 0, 0};
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return m;
+}
+
+// The greedy reference holds the whole input (and more); each level is fed
+// 1 MiB at a time and its stream is counted, not kept.
+Measured EncodeGreedy(const Bytes& in)
+{
+    Measured m = {0, 0, 0};
+    Bytes stream;
+    m.seconds = Seconds([&] { stream = EncodeParse(in.data(), in.size(), GreedyParse(in.data(), in.size())); });
+    m.size = stream.size();
+    return m;
+}
+
+Measured EncodeLevelPieces(EncodeLevel level, size_t size, const std::function<void(uint8_t*, size_t, size_t)>& make)
+{
+    Measured m = {0, 0, 0};
+    PackedFileEncoder encoder;
+    Bytes piece(MiB), stream;
+    StartEncoding(&encoder, level);
+    for (size_t done = 0; done < size; done += MiB) {
+        size_t n = std::min(MiB, size - done);
+        make(piece.data(), done, n);
+        m.seconds += Seconds([&] { EncodeMore(&encoder, piece.data(), n, &stream); });
+        m.size += stream.size();
+        stream.clear();
+    }
+    m.seconds += Seconds([&] { FinishEncoding(&encoder, &stream); });
+    m.size += stream.size();
+    return m;
+}
+
 struct MemorySinkState {
     uint8_t* at;
 };
@@ -125,14 +235,54 @@ int main()
     packedText.resize(5 * MiB);
     parts.push_back({"packed", packedText});
 
-    std::printf("Encoder: size relative to the greedy parse, and speed (MiB/s of input)\n");
+    Bytes corpus;
+    for (const Part& part : parts)
+        corpus.insert(corpus.end(), part.data.begin(), part.data.end());
+    const size_t wavSize = 256 * MiB;
+    const char* levelNames[] = {"fast", "normal", "best"};
+
+    std::printf("Encoders side by side, each in a process of its own: CPU time of the encoding, peak resident\n"
+                "memory it added (the greedy reference holds the whole input; each level is fed 1 MiB at a time)\n");
+    std::printf("%-18s %-7s %8s %8s %9s %9s %9s\n", "input", "encoder", "s", "MiB/s", "speed", "peak MiB",
+                "size");
+    struct Input { const char* name; size_t size; };
+    for (const Input& input : {Input{"corpus (32 MiB)", corpus.size()}, Input{"WAV (256 MiB)", wavSize}}) {
+        const bool wav = input.size == wavSize;
+        Measured greedy = InChild([&] {
+            if (!wav)
+                return EncodeGreedy(corpus);
+            Bytes whole(wavSize);
+            WavMaker maker;
+            MakeWav(&maker, whole.data(), whole.size());
+            return EncodeGreedy(whole);
+        });
+        std::printf("%-18s %-7s %8.2f %8.2f %8.2fx %9.1f %9.4f\n", input.name, "greedy", greedy.seconds,
+                    Rate(input.size, greedy.seconds), 1.0, greedy.peakKiB / 1024.0, 1.0);
+        for (int level = 0; level < 3; ++level) {
+            Measured m = InChild([&] {
+                WavMaker maker;
+                return EncodeLevelPieces(EncodeLevel(level), input.size, [&](uint8_t* out, size_t at, size_t n) {
+                    if (wav)
+                        MakeWav(&maker, out, n);
+                    else
+                        std::memcpy(out, corpus.data() + at, n);
+                });
+            });
+            std::printf("%-18s %-7s %8.2f %8.2f %8.2fx %9.1f %9.4f\n", "", levelNames[level], m.seconds,
+                        Rate(input.size, m.seconds), greedy.seconds / m.seconds, m.peakKiB / 1024.0,
+                        double(m.size) / greedy.size);
+        }
+    }
+
+    std::printf("\nEncoder per part of the corpus: size relative to the greedy parse, and speed (MiB/s of input)\n");
     std::printf("%-8s %9s | %10s %7s | %7s %7s | %7s %7s | %7s %7s\n", "part", "MiB", "greedy", "MiB/s",
                 "fast", "MiB/s", "normal", "MiB/s", "best", "MiB/s");
     std::vector<Bytes> best(parts.size());
+    std::vector<Bytes> streams[3];
+    double levelSeconds[3] = {0, 0, 0};
     size_t total = 0;
     double decodeShipped = 0, decodeLiteral = 0;
     bool normalNeverLarger = true;
-    double bestOnText = 0;
     for (size_t p = 0; p < parts.size(); ++p) {
         const Bytes& in = parts[p].data;
         total += in.size();
@@ -146,11 +296,37 @@ int main()
                     in.size() / double(MiB), greedy.size(), Rate(in.size(), tg), fast.size() / g, Rate(in.size(), tf),
                     normal.size() / g, Rate(in.size(), tn), best[p].size() / g, Rate(in.size(), tb));
         normalNeverLarger = normalNeverLarger && normal.size() <= greedy.size();
-        if (std::strcmp(parts[p].name, "text") == 0)
-            bestOnText = best[p].size() / g;
+        streams[0].push_back(fast);
+        streams[1].push_back(normal);
+        streams[2].push_back(best[p]);
+        levelSeconds[0] += tf;
+        levelSeconds[1] += tn;
+        levelSeconds[2] += tb;
     }
-    std::printf("normal never larger than greedy: %s; best on text %.4f of greedy (limit 0.95)\n",
-                normalNeverLarger ? "yes" : "NO", bestOnText);
+    std::printf("normal never larger than greedy: %s\n", normalNeverLarger ? "yes" : "no");
+
+    // Every symbol costs the encoder the same update of the code tree as
+    // the decoder, so the decoder's time on a level's streams is as fast as
+    // that level could ever encode them.
+    static DecodeContext floorContext;
+    Bytes scratch(8 * MiB + 64);
+    std::printf("\nThe code tree's floor: the decoder's time on each level's streams of the corpus\n");
+    for (int level = 0; level < 3; ++level) {
+        double seconds = 0;
+        for (size_t p = 0; p < parts.size(); ++p) {
+            MemorySinkState state = {scratch.data()};
+            ByteSink sink = {MemoryWrite, &state};
+            MemorySource memory;
+            const Bytes& stored = streams[level][p];
+            ByteSource source = MakeMemorySource(&memory, stored.data(), stored.size());
+            seconds += Seconds([&] {
+                DecodeRecord(&floorContext, &source, 0, &sink, static_cast<uint32_t>(parts[p].data.size()),
+                             static_cast<uint32_t>(stored.size()), nullptr);
+            });
+        }
+        std::printf("%-7s encoder %6.2f s, decoder %6.2f s: the encoder takes %.2fx the floor\n", levelNames[level],
+                    levelSeconds[level], seconds, levelSeconds[level] / seconds);
+    }
 
     // Each decoder runs several rounds, alternating, and keeps its fastest:
     // the machine is shared, and a slow round says nothing about the code.

@@ -2,6 +2,7 @@
 // toolkit's encoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -483,4 +484,82 @@ TEST(Decoder, ContextsAreIndependent)
     EXPECT_TRUE(DecodedExactly(report, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(packedText.size())));
     EXPECT_TRUE(nested.ran);
     EXPECT_EQ(nested.restored, other);
+}
+
+TEST(Encoder, AdversarialInputsRoundTripAtEveryLevel)
+{
+    // Inputs that stress the match finders and the block edges: one long
+    // run, period-2 and period-3 patterns (every copy overlaps itself), all
+    // 256 byte values in turn (no copy of 3 within a period, then all
+    // copies), bytes that never repeat a 3-byte string, and a run that
+    // starts right at a stretch's end.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs;
+    inputs.push_back({"long run", std::vector<uint8_t>(300000, 0)});
+    std::vector<uint8_t> period2, period3, distinct, sweep, edge(40000, 'x');
+    for (int i = 0; i < 200000; ++i) {
+        period2.push_back(i % 2 ? 0xAA : 0x55);
+        period3.push_back(static_cast<uint8_t>("ab "[i % 3]));
+        sweep.push_back(static_cast<uint8_t>(i));
+    }
+    // A de Bruijn-like walk: every 3-byte string at most once.
+    for (int a = 0; a < 40 && distinct.size() < 60000; ++a)
+        for (int b = 0; b < 40; ++b)
+            for (int c = 0; c < 40; ++c)
+                distinct.insert(distinct.end(), {static_cast<uint8_t>(a), static_cast<uint8_t>(100 + b),
+                                                 static_cast<uint8_t>(200 + c)});
+    std::mt19937 random(77);
+    for (size_t i = 0; i < 32768 - 7; ++i)
+        edge[i] = static_cast<uint8_t>(random());
+    inputs.push_back({"period 2", period2});
+    inputs.push_back({"period 3", period3});
+    inputs.push_back({"byte sweep", sweep});
+    inputs.push_back({"distinct strings", distinct});
+    inputs.push_back({"run across a stretch's end", edge});
+    for (const auto& input : inputs) {
+        for (EncodeLevel level : {ENCODE_FAST, ENCODE_NORMAL, ENCODE_BEST}) {
+            std::vector<uint8_t> packed = EncodePackedFile(input.second.data(), input.second.size(), level);
+            DecodeReport report;
+            EXPECT_EQ(Decode(packed, static_cast<uint32_t>(input.second.size()), &report), input.second)
+                << input.first << " level " << level;
+            EXPECT_EQ(report.bytesNeeded, packed.size()) << input.first << " level " << level;
+        }
+    }
+}
+
+TEST(Encoder, TheStreamDoesNotDependOnHowTheInputIsHandedOver)
+{
+    // Pieces of 1 byte, of odd sizes and of one whole file give the same
+    // stream at every level: two builds, or a front end that reads in
+    // other pieces, write the same installer.
+    std::mt19937 random(31);
+    std::vector<uint8_t> input;
+    const char* words[] = {"aurora ", "borealis ", "night ", "sky ", "\r\n"};
+    while (input.size() < 150000) {
+        if (random() % 4 == 0)
+            input.push_back(static_cast<uint8_t>(random()));
+        else {
+            const char* word = words[random() % 5];
+            input.insert(input.end(), word, word + std::strlen(word));
+        }
+    }
+    for (EncodeLevel level : {ENCODE_FAST, ENCODE_NORMAL, ENCODE_BEST}) {
+        std::vector<uint8_t> whole = EncodePackedFile(input.data(), input.size(), level);
+        for (size_t piece : {size_t(1), size_t(4093), size_t(65537)}) {
+            PackedFileEncoder encoder;
+            StartEncoding(&encoder, level);
+            std::vector<uint8_t> stream;
+            for (size_t at = 0; at < input.size(); at += piece)
+                EncodeMore(&encoder, input.data() + at, std::min(piece, input.size() - at), &stream);
+            FinishEncoding(&encoder, &stream);
+            EXPECT_EQ(stream, whole) << "level " << level << ", pieces of " << piece;
+        }
+        // An encoder started again gives the same stream once more.
+        PackedFileEncoder again;
+        StartEncoding(&again, ENCODE_BEST);
+        StartEncoding(&again, level);
+        std::vector<uint8_t> stream;
+        EncodeMore(&again, input.data(), input.size(), &stream);
+        FinishEncoding(&again, &stream);
+        EXPECT_EQ(stream, whole) << "level " << level;
+    }
 }

@@ -136,7 +136,7 @@ TEST(Builder, VerifyFlagsTruncationAndFlippedBytes)
     ASSERT_EQ(ReadPackageView(MakeMemorySource(&memory, bytes.data(), bytes.size()), &view), PACKAGE_OK);
     const PackageRecord& saver = view.records[0];
     std::vector<uint8_t> flipped = bytes;
-    flipped[saver.dataOffset + saver.storedSize / 2] ^= 0x5A;
+    flipped[saver.dataOffset + saver.storedSize / 2] ^= 0xFF;
     WriteFile(b.dir + "/flipped.exe", flipped);
     EXPECT_EQ(RunVerify(b.dir + "/flipped.exe"), EXIT_DAMAGED);
     // A failed record leaves no partial file behind.

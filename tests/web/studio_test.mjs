@@ -728,10 +728,11 @@ const tests = {
     assert.equal(await page.textContent('#inspect-status'), 'small.exe: every file verified.');
   },
 
-  // A sound far larger than the studio can hold while it packs it (512 MiB
-  // of silence, sparse on disk): the build says so in plain words, never
-  // the core's own "Aborted()", and the page builds again afterwards.
-  async a_sound_too_large_for_the_studios_memory_is_said_plainly(page) {
+  // A sound of hundreds of megabytes (512 MiB of silence, sparse on disk)
+  // builds: the encoder holds a block at a time, never the file, so the
+  // core neither runs out of memory nor says "Aborted()", and the page
+  // builds again afterwards.
+  async a_sound_of_hundreds_of_megabytes_builds(page) {
     await page.fill('#saver-name', NAME);
     await addMedia(page, [PICTURES[0], longSound()]);
     await listedCount(page, 2);
@@ -741,12 +742,12 @@ const tests = {
       null, {timeout: 600000});
     const status = await page.textContent('#make-status');
     console.log(`      ${Date.now() - started} ms: ${status}`);
-    assert.match(status, /^long\.wav: the file is too large for the studio/);
-    assert.doesNotMatch(status, /Aborted/);
+    assert.match(status, /^Built /);
+    assert.doesNotMatch(status, /Aborted|too large/);
     await page.click('#media-list button[aria-label="Remove long.wav"]');
     await listedCount(page, 1);
-    sameBytes(await buildInPage(page), nativeBuild(join(work, 'after-memory.exe'), ['--pictures', PICTURES[0]]),
-      'the build after the core stopped');
+    sameBytes(await buildInPage(page), nativeBuild(join(work, 'after-long-sound.exe'), ['--pictures', PICTURES[0]]),
+      'the build after the long sound');
   },
 
   // A file changed on disk after it was added is refused by the build with

@@ -2,6 +2,7 @@
 
 #include "codec/store_decision.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <unordered_map>
@@ -208,21 +209,6 @@ bool TakeRecord(const NamedInput& input, PendingRecord* record, Failure* failure
     return true;
 }
 
-// Progress of the whole build, fed by the encoder one input at a time.
-struct BuildProgress {
-    const BuildCallbacks* callbacks;
-    uint64_t before;  // bytes of the inputs already encoded
-    uint64_t size;    // bytes of the input being encoded
-    uint64_t total;
-    std::string label;
-};
-
-void AdvanceBuild(void* context, uint64_t done, uint64_t total)
-{
-    BuildProgress* p = static_cast<BuildProgress*>(context);
-    p->callbacks->progress(p->before + (total == 0 ? 0 : done * p->size / total), p->total, p->label);
-}
-
 // Where the installer is being written, and how far.
 struct Output {
     const InstallerWriter* writer;
@@ -287,50 +273,12 @@ bool TrialSays(InputReading* reading, uint64_t size, Failure* failure, bool* pay
     return true;
 }
 
-// Reads the input and writes its stored bytes: the encoded form when it is
-// smaller than the input, else the input itself. An input the fast trial
-// finds already compressed (a photo) is copied through in pieces without
-// spending the encoder's time on it; one the encoder takes is held whole
-// while it is encoded (it is less than 2 GiB, a record's limit).
 // A JPEG whose search found no end-of-image marker is refused as a
 // damaged picture, in the words of the check of a whole file.
 bool JpegEnds(const NamedInput& input, const JpegEndSearch* search, Failure* failure)
 {
     return search == nullptr || search->found ||
            Fail(failure, FAULT_REQUEST, input.name + ": cannot be decoded as a JPEG picture: " + JPEG_NO_END);
-}
-
-bool PackRecord(const BuildRequest& request, const NamedInput& input, PendingRecord* record,
-                BuildProgress* progress, Output* out, std::vector<uint8_t>* piece, Failure* failure,
-                JpegEndSearch* search)
-{
-    InputReading reading;
-    if (!OpenInput(input, &reading, failure))
-        return false;
-    bool pays = false;
-    if (!request.storeRaw && !TrialSays(&reading, input.size, failure, &pays))
-        return false;
-    record->storedSize = static_cast<uint32_t>(input.size);
-    if (!pays)
-        return CopyThrough(&reading, 0, input.size, out, piece, failure, UINT64_MAX, search) &&
-               CheckInputEnds(&reading, failure) && JpegEnds(input, search, failure);
-    std::vector<uint8_t> whole(static_cast<size_t>(input.size));
-    if (!ReadInputAt(&reading, 0, whole.data(), whole.size(), failure) || !CheckInputEnds(&reading, failure))
-        return false;
-    if (search)
-        SearchJpegEnd(search, whole.data(), whole.size());
-    if (!JpegEnds(input, search, failure))
-        return false;
-    CloseInput(&reading);
-    EncodeProgress hook = {AdvanceBuild, progress};
-    std::vector<uint8_t> packed = EncodePackedFile(whole.data(), whole.size(), request.level,
-                                                   progress->callbacks->progress ? &hook : nullptr);
-    if (!packed.empty() && packed.size() < whole.size()) {
-        record->unpackedSize = static_cast<uint32_t>(whole.size());
-        record->storedSize = static_cast<uint32_t>(packed.size());
-        whole.swap(packed);
-    }
-    return Append(out, whole.data(), whole.size(), failure);
 }
 
 // A picture the plan marked for conversion, as the JPEG it becomes: read
@@ -395,10 +343,23 @@ struct BuildState {
     uint64_t tableAt = 0;
     Output out = {};
     std::vector<uint8_t> piece;
-    BuildProgress encoding = {};
-    size_t next = 0;  // the record packed next
+    uint64_t total = 0;   // bytes of every input
+    uint64_t before = 0;  // bytes of the inputs already packed
+    size_t next = 0;      // the record packed next
+    // The record being encoded, a piece of its input a step.
+    bool encoding = false;
+    size_t current = 0;
+    NamedInput converted;  // the JPEG a converted picture became
+    InputReading reading;
+    uint64_t done = 0;     // input bytes handed to the encoder
+    PackedFileEncoder encoder;
+    std::vector<uint8_t> stream;  // encoded bytes not yet written
+    bool streaming = false;       // the record is written encoded as it goes
+    // A JPEG larger than the head the plan checked is searched for its end
+    // marker as its pieces pass, read once.
+    JpegEndSearch search;
+    bool searching = false;
 };
-
 BuildSession::BuildSession() = default;
 BuildSession::~BuildSession() = default;
 
@@ -468,34 +429,139 @@ bool StartBuild(const BuildRequest& request, const InstallerWriter& writer, cons
         !CopyThrough(&stub, 0, b.location.manifestOffset, &b.out, &b.piece, failure, 0))
         return false;
     CloseInput(&stub);
-    b.encoding = {&callbacks, 0, 0, total, ""};
+    b.total = total;
     return true;
 }
+
+namespace {
+
+// A record's encoded bytes are held until this many: a record that does
+// not come out smaller than its input is then stored raw instead. Past it,
+// they go out as they come, and the record stays encoded whatever its end
+// brings (the fast trial found the input compressible, so it shrinks).
+const size_t kHeldStream = 8 << 20;
+
+void ShowProgress(BuildState* b, uint64_t done)
+{
+    if (b->callbacks->progress)
+        b->callbacks->progress(b->before + done, b->total, b->records[b->current].source);
+}
+
+// Opens the next record's input and decides how it is stored: an input the
+// fast trial finds already compressed (a photo) is copied through in
+// pieces without spending the encoder's time on it; one that compresses
+// is encoded by the steps after this one.
+bool BeginRecord(BuildState* b, Failure* failure)
+{
+    const BuildRequest& request = *b->request;
+    const size_t i = b->current = b->next++;
+    ShowProgress(b, 0);
+    const MediaBytes* media = i >= RECORD_FIRST_MEDIA ? &request.media[i - RECORD_FIRST_MEDIA] : nullptr;
+    b->converted = NamedInput();
+    if (media && media->conversion.convert && !ConvertRecord(*media, &b->converted, &b->records[i], failure))
+        return false;
+    const NamedInput& input = b->converted.open ? b->converted : *b->inputs[i];
+    PendingRecord* record = &b->records[i];
+    b->search = JpegEndSearch();
+    b->search.from = media ? media->conversion.jpegEndFrom : 0;
+    b->searching = !b->converted.open && b->search.from != 0;
+    if (!OpenInput(input, &b->reading, failure))
+        return false;
+    bool pays = false;
+    if (!request.storeRaw && !TrialSays(&b->reading, input.size, failure, &pays))
+        return false;
+    record->storedSize = static_cast<uint32_t>(input.size);
+    if (!pays) {
+        if (!CopyThrough(&b->reading, 0, input.size, &b->out, &b->piece, failure, UINT64_MAX,
+                         b->searching ? &b->search : nullptr) ||
+            !CheckInputEnds(&b->reading, failure) || !JpegEnds(input, b->searching ? &b->search : nullptr, failure))
+            return false;
+        CloseInput(&b->reading);
+        b->before += input.size;
+        return true;
+    }
+    b->encoding = true;
+    b->done = 0;
+    b->stream.clear();
+    b->streaming = false;
+    StartEncoding(&b->encoder, request.level);
+    return true;
+}
+
+// Writes the encoded bytes held once they are too many to hold, and from
+// then on every time.
+bool SendStream(BuildState* b, Failure* failure)
+{
+    PendingRecord* record = &b->records[b->current];
+    if (!b->streaming) {
+        if (b->stream.size() <= kHeldStream)
+            return true;
+        b->streaming = true;
+        record->storedSize = 0;
+    }
+    if (!Append(&b->out, b->stream.data(), b->stream.size(), failure))
+        return false;
+    record->storedSize += static_cast<uint32_t>(b->stream.size());
+    b->stream.clear();
+    return true;
+}
+
+// Encodes the next piece of the record's input; the last one ends the
+// record.
+bool EncodeNextPiece(BuildState* b, Failure* failure)
+{
+    const NamedInput& input = *b->reading.input;
+    PendingRecord* record = &b->records[b->current];
+    size_t n = static_cast<size_t>(std::min<uint64_t>(kCopyPiece, input.size - b->done));
+    b->piece.resize(kCopyPiece);
+    if (!ReadInputAt(&b->reading, b->done, b->piece.data(), n, failure))
+        return false;
+    if (b->searching)
+        SearchJpegEnd(&b->search, b->piece.data(), n);
+    EncodeMore(&b->encoder, b->piece.data(), n, &b->stream);
+    b->done += n;
+    if (!SendStream(b, failure))
+        return false;
+    if (b->done < input.size) {
+        ShowProgress(b, b->done);
+        return true;
+    }
+    if (!CheckInputEnds(&b->reading, failure) || !JpegEnds(input, b->searching ? &b->search : nullptr, failure))
+        return false;
+    FinishEncoding(&b->encoder, &b->stream);
+    b->encoding = false;
+    b->before += input.size;
+    if (b->streaming) {
+        if (!SendStream(b, failure))
+            return false;
+        record->unpackedSize = static_cast<uint32_t>(input.size);
+    } else if (b->stream.size() < input.size) {
+        if (!Append(&b->out, b->stream.data(), b->stream.size(), failure))
+            return false;
+        record->storedSize = static_cast<uint32_t>(b->stream.size());
+        record->unpackedSize = static_cast<uint32_t>(input.size);
+    } else if (!CopyThrough(&b->reading, 0, input.size, &b->out, &b->piece, failure)) {
+        return false;
+    }
+    CloseInput(&b->reading);
+    std::vector<uint8_t>().swap(b->stream);
+    return true;
+}
+
+}  // namespace
 
 bool PackNextRecord(BuildSession* session, bool* more, Failure* failure)
 {
     BuildState& b = *session->state;
-    const BuildRequest& request = *b.request;
     *more = false;
-    if (b.next < b.records.size()) {
-        const size_t i = b.next++;
-        b.encoding.size = b.inputs[i]->size;
-        b.encoding.label = b.records[i].source;
-        if (b.callbacks->progress)
-            b.callbacks->progress(b.encoding.before, b.encoding.total, b.encoding.label);
-        const MediaBytes* media = i >= RECORD_FIRST_MEDIA ? &request.media[i - RECORD_FIRST_MEDIA] : nullptr;
-        NamedInput converted;
-        if (media && media->conversion.convert && !ConvertRecord(*media, &converted, &b.records[i], failure))
+    if (b.encoding) {
+        if (!EncodeNextPiece(&b, failure))
             return false;
-        JpegEndSearch search;
-        search.from = media ? media->conversion.jpegEndFrom : 0;
-        const bool searches = !converted.open && search.from != 0;
-        if (!PackRecord(request, converted.open ? converted : *b.inputs[i], &b.records[i], &b.encoding, &b.out,
-                        &b.piece, failure, searches ? &search : nullptr))
+    } else if (b.next < b.records.size()) {
+        if (!BeginRecord(&b, failure))
             return false;
-        b.encoding.before += b.encoding.size;
     }
-    *more = b.next < b.records.size();
+    *more = b.encoding || b.next < b.records.size();
     return true;
 }
 
@@ -504,7 +570,7 @@ bool FinishBuild(BuildSession* session, std::vector<BuiltRecord>* built, Failure
     BuildState& b = *session->state;
     const BuildRequest& request = *b.request;
     if (b.callbacks->progress)
-        b.callbacks->progress(b.encoding.total, b.encoding.total, "");
+        b.callbacks->progress(b.total, b.total, "");
 
     // The loader maps the resource section's raw data from the file; a tiny
     // package must not leave the file shorter than the stub.

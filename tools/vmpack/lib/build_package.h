@@ -17,10 +17,13 @@
 bool BuildPackage(const BuildRequest& request, const InstallerWriter& writer, std::vector<BuiltRecord>* built,
                   Failure* failure, const BuildCallbacks& callbacks = BuildCallbacks());
 
-// The same build a record at a time, for a front end that must get back to
+// The same build a step at a time, for a front end that must get back to
 // its own loop between files (the studio's worker, whose reads leave
-// garbage only its loop collects). BuildPackage is StartBuild, then
-// PackNextRecord until *more is false, then FinishBuild. The request, the
+// garbage only its loop collects, and whose Cancel is seen there). A step
+// packs one record, or encodes one piece (1 MiB) of a record that
+// compresses, so a large file shows progress and can be left inside it.
+// BuildPackage is StartBuild, then PackNextRecord until *more is false,
+// then FinishBuild. The request, the
 // writer and the callbacks must outlive the session; after a failure the
 // session is only thrown away.
 struct BuildState;
