@@ -29,6 +29,18 @@ LevelAction JudgeFoundLevel(const FoundLevel& found, LevelRole role)
     return role == LEVEL_OF_THE_INSTALLER ? LEVEL_MOVE_ASIDE : LEVEL_REFUSE;
 }
 
+EntryAction JudgeFoundEntry(const FoundEntry& found)
+{
+    if (!found.opened)
+        return ENTRY_MOVE_FOLDER_ASIDE;
+    bool link = found.reparsePoint;
+    if (found.directory && !link)
+        return ENTRY_LEAVE;
+    if (!found.removable)
+        return ENTRY_MOVE_FOLDER_ASIDE;
+    return link || found.secondName ? ENTRY_REMOVE : ENTRY_SECURE;
+}
+
 bool AsideSuffix(unsigned attempt, uint32_t salt, char* out, size_t size)
 {
     enum { kCountedNames = 8 };

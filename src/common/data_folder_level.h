@@ -62,6 +62,35 @@ enum LevelAction {
 
 LevelAction JudgeFoundLevel(const FoundLevel& found, LevelRole role);
 
+// What the installer read about one entry found inside a data folder it
+// is about to use, from a handle opened on the entry itself (a link is not
+// followed), once the folder is protected so that no user can add or
+// rename an entry.
+struct FoundEntry {
+    bool opened;        // false: the entry could not be opened, nothing else is known
+    bool reparsePoint;  // a junction, a symbolic link or any other reparse point
+    bool directory;
+    bool secondName;    // a file with more than one name (a hard link to a file elsewhere)
+    // It could be opened with the right to delete it. Someone who holds it
+    // open without sharing deletion keeps it from being removed, and a
+    // handle opened before the folder was protected keeps whatever rights
+    // it was opened with.
+    bool removable;
+};
+
+enum EntryAction {
+    ENTRY_LEAVE,   // a plain folder: nothing is written through it (a file whose name it takes fails)
+    ENTRY_REMOVE,  // a link or a second name: removed itself, never what it points to
+    ENTRY_SECURE,  // a plain file: given the data folder's owner and DACL, replaced when installed
+    // Not safe to write beside: the folder as found is not used but moved
+    // aside whole (the installation is refused when it cannot be), so a
+    // file that cannot be replaced, such as an uninstaller someone holds
+    // open, never stands where the installer's own should be.
+    ENTRY_MOVE_FOLDER_ASIDE,
+};
+
+EntryAction JudgeFoundEntry(const FoundEntry& found);
+
 // How many names a level that is moved aside tries, and how many times one
 // level may be found untrusted (made again by someone between the move
 // and the creation) before the installation is refused.

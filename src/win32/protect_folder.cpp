@@ -106,29 +106,58 @@ LevelOwner OwnerOf(HANDLE object)
     return kind;
 }
 
+// The entry opened itself with the rights to secure and to remove it; when
+// that is refused (someone holds it open without sharing deletion), opened
+// again without the right to delete, only to be judged.
+HANDLE OpenEntry(const wchar_t* path, bool* removable)
+{
+    const DWORD secure = FILE_READ_ATTRIBUTES | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
+    HANDLE entry = CreateFileW(path, secure | DELETE, kShareAll, nullptr, OPEN_EXISTING, kEntryItself, nullptr);
+    *removable = entry != INVALID_HANDLE_VALUE;
+    if (entry == INVALID_HANDLE_VALUE)
+        entry = CreateFileW(path, secure, kShareAll, nullptr, OPEN_EXISTING, kEntryItself, nullptr);
+    return entry;
+}
+
+// The entry goes when the handle is closed: the link or second name itself,
+// never what it points to.
+bool RemoveOnClose(HANDLE entry)
+{
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return SetFileInformationByHandle(entry, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
 // Called once the folder is protected, so no one else can add or rename an
-// entry while this runs; each file is judged and changed through one handle.
+// entry while this runs; each entry is judged, secured or removed through
+// one handle.
 bool SecureEntry(const FolderSecurity& security, const wchar_t* path)
 {
-    HANDLE file = CreateFileW(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER, kShareAll, nullptr, OPEN_EXISTING,
-                              kEntryItself, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
+    FoundEntry found = {false, false, false, false, false};
+    HANDLE entry = OpenEntry(path, &found.removable);
     BY_HANDLE_FILE_INFORMATION information;
-    bool known = GetFileInformationByHandle(file, &information) != 0;
-    bool link = known && (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-    bool folder = known && !link && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    bool secondName = known && !link && !folder && information.nNumberOfLinks != 1;
-    // A plain folder is left as it is: nothing is written through it (a
-    // file whose name it takes fails, as any folder in the way does).
-    bool done = known && (folder || link || secondName ||
-                          SetSecurity(file, security));
-    CloseHandle(file);
-    if (!known || folder || !(link || secondName))
-        return done;
-    // Removing a link or a second name leaves what it points to alone.
-    return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path) != 0
-                                                                     : DeleteFileW(path) != 0;
+    found.opened = entry != INVALID_HANDLE_VALUE && GetFileInformationByHandle(entry, &information);
+    if (found.opened) {
+        found.reparsePoint = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        found.directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        found.secondName = !found.reparsePoint && !found.directory && information.nNumberOfLinks != 1;
+    }
+    bool done = false;
+    switch (JudgeFoundEntry(found)) {
+    case ENTRY_LEAVE:
+        done = true;
+        break;
+    case ENTRY_REMOVE:
+        done = RemoveOnClose(entry);
+        break;
+    case ENTRY_SECURE:
+        done = SetSecurity(entry, security);
+        break;
+    case ENTRY_MOVE_FOLDER_ASIDE:
+        break;
+    }
+    if (entry != INVALID_HANDLE_VALUE)
+        CloseHandle(entry);
+    return done;
 }
 
 }  // namespace

@@ -37,11 +37,14 @@ bool ProtectFolder(HANDLE folder);
 // suffix from AsideSuffix. False when no name could be used.
 bool MoveLevelAside(HANDLE level, const wchar_t* path);
 
-// What a found data folder already holds, made safe to write over: an
+// What a found data folder already holds, made safe to write over, each
+// entry judged by JudgeFoundEntry through a handle on the entry itself: an
 // entry that is a second name of a file elsewhere (a hard link) or a link
 // is removed, so the installer never writes through it; every other file
 // gets the folder's owner and DACL, so a user who made it keeps no right
 // to change it. Plain folders are left alone. Names are read with the wide
 // functions, so none outside the ANSI code page is missed. False when an
-// entry could not be made safe.
+// entry could not be made safe, or a file cannot be removed (someone holds
+// it open without sharing deletion): the folder is then not to be used as
+// found.
 bool SecureFolderEntries(const wchar_t* folder);

@@ -1,6 +1,7 @@
 // What the installer does with a level of its data folder chain that it
-// finds already there, as a table of what it read from the level's own
-// handle; and the names a level is moved aside to.
+// finds already there, and with each entry of a found data folder, as
+// tables of what it read from their own handles; and the names a level is
+// moved aside to.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -51,6 +52,33 @@ TEST(DataFolderLevel, FoundLevelIsUsedOnlyWhenAPlainFolderOfATrustedOwner)
         EXPECT_EQ(JudgeFoundLevel(c.found, LEVEL_OF_THE_INSTALLER), c.ownLevel) << c.what;
         EXPECT_EQ(JudgeFoundLevel(c.found, LEVEL_OF_THE_SYSTEM), c.systemLevel) << c.what;
     }
+}
+
+// opened, reparse point, folder, second name, removable.
+TEST(DataFolderLevel, FoundEntryThatCannotBeRemovedMovesTheFolderAside)
+{
+    struct EntryCase {
+        const char* what;
+        FoundEntry found;
+        EntryAction action;
+    } const cases[] = {
+        {"plain file", {true, false, false, false, true}, ENTRY_SECURE},
+        // A user's program holds it open without sharing deletion: it could
+        // not be replaced by the installer's file of that name.
+        {"plain file held open", {true, false, false, false, false}, ENTRY_MOVE_FOLDER_ASIDE},
+        {"second name of a file elsewhere", {true, false, false, true, true}, ENTRY_REMOVE},
+        {"second name held open", {true, false, false, true, false}, ENTRY_MOVE_FOLDER_ASIDE},
+        {"symbolic link to a file", {true, true, false, false, true}, ENTRY_REMOVE},
+        {"junction", {true, true, true, false, true}, ENTRY_REMOVE},
+        {"junction held open", {true, true, true, false, false}, ENTRY_MOVE_FOLDER_ASIDE},
+        // Nothing is written through a plain folder, so its handles do not matter.
+        {"plain folder", {true, false, true, false, true}, ENTRY_LEAVE},
+        {"plain folder held open", {true, false, true, false, false}, ENTRY_LEAVE},
+        {"entry that cannot be opened", {false, false, false, false, false}, ENTRY_MOVE_FOLDER_ASIDE},
+        {"unopened entry said to be a folder", {false, false, true, false, true}, ENTRY_MOVE_FOLDER_ASIDE},
+    };
+    for (const EntryCase& c : cases)
+        EXPECT_EQ(JudgeFoundEntry(c.found), c.action) << c.what;
 }
 
 // known, SYSTEM, Administrators, the installing account, new objects owned by SYSTEM or Administrators.

@@ -335,6 +335,69 @@ def data_folder_of_another_owner_is_moved_aside(ctx):
         ctx.expect(len(places.log_lines() or []) == 3, "the new log lists the three files (%s)" % level)
 
 
+def named_uninstaller(ctx, prefix):
+    """The file the uninstall entry's UninstallString names, as a path of
+    this machine; None when the entry names none."""
+    value = (ctx.host.registry(prefix, UNINSTALL_KEY) or {}).get("UninstallString")
+    if not value or not value.startswith('str(2):"C:\\\\'):
+        return None
+    parts = value[len('str(2):"C:\\\\'):-1].split("\\\\")
+    return ctx.host.windows_path(prefix, *parts)
+
+
+@test
+def uninstall_entry_names_only_the_installers_uninstaller(ctx):
+    """The uninstall entry, which an administrator's uninstall runs, is
+    written only once UNINSTAL.EXE is written whole. A data folder of the
+    installing account (as an administrator's tool makes one, with
+    permissions inherited from above) in which a user's program holds the
+    found UNINSTAL.EXE open without sharing deletion is not used: that file
+    could not be replaced. Wine renames the folder aside; where the system
+    refuses to rename a folder with a file open in it, the install is
+    refused instead (status 4), having written nothing. And when the
+    uninstaller cannot be written (a folder of its name is in its way), the
+    entry an earlier installation left is removed."""
+    host = ctx.host
+    setup = ctx.packages.installer("heldopen")
+    ours = read(ctx.packages.uninstaller)
+    prefix = ctx.prefix("heldopen")
+    places = Places(host, prefix)
+    os.makedirs(places.folder)
+    with open(places.uninstaller, "wb") as f:
+        f.write(b"an uninstaller of the user's")
+    holder = host.popen(prefix, [ctx.helpers["hold_open"], str(HANG),
+                                 "C:\\ProgramData\\Quillot LLC\\Vistamere\\Aurora\\UNINSTAL.EXE"],
+                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    said = holder.stdout.readline().decode(errors="replace").strip()
+    code = None
+    if ctx.expect(said == "held", "the helper holds UNINSTAL.EXE open: %r" % said):
+        code = host.run(prefix, setup, ["/S"], settle=False)
+    holder.stdin.close()
+    holder.wait(HANG)
+    host.settle(prefix)
+    ctx.expect(code == 0, "exits with 0, the folder moved aside (%r)" % code)
+    aside = places.folder + ".untrusted-1"
+    ctx.expect(read(os.path.join(aside, "UNINSTAL.EXE")) == b"an uninstaller of the user's",
+               "the folder with the held file is moved aside whole")
+    ctx.expect(read(places.uninstaller) == ours and len(places.log_lines() or []) == 3,
+               "the files are installed in a new data folder")
+    named = named_uninstaller(ctx, prefix)
+    ctx.expect(named is not None and read(named) == ours,
+               "the entry names the installer's own uninstaller: %r" % named)
+
+    # Reinstalled over that installation with a folder where UNINSTAL.EXE
+    # belongs: the file fails, and no entry names its path.
+    os.remove(places.uninstaller)
+    os.mkdir(places.uninstaller)
+    code = host.run(prefix, setup, ["/S"])
+    ctx.expect(code == 1, "a failed uninstaller exits with 1, not %r (%r)"
+               % (code, sorted(os.listdir(os.path.dirname(places.folder)))))
+    ctx.expect(os.path.isdir(places.uninstaller) and read(places.data) == read(ctx.packages.data),
+               "the other files are installed beside the folder in the way")
+    values = host.registry(prefix, UNINSTALL_KEY)
+    ctx.expect(values is None, "the earlier uninstall entry is removed: %r" % values)
+
+
 @test
 def missing_media_report(ctx):
     """A type the machine cannot play is reported, even in silent mode, and
@@ -1178,7 +1241,7 @@ def main():
         print("wine prefix ready in %.0f s" % (time.monotonic() - started), flush=True)
         helpers = {name: os.path.join(build, name + ".exe")
                    for name in ("record_arguments", "deny_uninstall_key", "installing_dialog", "wait_and_inspect",
-                                "preview_parent")}
+                                "hold_open", "preview_parent")}
         helpers["planted"] = os.path.join(build, "planted")
         ctx = Context(host, Builder(options.vmpack, options.vminst, work), checks, helpers)
         for function in TESTS:

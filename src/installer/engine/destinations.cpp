@@ -40,7 +40,8 @@ char g_refusedLevel[MAX_PATH];
 // Administrators or the installing account is moved aside under a new name
 // and the level made anew. What the installer makes is protected from its
 // creation; what it finds of its own is protected through the handle it
-// was judged by, and the data folder's entries are made safe to write over.
+// was judged by, and the data folder's entries are made safe to write
+// over; a data folder where that fails is moved aside too.
 bool PrepareLevel(const char* folder, LevelRole role, bool dataFolder)
 {
     CopyText(g_refusedLevel, sizeof g_refusedLevel, folder);
@@ -58,14 +59,25 @@ bool PrepareLevel(const char* folder, LevelRole role, bool dataFolder)
         LevelAction action = JudgeFoundLevel(ReadFoundLevel(level), role);
         if (action == LEVEL_USE) {
             // The system's folders keep their own security.
-            bool safe = made || role == LEVEL_OF_THE_SYSTEM || ProtectFolder(level);
-            HANDLE held = HoldLevel(path, level);
-            if (held != INVALID_HANDLE_VALUE && !safe)
-                CloseHandle(held);
-            if (!safe || held == INVALID_HANDLE_VALUE)
+            if (!made && role != LEVEL_OF_THE_SYSTEM && !ProtectFolder(level)) {
+                CloseHandle(level);
                 return false;
-            g_heldLevels[g_heldCount++] = held;
-            return made || !dataFolder || SecureFolderEntries(path);
+            }
+            HANDLE held = HoldLevel(path, level);
+            if (held == INVALID_HANDLE_VALUE)
+                return false;
+            if (made || !dataFolder || SecureFolderEntries(path)) {
+                g_heldLevels[g_heldCount++] = held;
+                return true;
+            }
+            // A found data folder holding an entry that cannot be made safe
+            // (a file someone holds open, so that it cannot be replaced) is
+            // moved aside like a folder of another owner, through the entry
+            // itself opened anew: the hold shares no deletion. Protected,
+            // below a held level, it cannot have been swapped meanwhile.
+            CloseHandle(held);
+            level = OpenLevel(path, role);
+            action = LEVEL_MOVE_ASIDE;
         }
         // A folder this run made that cannot be trusted: the file system
         // keeps no owner, and nothing can be protected on it.

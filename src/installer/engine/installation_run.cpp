@@ -176,8 +176,6 @@ void RunInstallation(HWND dialog)
         char destination[MAX_PATH];
         RecordDestination(index, &record, base, screenSaverPath, g_state.dataFolder, bareName, destination,
                           sizeof destination);
-        if (index == RECORD_UNINSTALLER)
-            RegisterUninstallEntry(destination, screenSaverPath);
         LONG resume = _llseek(manifest, 0, FILE_CURRENT);
         DecodeOutcome outcome;
         if (record.unpackedSize != 0) {
@@ -194,8 +192,16 @@ void RunInstallation(HWND dialog)
             NoteFailure(destination);
         if (outcome == DECODE_COMPLETE && index == RECORD_SCREEN_SAVER)
             g_state.screenSaverInstalled = true;
-        if (outcome == DECODE_COMPLETE && index == RECORD_UNINSTALLER)
-            g_state.uninstallerInstalled = true;
+        // The entry an administrator's uninstall runs from names only an
+        // uninstaller this run wrote whole and closed; whatever stands at
+        // its path otherwise, no entry points there.
+        if (index == RECORD_UNINSTALLER) {
+            g_state.uninstallerInstalled = outcome == DECODE_COMPLETE;
+            if (g_state.uninstallerInstalled)
+                RegisterUninstallEntry(destination, screenSaverPath);
+            else
+                RemoveUninstallEntry();
+        }
         if (log != INVALID_HANDLE_VALUE) {
             AppendToLog(log, destination);
             AppendToLog(log, "\r\n");

@@ -94,3 +94,10 @@ void RegisterUninstallEntry(const char* uninstallerPath, const char* screenSaver
     SetNumber(key, "NoRepair", 1);
     RegCloseKey(key);
 }
+
+void RemoveUninstallEntry()
+{
+    char path[PATH_BUFFER_SIZE + sizeof kUninstallRoot];
+    if (UninstallKeyPath(path, sizeof path))
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, path);
+}
