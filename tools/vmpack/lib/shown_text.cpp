@@ -3,30 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace {
+#include "text_1252.h"
 
-// The length of the well-formed UTF-8 character at text[at] (overlong
-// forms, surrogates and code points past U+10FFFF are not), with its code
-// point; 0 when the bytes there start none.
-size_t CharacterAt(const std::string& text, size_t at, uint32_t* code)
-{
-    uint8_t first = static_cast<uint8_t>(text[at]);
-    size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
-    if (length == 0 || first > 0xF4 || at + length > text.size())
-        return 0;
-    uint32_t value = first & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        uint8_t next = static_cast<uint8_t>(text[at + i]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (next & 0x3F);
-    }
-    static const uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    *code = value;
-    return length;
-}
+namespace {
 
 bool ActsAsControl(uint32_t code)
 {
@@ -57,7 +36,7 @@ std::string ShownText(const std::string& text)
             continue;
         }
         uint32_t code = 0;
-        size_t length = CharacterAt(text, at, &code);
+        size_t length = DecodeUtf8(text, at, &code);
         if (length == 0) {
             std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
             shown += escaped;

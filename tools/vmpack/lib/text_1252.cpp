@@ -56,32 +56,6 @@ void AppendUtf8(uint32_t code, std::string* out)
     }
 }
 
-// Decodes one UTF-8 character at text[at]; its length, or 0 when the bytes
-// there are not UTF-8 (overlong forms and surrogates included).
-size_t DecodeUtf8(const std::string& text, size_t at, uint32_t* code)
-{
-    uint8_t first = static_cast<uint8_t>(text[at]);
-    if (first < 0x80) {
-        *code = first;
-        return 1;
-    }
-    size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
-    if (length == 0 || first > 0xF4 || at + length > text.size())
-        return 0;
-    uint32_t value = first & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        uint8_t next = static_cast<uint8_t>(text[at + i]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (next & 0x3F);
-    }
-    static const uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    *code = value;
-    return length;
-}
-
 // The character as the author would see it, in quotes; one that shows
 // nothing (a control character, a byte-order mark, a joiner) is named by
 // its number instead, as nothing else tells which it is.
@@ -108,6 +82,31 @@ std::string ByteName(uint8_t byte)
 }
 
 }  // namespace
+
+size_t DecodeUtf8(const std::string& text, size_t at, uint32_t* code)
+{
+    uint8_t first = static_cast<uint8_t>(text[at]);
+    if (first < 0x80) {
+        *code = first;
+        return 1;
+    }
+    size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
+    if (length == 0 || first > 0xF4 || at + length > text.size())
+        return 0;
+    uint32_t value = first & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        uint8_t next = static_cast<uint8_t>(text[at + i]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (next & 0x3F);
+    }
+    static const uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *code = value;
+    return length;
+}
+
 
 bool ToWindows1252(const std::string& text, TextEncoding encoding, bool crlf, std::string* stored,
                    TextProblem* problem)

@@ -34,6 +34,11 @@ bool ToWindows1252(const std::string& text, TextEncoding encoding, bool crlf, st
 // kept.
 std::string Utf8ToWindows1252Replacing(const std::string& text);
 
+// Decodes one UTF-8 character at text[at] into code: its length, or 0 when
+// the bytes there are not UTF-8 (overlong forms, surrogates and code
+// points past U+10FFFF included).
+size_t DecodeUtf8(const std::string& text, size_t at, uint32_t* code);
+
 // Stored Windows-1252 text as UTF-8; the five bytes Windows-1252 leaves
 // undefined become the control characters of the same number, so the
 // result is always valid UTF-8.
