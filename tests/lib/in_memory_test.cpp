@@ -250,7 +250,7 @@ TEST(InMemory, BuildsReadsVerifiesAndExtractsAsTheCommandLineDoes)
     // A flipped byte in the saver's stream: verify counts it, extraction
     // names it as vmpack does.
     Bytes flipped = installer;
-    flipped[view.records[0].dataOffset + view.records[0].storedSize / 2] ^= 0x5A;
+    flipped[view.records[0].dataOffset + view.records[0].storedSize / 2] ^= 0xFF;
     MemorySource memory;
     PackageView damaged;
     ASSERT_TRUE(OpenPackage(MakeMemorySource(&memory, flipped.data(), flipped.size()), "f.exe", &damaged, &failure));
