@@ -92,6 +92,21 @@ std::vector<uint8_t> Decode(const std::vector<uint8_t>& stored, uint32_t size, D
     return out.bytes;
 }
 
+// Each named input, encoded at every level, decodes to itself and reads
+// exactly the bytes the encoder wrote.
+void ExpectRoundTripsAtEveryLevel(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& inputs)
+{
+    for (const auto& input : inputs) {
+        for (EncodeLevel level : {ENCODE_FAST, ENCODE_NORMAL, ENCODE_BEST}) {
+            std::vector<uint8_t> packed = EncodePackedFile(input.second.data(), input.second.size(), level);
+            DecodeReport report;
+            EXPECT_EQ(Decode(packed, static_cast<uint32_t>(input.second.size()), &report), input.second)
+                << input.first << " level " << level;
+            EXPECT_EQ(report.bytesNeeded, packed.size()) << input.first << " level " << level;
+        }
+    }
+}
+
 }  // namespace
 
 TEST(ByteStreams, ReadRequestsNeverPassTheStoredBytes)
@@ -322,15 +337,7 @@ TEST(Decoder, RoundTripsThroughEveryEncoderLevel)
             large.insert(large.end(), text.begin() + (random() % 1000), text.begin() + 1000 + (random() % 50));
     }
     inputs.push_back({"rebuilds", large});
-    for (const auto& input : inputs) {
-        for (EncodeLevel level : {ENCODE_FAST, ENCODE_NORMAL, ENCODE_BEST}) {
-            std::vector<uint8_t> packed = EncodePackedFile(input.second.data(), input.second.size(), level);
-            DecodeReport report;
-            EXPECT_EQ(Decode(packed, static_cast<uint32_t>(input.second.size()), &report), input.second)
-                << input.first << " level " << level;
-            EXPECT_EQ(report.bytesNeeded, packed.size()) << input.first;
-        }
-    }
+    ExpectRoundTripsAtEveryLevel(inputs);
 }
 
 namespace {
@@ -515,15 +522,7 @@ TEST(Encoder, AdversarialInputsRoundTripAtEveryLevel)
     inputs.push_back({"byte sweep", sweep});
     inputs.push_back({"distinct strings", distinct});
     inputs.push_back({"run across a stretch's end", edge});
-    for (const auto& input : inputs) {
-        for (EncodeLevel level : {ENCODE_FAST, ENCODE_NORMAL, ENCODE_BEST}) {
-            std::vector<uint8_t> packed = EncodePackedFile(input.second.data(), input.second.size(), level);
-            DecodeReport report;
-            EXPECT_EQ(Decode(packed, static_cast<uint32_t>(input.second.size()), &report), input.second)
-                << input.first << " level " << level;
-            EXPECT_EQ(report.bytesNeeded, packed.size()) << input.first << " level " << level;
-        }
-    }
+    ExpectRoundTripsAtEveryLevel(inputs);
 }
 
 TEST(Encoder, TheStreamDoesNotDependOnHowTheInputIsHandedOver)
