@@ -267,6 +267,24 @@ TEST(ProgramHardening, InstallerStubKeepsResourcesLastWithRelocationsBefore)
     EXPECT_EQ(image.directoryAddress[DIRECTORY_BASE_RELOCATION], before.virtualAddress);
 }
 
+// A screen saver leaves the display's power to the user's power plan: the
+// display still turns off during the show, as with Windows' own savers.
+// Neither saver asks for the display or the system to stay on, by import
+// or by a name looked up at run time.
+TEST(ProgramHardening, ScreenSaversNeverKeepTheDisplayAwake)
+{
+    if (std::string(VMINST_EXE).empty() || access(VMINST_EXE, R_OK) != 0)
+        GTEST_SKIP() << "no Windows build";
+    for (const char* saver : {"Aurora.scr", "Slideshow.scr"}) {
+        SCOPED_TRACE(saver);
+        PeImage image;
+        ASSERT_TRUE(ReadImage(BesideStub(saver), &image));
+        std::string bytes(image.bytes.begin(), image.bytes.end());
+        for (const char* call : {"SetThreadExecutionState", "PowerSetRequest", "PowerCreateRequest"})
+            EXPECT_EQ(bytes.find(call), std::string::npos) << call;
+    }
+}
+
 // The scan itself finds the usual handler registration.
 TEST(ProgramHardening, SehScanFindsAHandlerRegistration)
 {
