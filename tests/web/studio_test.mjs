@@ -45,7 +45,8 @@ const SOUNDS = sorted(media.sounds);
 
 // The site's server and the browser start when a test first asks for a
 // page and serve every test after it; neither keeps anything a page leaves
-// (the server asks the browser to keep no answer).
+// (the page stores nothing in the browser, and the server has the browser
+// ask for every file again).
 let studio = null;
 function startStudio() {
   studio ??= (async () => {
