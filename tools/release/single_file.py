@@ -10,9 +10,10 @@ imports taken from the modules before it); each module worker becomes one
 classic script the same way, carrying its own modules. Those workers, the
 WebAssembly core and the Windows programs go into one JSON data block that
 the inline script turns into blob: addresses. A module names another file
-only as `from './NAME'` or `new URL('NAME', import.meta.url)`; a script,
-style or file the page refers to in any other way, or module syntax the
-rewriting does not know, stops the build, so nothing is left to be fetched.
+only as `from './NAME'`, `import './NAME'` or `new URL('NAME',
+import.meta.url)`; a script, style or file the page refers to in any other
+way, or module syntax the rewriting does not know, stops the build, so
+nothing is left to be fetched.
 
 The Content-Security-Policy becomes a meta element, stricter than the
 served one: the only script the page runs is the inline one (by its hash);
@@ -34,6 +35,7 @@ TYPES = {
 ENTRY = "studio.js"
 URL_OF_FILE = re.compile(r"""new URL\((['"])([\w.\-]+)\1,\s*import\.meta\.url\)""")
 IMPORT_OF_FILE = re.compile(r"""^import\s+(\{[^}]*\}|[\w$]+)\s+from\s+(['"])\./([\w.\-]+)\2;?[ \t]*$""", re.MULTILINE)
+IMPORT_FOR_EFFECT = re.compile(r"""^import\s+(['"])\./([\w.\-]+)\1;?[ \t]*$""", re.MULTILINE)
 EXPORTED = re.compile(r"^export\s+(?:async\s+)?(?:function\s*\*?|const|let|class)\s+([\w$]+)", re.MULTILINE)
 EXPORT_WORD = re.compile(r"^export\s+(?=(?:async\s+)?(?:function|const|let|class)\b)", re.MULTILINE)
 EXPORT_DEFAULT = re.compile(r"^export\s+default\s+([\w$]+)\s*;?[ \t]*$", re.MULTILINE)
@@ -117,11 +119,21 @@ def as_function(name, text, site):
             return "const %s = %s;" % (what, module_variable(other))
         return "const %s = %s.default;" % (what, module_variable(other))
 
-    imports = [match.group(3) for match in IMPORT_OF_FILE.finditer(text)]
+    # A module imported for what it does, not for a name, runs (as its
+    # function) before the one importing it, as any other import does.
+    def effect_import(match):
+        if not os.path.isfile(os.path.join(site, match.group(2))):
+            fail("%s imports %s, which the site does not hold" % (name, match.group(2)))
+        return ""
+
+    # In the order written, the order in which the modules run.
+    imports = [other for _, other in sorted([(m.start(), m.group(3)) for m in IMPORT_OF_FILE.finditer(text)]
+                                          + [(m.start(), m.group(2)) for m in IMPORT_FOR_EFFECT.finditer(text)])]
     exports = EXPORTED.findall(text)
     default = EXPORT_DEFAULT.findall(text)
     text = URL_OF_FILE.sub(url_address, text)
     text = IMPORT_OF_FILE.sub(import_binding, text)
+    text = IMPORT_FOR_EFFECT.sub(effect_import, text)
     text = EXPORT_DEFAULT.sub("", EXPORT_WORD.sub("", text))
     text = text.replace("import.meta.url", "vmBase")
     left = LEFT_OVER_SYNTAX.search(text)
