@@ -1201,13 +1201,20 @@ def planted_dlls_never_run(ctx):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--vminst", required=True)
-    parser.add_argument("--vmpack", required=True)
+    parser.add_argument("--vminst")
+    parser.add_argument("--vmpack")
     parser.add_argument("--artifacts", help="folder for screenshots")
     parser.add_argument("--only", action="append", help="run only these tests")
     parser.add_argument("--prefix-cache", default=os.path.join(HERE, "..", "..", "build", "wine-template"),
                         help="folder where a template prefix is kept for the next run ('' for none)")
+    parser.add_argument("--list", action="store_true", help="print the tests' names in the order they run, and stop")
     options = parser.parse_args()
+    if options.list:
+        for function in TESTS:
+            print(function.__name__)
+        return 0
+    if not options.vminst or not options.vmpack:
+        parser.error("--vminst and --vmpack are required")
     for tool in ("wine", "Xvfb", "wineboot", "xdotool"):
         if shutil.which(tool) is None:
             print("SKIP: %s is not installed" % tool)
