@@ -22,7 +22,7 @@ import time
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
-from wine_env import Display, WineHost  # noqa: E402
+from harness.wine_env import Display, WineHost  # noqa: E402
 
 MIB = 1 << 20
 MEDIA_FILES = 512

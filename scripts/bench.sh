@@ -12,11 +12,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset bench >/dev/null
 cmake --build build/bench -j"$(nproc)" --target codec_bench vmpack
 # The installer the install figures run: the same build as scripts/build.sh.
-cmake --no-warn-unused-cli -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-      -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+cmake --preset win >/dev/null
 cmake --build build/win -j"$(nproc)" --target vminst slideshow_saver uninstal
 bash scripts/build_web.sh
 build/bench/bench/codec_bench

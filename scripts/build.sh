@@ -3,7 +3,8 @@
 # vmpack.exe with its release zip (MinGW-w64 x86_64), the studio's static
 # site (build/web: the toolkit core in WebAssembly, the page and the Windows
 # programs it packs), and the native toolkit and tests (with address and
-# undefined-behaviour sanitizers).
+# undefined-behaviour sanitizers). Each build folder is configured by the
+# preset of its name in CMakePresets.json (cmake --list-presets).
 #   scripts/build.sh [win|win64|web|vmpack|native]...
 # builds only those, in that order (vmpack: the native toolkit alone, for
 # the Wine tests; win64 and web need win first). With no argument, all.
@@ -23,21 +24,17 @@ if command -v ccache >/dev/null; then
 fi
 
 build_win() {
-    cmake --no-warn-unused-cli -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-          -DCMAKE_BUILD_TYPE=MinSizeRel "${launcher[@]}" >/dev/null
+    cmake --preset win "${launcher[@]}" >/dev/null
     cmake --build build/win -j"$jobs"
 }
 
 build_win64() {
-    cmake --no-warn-unused-cli -S . -B build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
-          -DCMAKE_BUILD_TYPE=MinSizeRel -DVM_WIN32_BUILD="$root/build/win" "${launcher[@]}" >/dev/null
+    cmake --preset win64 "${launcher[@]}" >/dev/null
     cmake --build build/win64 -j"$jobs"
 }
 
 configure_native() {
-    cmake --no-warn-unused-cli -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVM_SANITIZE=ON \
-          -DVMINST_EXE="$root/build/win/vminst.exe" -DVMPACK_WINDOWS_EXE="$root/build/win64/tools/vmpack.exe" \
-          -DVM_WEB_SITE="$root/build/web" "${launcher[@]}" >/dev/null
+    cmake --preset native "${launcher[@]}" >/dev/null
 }
 
 parts=("$@")

@@ -20,8 +20,9 @@ trap 'rm -rf "$copy"' EXIT
 git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -C "$copy" -xf -
 cd "$copy"
 export CCACHE_DISABLE=1
-cmake --no-warn-unused-cli -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-      -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+# The presets name their folders from the source folder: build/win here
+# is the copy's own.
+cmake --preset win >/dev/null
 cmake --build build/win -j2 --target vminst uninstal slideshow_saver aurora_saver >/dev/null
 bash scripts/build_web.sh >/dev/null
 python3 tools/release/single_file.py "$root/build/web" "$copy/here.html"

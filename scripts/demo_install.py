@@ -11,7 +11,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "wine"))
-from wine_env import Display, WineHost  # noqa: E402
+from harness.wine_env import Display, WineHost  # noqa: E402
 
 UNINSTALL_ROOT = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 KEYS = {"License Agreement": "Return", "Missing support codecs": "Escape"}

@@ -43,8 +43,7 @@ if command -v ccache >/dev/null; then  # as scripts/build.sh
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 fi
-CC=clang CXX=clang++ cmake --no-warn-unused-cli -S . -B build/fuzz -DVM_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    "${launcher[@]}" >/dev/null
+cmake --preset fuzz "${launcher[@]}" >/dev/null  # clang, with VM_FUZZ
 cmake --build build/fuzz -j"$(nproc)" >/dev/null
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT

@@ -39,6 +39,7 @@ jobs="$(nproc)"
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     echo "release.sh: building a commit with changes not committed; its checksums describe no commit" >&2
 fi
+# The release-* presets of CMakePresets.json build in these folders.
 out="$root/build/release"
 dist="$root/dist"
 rm -rf "$out" "$dist"
@@ -47,28 +48,24 @@ mkdir -p "$out" "$dist"
 step() { printf '\n== %s (%d s so far)\n' "$1" $((SECONDS - started)); }
 
 step "Windows programs (i686)"
-cmake --no-warn-unused-cli -S . -B "$out/win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-      -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+cmake --preset release-win >/dev/null
 cmake --build "$out/win" -j"$jobs" --target vminst uninstal slideshow_saver aurora_saver
 
 step "vmpack.exe and its zip (x86_64)"
-cmake --no-warn-unused-cli -S . -B "$out/win64" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake \
-      -DCMAKE_BUILD_TYPE=MinSizeRel -DVM_WIN32_BUILD="$out/win" >/dev/null
+cmake --preset release-win64 >/dev/null
 cmake --build "$out/win64" -j"$jobs" --target vmpack_zip
 cp "$out/win64/vmpack-$version-windows-x86_64.zip" "$dist/"
 
 step "the studio (WebAssembly)"
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-emcmake cmake --no-warn-unused-cli -S . -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release \
-      -DVM_WIN32_BUILD="$out/win" -DVM_WEB_OUTPUT="$out/web" >/dev/null
+emcmake cmake --preset release-wasm >/dev/null
 cmake --build "$out/wasm" -j"$jobs"
 python3 tools/release/single_file.py "$out/web" "$dist/vistamere-studio-$version.html"
 python3 tools/release/site_zip.py "$out/web" "$dist/vistamere-studio-$version-site.zip" "$version" \
         LICENSE THIRD-PARTY-NOTICES
 
 step "vmpack for Linux, its tarball and .deb"
-cmake --no-warn-unused-cli -S . -B "$out/linux" -DCMAKE_BUILD_TYPE=Release \
-      -DVM_WIN32_BUILD="$out/win" >/dev/null
+cmake --preset release-linux >/dev/null
 cmake --build "$out/linux" -j"$jobs" --target vmpack vmpack_man
 bash scripts/package_linux.sh "$out/linux" "$dist"
 

@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 if [ ! -f build/win/vminst.exe ] || [ ! -f build/win/Slideshow.scr ] || [ ! -f build/win/UNINSTAL.exe ]; then
-  cmake --no-warn-unused-cli -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+  cmake --preset win >/dev/null
   cmake --build build/win -j"$(nproc)" --target vminst slideshow_saver uninstal
 fi
 bash scripts/build_web.sh

@@ -7,9 +7,9 @@ import struct
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SAMPLE = os.path.join(HERE, "..", "..", "sample")
-sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
+SAMPLE = os.path.join(ROOT, "sample")
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
 from make_demo_media import add_exif_orientation, exif_orientation_segment  # noqa: E402
 
 
