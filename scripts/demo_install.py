@@ -5,7 +5,9 @@ uninstall entry and the active screen saver. Silent mode still asks for the
 licence, so the user's "Accept" is given as soon as the box is shown; any
 other box is reported, kept as a screenshot and closed. Then it runs the
 installed screen saver with /s for a few seconds, keeping screenshots.
-Usage: demo_install.py SETUP [SCREENSHOT_FOLDER [NAME]]  (NAME: Aurora)"""
+Usage: demo_install.py SETUP [SCREENSHOT_FOLDER [NAME]]  (NAME: Aurora)
+The Windows build's desktop_ready.exe (build/win) waits for each prefix's
+desktop, as the Wine tests do."""
 import os
 import sys
 import time
@@ -75,7 +77,8 @@ def main():
     setup = os.path.abspath(sys.argv[1])
     name = sys.argv[3] if len(sys.argv) > 3 else "Aurora"
     display = Display(number=int(os.environ.get("VM_WINE_DISPLAY", "42")))
-    host = WineHost(display, artifacts=sys.argv[2] if len(sys.argv) > 2 else None)
+    desktop_ready = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "win", "desktop_ready.exe")
+    host = WineHost(display, desktop_ready, artifacts=sys.argv[2] if len(sys.argv) > 2 else None)
     try:
         print("preparing a Wine prefix...", flush=True)
         if not host.make_template():
