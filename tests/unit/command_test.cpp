@@ -904,7 +904,8 @@ TEST(CommandLine, ManualQuotesTheHelp)
     std::string manual = Read(VMPACK_MANUAL);
     std::string dir = MakeSandbox();
     Outcome help = RunVmpack(dir, {"build", "--help"});
-    for (const char* text : {kMediaHelp, kSlideshowHelp, kIniHelp, kTextHelp, kSigningHelp, kExitStatusHelp}) {
+    const std::string ini = IniHelp();
+    for (const char* text : {kMediaHelp, kSlideshowHelp, ini.c_str(), kTextHelp, kSigningHelp, kExitStatusHelp}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
         EXPECT_NE(manual.find(text), std::string::npos) << "docs/toolkit.md does not quote:\n" << text;
     }
