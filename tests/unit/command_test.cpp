@@ -1003,6 +1003,12 @@ TEST(CommandLine, SlideshowSettingsFromFlagsAndIniKeys)
         {{"--portrait", "wide"}, nullptr, "vmpack: build: --portrait \"wide\" must be fill or black"},
         {{"--order", "random"}, nullptr, "--order \"random\" must be sequence or shuffle"},
         {{}, "fade = no\ncaption = title\n", "b.ini:3: caption must be none, date, name or both, not \"title\""},
+        // The studio's tests expect these words for the same lines of a project's build file.
+        {{}, "fit = big\n", "b.ini:2: fit must be WIDTHxHEIGHT, each 1..32768 (e.g. 3840x2160), not \"big\""},
+        {{}, "skip_unusable = often\n", "b.ini:2: skip_unusable must be true/false, yes/no, on/off or 1/0, not \"often\""},
+        {{"--fit", "big"}, nullptr, "vmpack: build: --fit \"big\" must be WIDTHxHEIGHT, each 1..32768 (e.g. 3840x2160)"},
+        {{"--level", "slow"}, nullptr, "vmpack: build: --level \"slow\" must be fast, normal or best"},
+        {{"--media-base", "0x10"}, nullptr, "vmpack: build: --media-base \"0x10\" must be a number from 0 to 65535"},
     };
     for (const Refused& r : refused) {
         std::vector<std::string> args = build;
