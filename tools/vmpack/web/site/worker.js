@@ -405,9 +405,9 @@ const ops = {
       throw new Error(`${buildFile.name}: is ${buildFile.size} bytes, more than the ${limits.maxBuildFileSize} a build file can be`);
     }
     const bytes = new Uint8Array(await (await readEntry(file, buildFile)).arrayBuffer());
-    const read = core.readBuildFile(bytes, buildFile.name);
-    if (!read.ok) throw failure(read);
-    const project = findProjectFiles(buildFile.name, read, names, {maxItems: limits.maxMediaFiles,
+    const settings = core.readBuildFile(bytes, buildFile.name);
+    if (!settings.ok) throw failure(settings);
+    const project = findProjectFiles(buildFile.name, settings, names, {maxItems: limits.maxMediaFiles,
       folderOrder: (list) => core.folderOrder(list)});
     const licence = project.licence ? byName.get(project.licence) : null;
     if (licence && licence.size > limits.maxLicenceFileSize) {
@@ -423,7 +423,7 @@ const ops = {
     }
     let done = 0;
     progress(0, total, '', {files: [0, media.length]});
-    const result = {name: read.name, settings: read.settings, kept: read.kept, pictures: [], sounds: [], leftOut: [],
+    const result = {name: settings.name, settings: settings.settings, kept: settings.kept, pictures: [], sounds: [], leftOut: [],
       licence: null};
     if (licence) {
       result.licence = {name: licence.name.split('/').pop(), blob: await readEntry(file, licence)};
