@@ -57,7 +57,7 @@ std::string IniHelp()
     auto line = [&text](const std::string& left, const std::string& right) {
         std::string shown = "  " + left;
         if (!right.empty())
-            shown += std::string(shown.size() < 29 ? 29 - shown.size() : 1, ' ') + right;
+            shown += std::string(shown.size() < 27 ? 29 - shown.size() : 2, ' ') + right;
         text += shown + "\n";
     };
     for (const auto& section : sections) {
