@@ -1007,7 +1007,7 @@ TEST(CommandLine, SlideshowSettingsFromFlagsAndIniKeys)
         {{}, "fit = big\n", "b.ini:2: fit must be WIDTHxHEIGHT, each 1..32768 (e.g. 3840x2160), not \"big\""},
         {{}, "skip_unusable = often\n", "b.ini:2: skip_unusable must be true/false, yes/no, on/off or 1/0, not \"often\""},
         {{"--fit", "big"}, nullptr, "vmpack: build: --fit \"big\" must be WIDTHxHEIGHT, each 1..32768 (e.g. 3840x2160)"},
-        {{"--level", "slow"}, nullptr, "vmpack: build: --level \"slow\" must be fast, normal or best"},
+        {{"--encoding", "latin-9"}, nullptr, "vmpack: build: --encoding \"latin-9\" must be utf-8 or windows-1252"},
         {{"--media-base", "0x10"}, nullptr, "vmpack: build: --media-base \"0x10\" must be a number from 0 to 65535"},
     };
     for (const Refused& r : refused) {
