@@ -958,6 +958,73 @@ pageTest('a_project_folder_is_taken_in_the_cores_order', async (page, work) => {
   assert.equal(JSON.parse(playlist.stdout).records.filter((r) => r.name.startsWith('FILE')).length, expected.length);
 });
 
+// Every setting of a project's build file, the ones the page has no
+// control for (fit, skip_unusable, the package's own) included, comes
+// back the same from Open project and Save project, since the core reads
+// and writes it; vmpack builds the same bytes from either.
+pageTest('every_setting_survives_open_and_save_project', async (page, work) => {
+  const text = ['; A slideshow made with Vistamere Studio. Build it with', ';   vmpack build --from slideshow.ini',
+    '[package]', 'output = Every Setting Setup.exe', 'name = Every Setting', 'licence = licence.txt', 'media_base = 7',
+    'level = fast', 'encoding = windows-1252', 'sign_timeout = 30', 'store = yes',
+    '[slideshow]', 'pictures = pictures/a.png', 'pictures = pictures/b.png', 'sounds = sounds/chime.wav', 'seconds = 9',
+    'fade = no', 'sound = no', 'portrait = black', 'screens = same', 'order = shuffle', 'caption = both', 'motion = gentle',
+    'fit = 64x48', 'skip_unusable = yes', ''].join('\r\n');
+  const entries = [{name: 'slideshow.ini', bytes: Buffer.from(text)}, {name: 'licence.txt', bytes: Buffer.from('Share it.\r\n')},
+    {name: 'pictures/a.png', bytes: readFileSync(PICTURES[0])}, {name: 'pictures/b.png', bytes: readFileSync(PICTURES[1])},
+    {name: 'sounds/chime.wav', bytes: readFileSync(SOUNDS[0])}];
+  const path = join(work, 'every setting.zip');
+  writeFileSync(path, Buffer.from(await writeZip(entries).arrayBuffer()));
+  await page.setInputFiles('#open-project', path);
+  await listedCount(page, 3);
+  assert.equal(await page.inputValue('#seconds'), '9');
+  assert.equal(await page.isChecked('#random'), true);
+  const zip = await downloadOf(page, () => page.click('#save-project'));
+  const saved = await readZip(new Blob([readFileSync(zip.path)]));
+  assert.deepEqual(saved.map((e) => e.name).sort(), entries.map((e) => e.name).sort());
+  const savedText = Buffer.from(await saved.find((e) => e.name === 'slideshow.ini').blob.arrayBuffer()).toString();
+  assert.equal(savedText, text);
+  const built = [];
+  for (const [folder, list] of [['every-original', entries], ['every-saved', saved]]) {
+    for (const {name, bytes, blob} of list) {
+      mkdirSync(join(work, folder, name, '..'), {recursive: true});
+      writeFileSync(join(work, folder, name), bytes || Buffer.from(await blob.arrayBuffer()));
+    }
+    const run = vmpack(VMPACK, ['build', '-q', '--from', 'slideshow.ini', '--stub', STUB], join(work, folder));
+    assert.equal(run.status, 0, run.stderr);
+    built.push(readFileSync(join(work, folder, 'Every Setting Setup.exe')));
+  }
+  sameBytes(built[1], built[0], 'vmpack build --from of the saved project');
+});
+
+// A bad value in a project's build file is refused with vmpack's own
+// message for it, word for word (the command tests hold vmpack to the
+// same words).
+pageTest('a_bad_setting_is_refused_as_vmpack_refuses_it', async (page, work) => {
+  const cases = [['fit = big', 'slideshow.ini:5: fit must be WIDTHxHEIGHT, each 1..32768 (e.g. 3840x2160), not "big"'],
+    ['fade = maybe', 'slideshow.ini:5: fade must be true/false, yes/no, on/off or 1/0, not "maybe"'],
+    ['skip_unusable = often', 'slideshow.ini:5: skip_unusable must be true/false, yes/no, on/off or 1/0, not "often"'],
+    ['colour = red', 'slideshow.ini:5: unknown key "colour" in [slideshow]']];
+  for (const [n, [line, said]] of cases.entries()) {
+    const entries = [{name: 'slideshow.ini', bytes: Buffer.from(`[package]\r\nname = Bad\r\n[slideshow]\r\npictures = pictures/a.png\r\n${line}\r\n`)},
+      {name: 'pictures/a.png', bytes: readFileSync(PICTURES[0])}];
+    const folder = join(work, `bad${n}`);
+    for (const {name, bytes} of entries) {
+      mkdirSync(join(folder, name, '..'), {recursive: true});
+      writeFileSync(join(folder, name), bytes);
+    }
+    const native = vmpack(VMPACK, ['build', '--from', 'slideshow.ini', '--stub', STUB], folder);
+    assert.equal(native.status, 1, native.stderr);
+    assert.ok(native.stderr.startsWith(`vmpack: ${said}`), native.stderr);
+    const path = join(work, `bad${n}.zip`);
+    writeFileSync(path, Buffer.from(await writeZip(entries).arrayBuffer()));
+    await page.evaluate(() => { document.getElementById('make-status').textContent = ''; });
+    await page.setInputFiles('#open-project', path);
+    await page.waitForFunction((n) => new RegExp(`^bad${n}\\.zip: |^Opened `).test(document.getElementById('make-status').textContent), n);
+    assert.equal(`vmpack: ${(await page.textContent('#make-status')).slice(`bad${n}.zip: `.length)}\n`, native.stderr);
+    assert.equal(await page.$$eval('#media-list li', (items) => items.length), 0);
+  }
+});
+
 // Names that hold marks which reorder or hide text show them as escapes,
 // each name isolated from what stands beside it, in the list, in what
 // was not added and in the status line.

@@ -904,7 +904,8 @@ TEST(CommandLine, ManualQuotesTheHelp)
     std::string manual = Read(VMPACK_MANUAL);
     std::string dir = MakeSandbox();
     Outcome help = RunVmpack(dir, {"build", "--help"});
-    for (const char* text : {kMediaHelp, kSlideshowHelp, kIniHelp, kTextHelp, kSigningHelp, kExitStatusHelp}) {
+    const std::string ini = IniHelp();
+    for (const char* text : {kMediaHelp, kSlideshowHelp, ini.c_str(), kTextHelp, kSigningHelp, kExitStatusHelp}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
         EXPECT_NE(manual.find(text), std::string::npos) << "docs/toolkit.md does not quote:\n" << text;
     }
@@ -1002,6 +1003,12 @@ TEST(CommandLine, SlideshowSettingsFromFlagsAndIniKeys)
         {{"--portrait", "wide"}, nullptr, "vmpack: build: --portrait \"wide\" must be fill or black"},
         {{"--order", "random"}, nullptr, "--order \"random\" must be sequence or shuffle"},
         {{}, "fade = no\ncaption = title\n", "b.ini:3: caption must be none, date, name or both, not \"title\""},
+        // The studio's tests expect these words for the same lines of a project's build file.
+        {{}, "fit = big\n", "b.ini:2: fit must be WIDTHxHEIGHT, each 1..32768 (e.g. 3840x2160), not \"big\""},
+        {{}, "skip_unusable = often\n", "b.ini:2: skip_unusable must be true/false, yes/no, on/off or 1/0, not \"often\""},
+        {{"--fit", "big"}, nullptr, "vmpack: build: --fit \"big\" must be WIDTHxHEIGHT, each 1..32768 (e.g. 3840x2160)"},
+        {{"--encoding", "latin-9"}, nullptr, "vmpack: build: --encoding \"latin-9\" must be utf-8 or windows-1252"},
+        {{"--media-base", "0x10"}, nullptr, "vmpack: build: --media-base \"0x10\" must be a number from 0 to 65535"},
     };
     for (const Refused& r : refused) {
         std::vector<std::string> args = build;

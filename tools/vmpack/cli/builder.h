@@ -11,38 +11,11 @@
 #include "format/playlist.h"
 #include "package_limits.h"
 #include "progress.h"
+#include "request/build_spec.h"
 
-struct MediaInput {
-    std::string path;
-    std::string suffix;      // appended to the generated name, e.g. ".MPG"
-    uint8_t kindMarker;      // '_' JUK_, 0 JUKE, anything else FILE
-    std::string origin;      // where it was asked for, for messages
-};
-
-struct BuildOptions {
-    std::string stubPath;
-    std::string outputPath;
-    std::string name;
-    std::string nameOrigin = "--name";  // where the name was given, for messages
-    std::string licencePath;   // empty: no licence
-    std::string screenSaverPath;
-    std::string dataPath;
-    std::string uninstallerPath;
-    std::vector<MediaInput> media;
-    uint16_t mediaNumberBase = 1;
-    EncodeLevel level = ENCODE_BEST;
-    bool storeRaw = false;     // store every record raw
+// The settings (request/build_spec.h) and what the command line adds.
+struct BuildOptions : BuildSpec {
     std::string iniPath;       // the INI file the build was read from, if any
-    TextEncoding encoding = TEXT_UTF8;  // of the name, the suffixes and the licence
-    std::string signCommand;   // the author's signing tool; empty: nothing is signed
-    unsigned signTimeout = 600;  // seconds the signing tool may take for one file
-    // A slideshow (--pictures): vmpack packs its own saver and the data file
-    // it writes (slideshow_input.h turns these into the fields above).
-    std::vector<std::string> picturePaths;  // folders or files, in order
-    std::vector<std::string> soundPaths;
-    SlideshowSettings slideshow;
-    bool skipUnusable = false;  // build without the pictures and sounds that cannot be used
-    FitBox fit;                 // pictures larger than this once upright are shrunk to fit (0 x 0: none)
     // For media[i], where given: the slideshow picture is made a JPEG as
     // it is read (photo_conversion.h).
     std::vector<PhotoConversion> conversions;

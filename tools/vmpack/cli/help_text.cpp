@@ -1,5 +1,8 @@
 #include "help_text.h"
 
+#include "request/build_file.h"
+#include "request/build_settings.h"
+
 const char kMediaHelp[] =
     "Media files: --media PATH[,SUFFIX[,KIND]], repeatable, numbered from --media-base in order.\n"
     "  SUFFIX  ends the installed name; default: the file's extension in upper case (\".WAV\")\n"
@@ -36,37 +39,37 @@ const char kSlideshowHelp[] =
     "                     shrunk to fit it, as a JPEG (default: none; photo libraries needed)\n"
     "The settings are the package's defaults; each user may change them with the saver's /c.";
 
-const char kIniHelp[] =
-    "INI file (--from FILE): flags win over the file, and --media replaces all of its [media]\n"
-    "sections. Paths are relative to the INI file's folder. A line holds at most 198 characters.\n"
-    "  [package]\n"
-    "  stub = PATH                the installer stub (vminst.exe)\n"
-    "  output = PATH              the installer to write\n"
-    "  name = TEXT                the screen-saver name\n"
-    "  licence = PATH             the licence text (also: license)\n"
-    "  saver = PATH               the screen saver program (.scr)\n"
-    "  data = PATH                the screen saver's data file\n"
-    "  uninstaller = PATH         the uninstaller program\n"
-    "  media_base = 0..65535      the number of the first media file (default 1)\n"
-    "  level = fast|normal|best   compression (default best)\n"
-    "  store = BOOLEAN            store every file raw (default false)\n"
-    "  encoding = ENCODING        utf-8 or windows-1252, see Text below (default utf-8)\n"
-    "  sign_command = COMMAND     the signing tool to run, see Signing below (default: none)\n"
-    "  sign_timeout = SECONDS     the signing tool's time for one file, 1..86400 (default 600)\n"
-    "  [media]                    one section for each media file, numbered in order\n"
-    "  file = PATH                the media file, taken as written (commas too)\n"
-    "  suffix = TEXT              as SUFFIX above (default: the upper-case extension)\n"
-    "  kind = juk_|juke|file      as KIND above (default juk_)\n"
-    "  [slideshow]                instead of saver, data and [media] (see Slideshow above)\n"
-    "  pictures = PATH            a folder (or file) of pictures; repeatable\n"
-    "  sounds = PATH              a folder (or file) of sounds; repeatable\n"
-    "  seconds = 1..3600          fade = BOOLEAN          sound = BOOLEAN          random = BOOLEAN\n"
-    "  order = sequence|shuffle   portrait = fill|black   screens = each|same\n"
-    "  caption = none|date|name|both                      motion = none|gentle\n"
-    "  skip_unusable = BOOLEAN    build without the files that cannot be used (default no)\n"
-    "  fit = WIDTHxHEIGHT         shrink larger pictures to fit the box, as --fit (default: none)\n"
-    "BOOLEAN is true/false, yes/no, on/off or 1/0, in any case. A key given twice in one section,\n"
-    "or a second [package] or [slideshow] section, is refused, naming its line.";
+// The build file's keys, a line each, from the settings table.
+std::string IniHelp()
+{
+    std::string text =
+        "INI file (--from FILE): flags win over the file, and --media replaces all of its [media]\n"
+        "sections. Paths are relative to the INI file's folder. A line holds at most " +
+        std::to_string(MAX_BUILD_FILE_LINE) + " characters.\n";
+    const struct {
+        SettingSection section;
+        const char* about;
+    } sections[] = {
+        {SECTION_PACKAGE, ""},
+        {SECTION_MEDIA, "one section for each media file, numbered in order"},
+        {SECTION_SLIDESHOW, "instead of saver, data and [media] (see Slideshow above)"},
+    };
+    auto line = [&text](const std::string& left, const std::string& right) {
+        std::string shown = "  " + left;
+        if (!right.empty())
+            shown += std::string(shown.size() < 27 ? 29 - shown.size() : 2, ' ') + right;
+        text += shown + "\n";
+    };
+    for (const auto& section : sections) {
+        line("[" + std::string(SectionName(section.section)) + "]", section.about);
+        for (const BuildSetting& s : BuildSettings())
+            if (s.section == section.section)
+                line(std::string(s.key) + " = " + SettingValueName(s), s.keyHelp);
+    }
+    return text +
+           "BOOLEAN is true/false, yes/no, on/off or 1/0, in any case. A key given twice in one section,\n"
+           "or a second [package] or [slideshow] section, is refused, naming its line.";
+}
 
 const char kTextHelp[] =
     "Text: the installer shows the name and the licence as Windows-1252 (western Windows).\n"

@@ -20,6 +20,8 @@
 #include "package_listing.h"
 #include "package_records.h"
 #include "package_view.h"
+#include "request/build_file.h"
+#include "request/build_settings.h"
 #include "slideshow_plan.h"
 #include "text_1252.h"
 #include "unusable_files.h"
@@ -87,6 +89,133 @@ SlideshowSettings SettingsOf(const val& settings)
         if (settings[key].isString())
             ParseChoice(key, settings[key].as<std::string>(), &s);
     return s;
+}
+
+// The page's settings as SettingsOf takes them.
+val PageSettingsOf(const SlideshowSettings& s)
+{
+    val settings = val::object();
+    settings.set("seconds", s.seconds);
+    settings.set("fade", s.fade);
+    settings.set("sound", s.sound);
+    settings.set("random", s.randomOrder);
+    for (const char* key : {"portrait", "screens", "caption", "motion"})
+        settings.set(key, ChoiceWord(key, s));
+    return settings;
+}
+
+// The settings table, for the page: [{key, section, flag, valueName, rule, default}].
+val BuildSettingsTable()
+{
+    val table = val::array();
+    for (const BuildSetting& s : BuildSettings()) {
+        val row = val::object();
+        row.set("key", std::string(s.key));
+        row.set("section", std::string(SectionName(s.section)));
+        row.set("flag", LongFlag(s));
+        row.set("valueName", SettingValueName(s));
+        row.set("rule", SettingRule(s));
+        row.set("default", SettingDefault(s));
+        table.call<void>("push", row);
+    }
+    return table;
+}
+
+// Every setting of a spec as the build file writes it, {key: [text...],
+// media: [{file, suffix, kind}]}: what the page keeps of a project it
+// opened and gives back when it saves it, so settings it shows no control
+// for stay as they were.
+val KeptSettingsOf(const BuildSpec& spec)
+{
+    val kept = val::object();
+    for (const BuildSetting& s : BuildSettings())
+        if (s.values != nullptr && s.section != SECTION_MEDIA)
+            kept.set(s.key, Strings(s.values(spec)));
+    val media = val::array();
+    for (const MediaInput& m : spec.media) {
+        val item = val::object();
+        item.set("file", m.path);
+        item.set("suffix", m.suffix);
+        item.set("kind", std::string(MediaKindWord(m.kindMarker)));
+        media.call<void>("push", item);
+    }
+    kept.set("media", media);
+    return kept;
+}
+
+std::vector<std::string> StringsOf(const val& array)
+{
+    std::vector<std::string> strings;
+    if (array.isUndefined() || array.isNull())
+        return strings;
+    const unsigned count = array["length"].as<unsigned>();
+    for (unsigned i = 0; i < count; ++i)
+        strings.push_back(array[i].as<std::string>());
+    return strings;
+}
+
+// A project's build file read by the core, as vmpack build --from reads
+// it: {ok, name, licence, pictures, sounds, settings, kept}, or the
+// failure, naming the line as vmpack does.
+val ReadBuildFileOf(val bytes, std::string shownName)
+{
+    std::vector<uint8_t> data = BytesOf(bytes);
+    BuildSpec spec;
+    Failure failure;
+    if (!ReadBuildFile(data.data(), data.size(), shownName, nullptr, &spec, &failure))
+        return FailureOf(failure);
+    val result = val::object();
+    result.set("ok", true);
+    result.set("name", spec.name);
+    result.set("licence", spec.licencePath);
+    result.set("pictures", Strings(spec.picturePaths));
+    result.set("sounds", Strings(spec.soundPaths));
+    result.set("settings", PageSettingsOf(spec.slideshow));
+    result.set("kept", KeptSettingsOf(spec));
+    return result;
+}
+
+// The build file of a project the page saves: what it kept of the one it
+// opened (if any), with the name, output, licence, pictures, sounds and
+// the settings it shows put in. {ok, text} or the failure.
+val WriteBuildFileOf(val project)
+{
+    BuildSpec spec;
+    Failure failure;
+    val kept = project["kept"];
+    if (!kept.isUndefined() && !kept.isNull()) {
+        for (const BuildSetting& s : BuildSettings()) {
+            if (s.values == nullptr || s.section == SECTION_MEDIA || !kept.hasOwnProperty(s.key))
+                continue;
+            for (const std::string& value : StringsOf(kept[s.key]))
+                if (!s.parse(value, &spec))
+                    return FailureOf({FAULT_REQUEST, KeyRefusal(s, value)});
+        }
+        val media = kept["media"];
+        const unsigned count = media.isUndefined() ? 0 : media["length"].as<unsigned>();
+        for (unsigned i = 0; i < count; ++i) {
+            spec.media.emplace_back();
+            for (const char* key : {"file", "suffix", "kind"}) {
+                const BuildSetting& s = *FindBuildSetting(SECTION_MEDIA, key);
+                std::string value = media[i][key].as<std::string>();
+                if (!s.parse(value, &spec))
+                    return FailureOf({FAULT_REQUEST, KeyRefusal(s, value)});
+            }
+        }
+    }
+    spec.name = project["name"].as<std::string>();
+    spec.outputPath = project["output"].as<std::string>();
+    spec.licencePath = project["licence"].isString() ? project["licence"].as<std::string>() : std::string();
+    spec.picturePaths = StringsOf(project["pictures"]);
+    spec.soundPaths = StringsOf(project["sounds"]);
+    spec.slideshow = SettingsOf(project["settings"]);
+    std::string text;
+    if (!WriteBuildFile(spec, &text, &failure))
+        return FailureOf(failure);
+    val result = val::object();
+    result.set("ok", true);
+    result.set("text", text);
+    return result;
 }
 
 // An input the worker reads a slice at a time as the build comes to it:
@@ -568,4 +697,7 @@ EMSCRIPTEN_BINDINGS(studio_core)
     emscripten::function("verifyInstaller", &VerifyInstaller);
     emscripten::function("extractRecord", &ExtractOne);
     emscripten::function("fitPicture", &FitPictureTo);
+    emscripten::function("buildSettings", &BuildSettingsTable);
+    emscripten::function("readBuildFile", &ReadBuildFileOf);
+    emscripten::function("writeBuildFile", &WriteBuildFileOf);
 }

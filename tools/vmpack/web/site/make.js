@@ -556,7 +556,7 @@ $('save-project').addEventListener('click', async () => {
   phaseStarted(bar, label, 'Saving the project…');
   try {
     const {blob} = await core.call('zipProject', {entries: projectEntries({
-      name, settings: settings(), pictures: pictures(), sounds: sounds(),
+      name, settings: settings(), pictures: pictures(), sounds: sounds(), kept: make.kept,
       licence: chosen ? (chosen.file ? {file: chosen.file} : {text: chosen.text}) : null})},
     {onProgress: (p) => showProgress(bar, label, p, 'Saving')});
     phaseEnded(bar, label, 'Saved', true);
@@ -588,6 +588,7 @@ $('open-project').addEventListener('change', async (event) => {
     make.left = [];
     make.plan = null;
     renderLeftOut();
+    make.kept = project.kept;  // the settings the page has no control for, saved again as they were
     $('saver-name').value = project.name;
     showNameProblem(nameProblem(project.name));
     $('seconds').value = String(project.settings.seconds);

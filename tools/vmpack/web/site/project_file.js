@@ -1,20 +1,25 @@
-// The project as one zip: a build file that `vmpack build --from` reads
-// (a [package] section with the name, the output and the licence, and a
-// [slideshow] section naming every picture and sound in showing order,
-// with the settings), beside the media files themselves.
+// The project as one zip: a build file that `vmpack build --from` reads,
+// beside the media files themselves. The build file is read and written
+// by the toolkit's core (the worker asks it), so the studio takes and
+// refuses what vmpack does; here is only how the zip names its entries and
+// how the names a build file gives are found among them.
 
 export const BUILD_FILE_NAME = 'slideshow.ini';
 
 // A name that is safe as a file on Windows and as a value in the build
 // file: the file's own name, every letter of any script kept (the zip
 // marks its names as UTF-8), with only what Windows forbids in a file name
-// (<>:"/\|?* and control characters) made "_". Leading blanks and dots
-// (a dot would hide the file) and trailing ones (Windows drops them) go,
-// and a long name keeps its last 80 characters, its extension among them.
+// (<>:"/\|?* and control characters) and ";" (a build file's value ends
+// there) made "_". Leading blanks and dots (a dot would hide the file) and
+// trailing ones (Windows drops them) go, and a long name keeps its last 80
+// characters, its extension among them, within 160 bytes of UTF-8, so its
+// line in the build file stays within what the core reads.
 export function safeFileName(name) {
   const base = name.split('/').pop();
-  const characters = Array.from(base.replace(/[<>:"/\\|?*\u0000-\u001f\u007f]/g, '_').replace(/^[ .]+|[ .]+$/g, ''));
-  let safe = characters.slice(-80).join('');
+  const characters = Array.from(base.replace(/[<>:"/\\|?*;\u0000-\u001f\u007f]/g, '_').replace(/^[ .]+|[ .]+$/g, ''));
+  let kept = characters.slice(-80);
+  while (new TextEncoder().encode(kept.join('')).length > 160) kept = kept.slice(1);
+  let safe = kept.join('');
   if (safe === '') safe = 'file';
   return safe;
 }
@@ -29,59 +34,31 @@ function uniqueName(folder, name, used) {
   return candidate;
 }
 
-const yesNo = (flag) => (flag ? 'yes' : 'no');
-
 // The installer's file name, as vmpack names it when no output is given.
 export const installerFileName = (name) => `${name.trim()} Setup.exe`;
 
-// Returns the zip's entries: [{name, file} | {name, text}].
-export function projectEntries({name, licence, settings, pictures, sounds}) {
+// Returns the zip's entries: [{name, file} | {name, text} | {name, buildFile, comment}],
+// the build file's first: its settings as the core writes them (the
+// worker asks it), the ones kept from an opened project (kept) included.
+export function projectEntries({name, licence, settings, pictures, sounds, kept}) {
   const used = new Set();
   const entries = [];
-  const lines = [
-    '; A slideshow made with Vistamere Studio. Build it with',
-    ';   vmpack build --from ' + BUILD_FILE_NAME,
-    '[package]',
-    `name = ${name}`,
-    `output = ${installerFileName(name)}`,
-  ];
+  const project = {kept, name, output: installerFileName(name), licence: null, pictures: [], sounds: [], settings};
   if (licence) {
-    lines.push('licence = licence.txt');
+    project.licence = 'licence.txt';
     entries.push(licence.file ? {name: 'licence.txt', file: licence.file} : {name: 'licence.txt', text: licence.text});
     used.add('licence.txt');
   }
-  lines.push('[slideshow]');
-  for (const [key, folder, list] of [['pictures', 'pictures', pictures], ['sounds', 'sounds', sounds]]) {
+  for (const [folder, list, paths] of [['pictures', pictures, project.pictures], ['sounds', sounds, project.sounds]]) {
     for (const item of list) {
       const path = uniqueName(folder, safeFileName(item.name), used);
-      lines.push(`${key} = ${path}`);
+      paths.push(path);
       entries.push({name: path, file: item.file});
     }
   }
-  lines.push(`seconds = ${settings.seconds}`, `fade = ${yesNo(settings.fade)}`, `sound = ${yesNo(settings.sound)}`,
-    `order = ${settings.random ? 'shuffle' : 'sequence'}`);
-  for (const key of Object.keys(CHOICES)) {
-    if (key !== 'order') lines.push(`${key} = ${settings[key] || CHOICES[key][0]}`);
-  }
-  entries.unshift({name: BUILD_FILE_NAME, text: lines.join('\r\n') + '\r\n'});
+  const comment = ['; A slideshow made with Vistamere Studio. Build it with', ';   vmpack build --from ' + BUILD_FILE_NAME];
+  entries.unshift({name: BUILD_FILE_NAME, buildFile: project, comment});
   return entries;
-}
-
-// The slideshow settings chosen among words, each with its default first,
-// as vmpack's build file names them.
-export const CHOICES = {
-  portrait: ['fill', 'black'],
-  screens: ['each', 'same'],
-  order: ['sequence', 'shuffle'],
-  caption: ['none', 'date', 'name', 'both'],
-  motion: ['none', 'gentle'],
-};
-
-function parseBoolean(value) {
-  const v = value.toLowerCase();
-  if (['yes', 'true', 'on', '1'].includes(v)) return true;
-  if (['no', 'false', 'off', '0'].includes(v)) return false;
-  return null;
 }
 
 // The project's build file among the zip's names: the .ini at its top.
@@ -91,18 +68,16 @@ export function buildFileOf(names) {
   return name;
 }
 
-// Reads a project's build file (its name and text) against the names the
-// zip holds, before any other entry is read. Returns {name, licence: path
-// or null, settings, pictures: [{name, path}], sounds}, each path a name
-// of the zip, or throws an Error that says what is missing or too much:
-// more pictures and sounds than one installer holds (maxItems).
-// folderOrder(names) gives the indexes of the names a folder shows, in the
-// order it shows them (the core's, as vmpack takes a folder).
-export function readBuildFile(buildFile, text, names, {maxItems = Infinity, folderOrder}) {
+// Finds what a build file the core has read ({licence, pictures, sounds},
+// each path as written) names among the zip's names, before any other
+// entry is read. Returns {licence: path or null, pictures: [{name, path}],
+// sounds}, each path a name of the zip, or throws an Error that says what
+// is missing or too much: more pictures and sounds than one installer
+// holds (maxItems). folderOrder(names) gives the indexes of the names a
+// folder shows, in the order it shows them (the core's, as vmpack takes a
+// folder).
+export function findProjectFiles(buildFile, read, names, {maxItems = Infinity, folderOrder}) {
   const held = new Set(names);
-  const project = {name: '', licence: null, settings: {seconds: 5, fade: true, sound: true, random: false,
-    portrait: 'fill', screens: 'each', caption: 'none', motion: 'none'}, pictures: [], sounds: []};
-  let section = '';
   let items = 0;
   // Counted before a folder's files are gathered, so a build file naming
   // one folder many times stops at the limit.
@@ -126,32 +101,10 @@ export function readBuildFile(buildFile, text, names, {maxItems = Infinity, fold
     count(key, value, shown.length);
     return shown.map((path) => ({name: path.split('/').pop(), path}));
   };
-  for (const raw of text.replace(/^\uFEFF/, '').split(/\r?\n/)) {
-    const line = raw.trim();
-    if (line === '' || line.startsWith(';') || line.startsWith('#')) continue;
-    const header = /^\[(.*)\]$/.exec(line);
-    if (header) { section = header[1].trim().toLowerCase(); continue; }
-    const at = line.indexOf('=');
-    if (at < 0) continue;
-    const key = line.slice(0, at).trim().toLowerCase();
-    const value = line.slice(at + 1).trim().replace(/^"(.*)"$/, '$1');
-    if (section === 'package' && key === 'name') project.name = value;
-    else if (section === 'package' && (key === 'licence' || key === 'license')) {
-      if (!held.has(value)) throw new Error(`${buildFile}: licence = ${value}: the zip holds no such file`);
-      project.licence = value;
-    } else if (section === 'slideshow' && key === 'pictures') project.pictures.push(...take(key, value));
-    else if (section === 'slideshow' && key === 'sounds') project.sounds.push(...take(key, value));
-    else if (section === 'slideshow' && key === 'seconds') {
-      const seconds = Number(value);
-      if (Number.isInteger(seconds) && seconds >= 1 && seconds <= 3600) project.settings.seconds = seconds;
-    } else if (section === 'slideshow' && ['fade', 'sound', 'random'].includes(key)) {
-      const flag = parseBoolean(value);
-      if (flag !== null) project.settings[key] = flag;
-    } else if (section === 'slideshow' && key === 'order' && CHOICES.order.includes(value)) {
-      project.settings.random = value === 'shuffle';
-    } else if (section === 'slideshow' && key in CHOICES && CHOICES[key].includes(value)) {
-      project.settings[key] = value;
-    }
-  }
-  return project;
+  if (read.licence && !held.has(read.licence)) throw new Error(`${buildFile}: licence = ${read.licence}: the zip holds no such file`);
+  return {
+    licence: read.licence || null,
+    pictures: read.pictures.flatMap((path) => take('pictures', path)),
+    sounds: read.sounds.flatMap((path) => take('sounds', path)),
+  };
 }

@@ -18,7 +18,7 @@
 // say): the page starts a fresh worker.
 import createStudioCore from './studio_core.mjs';
 import {writeZip, listZip, readEntry, crc32} from './zip.js';
-import {buildFileOf, readBuildFile} from './project_file.js';
+import {buildFileOf, findProjectFiles} from './project_file.js';
 
 const reader = new FileReaderSync();
 const LEFT_OUT_SHOWN = 200;  // files named under each reason; the rest are counted
@@ -385,8 +385,8 @@ const ops = {
       finished++;
     });
     progress(bytes, bytes, '', {files: [entries.length, entries.length]});
-    const parts = entries.map(({name, file, text}, n) =>
-      file ? {name, blob: file, crc: crcs[n]} : {name, bytes: new TextEncoder().encode(text)});
+    const parts = entries.map(({name, file, text, buildFile, comment}, n) =>
+      file ? {name, blob: file, crc: crcs[n]} : {name, bytes: new TextEncoder().encode(buildFile ? buildFileText(buildFile, comment) : text)});
     return {blob: writeZip(parts)};
   },
 
@@ -404,8 +404,10 @@ const ops = {
     if (buildFile.size > limits.maxBuildFileSize) {
       throw new Error(`${buildFile.name}: is ${buildFile.size} bytes, more than the ${limits.maxBuildFileSize} a build file can be`);
     }
-    const text = await (await readEntry(file, buildFile)).text();
-    const project = readBuildFile(buildFile.name, text, names, {maxItems: limits.maxMediaFiles,
+    const bytes = new Uint8Array(await (await readEntry(file, buildFile)).arrayBuffer());
+    const settings = core.readBuildFile(bytes, buildFile.name);
+    if (!settings.ok) throw failure(settings);
+    const project = findProjectFiles(buildFile.name, settings, names, {maxItems: limits.maxMediaFiles,
       folderOrder: (list) => core.folderOrder(list)});
     const licence = project.licence ? byName.get(project.licence) : null;
     if (licence && licence.size > limits.maxLicenceFileSize) {
@@ -421,7 +423,8 @@ const ops = {
     }
     let done = 0;
     progress(0, total, '', {files: [0, media.length]});
-    const result = {name: project.name, settings: project.settings, pictures: [], sounds: [], leftOut: [], licence: null};
+    const result = {name: settings.name, settings: settings.settings, kept: settings.kept, pictures: [], sounds: [], leftOut: [],
+      licence: null};
     if (licence) {
       result.licence = {name: licence.name.split('/').pop(), blob: await readEntry(file, licence)};
       done += licence.size;
@@ -453,6 +456,13 @@ const ops = {
     return result;
   },
 };
+
+// A project's build file, written by the core after the comment lines.
+function buildFileText(project, comment) {
+  const written = core.writeBuildFile(project);
+  if (!written.ok) throw failure(written);
+  return comment.map((line) => line + '\r\n').join('') + written.text;
+}
 
 // How much memory the core holds (the benchmark reads it: a dropped
 // installer must not end up whole in it).
