@@ -20,9 +20,8 @@ CaptionPlace PlaceCaption(const Box& area, uint32_t dpi)
 SlidePlace PlaceSlide(int32_t width, int32_t height, const Box& area, bool fillAllowed, uint32_t dpi)
 {
     SlidePlace place;
-    place.decoded = DecodeSize(width, height, &area, 1);
-    place.fitted = FitPicture(place.decoded.width, place.decoded.height, area);
-    place.fill = fillAllowed && NeedsFill(place.decoded.width, place.decoded.height, area);
+    place.fitted = FitPicture(width, height, area);
+    place.fill = fillAllowed && NeedsFill(width, height, area);
     place.caption = PlaceCaption(area, dpi);
     return place;
 }

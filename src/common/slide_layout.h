@@ -1,8 +1,8 @@
-// Where one slide's parts go on one screen area: the size the picture is
-// decoded at, where it is drawn, whether the fill lies under it, and where
-// its caption stands and how the caption's shadow falls. The slideshow
-// saver lays out every monitor with it, and the studio's preview takes the
-// same numbers from it, so the two cannot drift apart.
+// Where one slide's parts go on one screen area: where the picture is
+// drawn, whether the fill lies under it, and where its caption stands and
+// how the caption's shadow falls. The slideshow saver lays out every
+// monitor with it, and the studio's preview takes the same numbers from
+// it, so the two cannot drift apart.
 #pragma once
 #include <cstdint>
 
@@ -16,7 +16,6 @@ struct CaptionPlace {
 };
 
 struct SlidePlace {
-    Size decoded;  // the picture's size once decoded for the area
     Box fitted;    // the decoded picture as large as fits, centred (the motion starts from it)
     bool fill;     // drawn over the fill (a blurred copy of itself), not black
     CaptionPlace caption;
@@ -28,7 +27,7 @@ struct SlidePlace {
 // at the monitor's scale.
 CaptionPlace PlaceCaption(const Box& area, uint32_t dpi);
 
-// The slide for a picture of width x height (its own size, or the size it
-// was decoded at: either gives the same place) on area. fillAllowed: the
-// portrait setting asks for the fill where the shapes differ.
+// The slide for a picture decoded at width x height (DecodeSize) on area.
+// fillAllowed: the portrait setting asks for the fill where the shapes
+// differ.
 SlidePlace PlaceSlide(int32_t width, int32_t height, const Box& area, bool fillAllowed, uint32_t dpi);

@@ -367,17 +367,14 @@ TEST(SlideLayout, PictureSizeFillAndMotionOnOneScreen)
          false, {-80, 73, 1105, 622}},
     };
     for (const Case& c : cases) {
-        SlidePlace place = PlaceSlide(c.width, c.height, screen, c.fillAllowed, 96);
-        EXPECT_EQ(place.decoded.width, c.decoded.width) << c.what;
-        EXPECT_EQ(place.decoded.height, c.decoded.height) << c.what;
+        Size decoded = DecodeSize(c.width, c.height, &screen, 1);
+        EXPECT_EQ(decoded.width, c.decoded.width) << c.what;
+        EXPECT_EQ(decoded.height, c.decoded.height) << c.what;
+        SlidePlace place = PlaceSlide(decoded.width, decoded.height, screen, c.fillAllowed, 96);
         EXPECT_TRUE(SameBox(place.fitted, c.fitted)) << c.what << ": " << Shown(place.fitted);
         EXPECT_EQ(place.fill, c.fill) << c.what;
         Box moved = MotionBox(place.fitted, c.progress, c.forward);
         EXPECT_TRUE(SameBox(moved, c.moved)) << c.what << ": " << Shown(moved);
-        // Laid out again from its decoded size, as the saver does, it is
-        // the same slide.
-        SlidePlace again = PlaceSlide(place.decoded.width, place.decoded.height, screen, c.fillAllowed, 96);
-        EXPECT_TRUE(SameBox(again.fitted, place.fitted) && again.fill == place.fill) << c.what;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include "build_package.h"
 #include "common/backdrop.h"
+#include "common/fit_rect.h"
 #include "common/screen_layout.h"
 #include "common/slide_layout.h"
 #include "explorer_view.h"
@@ -565,11 +566,13 @@ val SlideLayoutOf(int width, int height, int areaWidth, int areaHeight, val sett
 {
     const SlideshowSettings s = ShowSettingsOf(settings);
     const Box area = {0, 0, areaWidth, areaHeight};
-    const SlidePlace place = PlaceSlide(width, height, area, s.portrait == PORTRAIT_FILL, 96);
+    // Decoded at the size the saver decodes it at, and laid out from there.
+    const Size size = DecodeSize(width, height, &area, 1);
+    const SlidePlace place = PlaceSlide(size.width, size.height, area, s.portrait == PORTRAIT_FILL, 96);
     val result = val::object();
     val decoded = val::object();
-    decoded.set("width", place.decoded.width);
-    decoded.set("height", place.decoded.height);
+    decoded.set("width", size.width);
+    decoded.set("height", size.height);
     result.set("decoded", decoded);
     result.set("fitted", BoxOf(place.fitted));
     result.set("fill", place.fill);
