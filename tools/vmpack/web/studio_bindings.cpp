@@ -606,13 +606,14 @@ val SlideLayoutOf(int width, int height, int areaWidth, int areaHeight, val sett
 
 // The fill under a picture (common/backdrop.h): from its pixels at the
 // size it is shown (RGBA, as a canvas gives them) to an opaque RGBA image
-// of areaWidth x areaHeight, or null when the sizes do not match the bytes.
+// of areaWidth x areaHeight, or null when the sizes do not match the bytes
+// or the area is larger than an 8K screen by far (2^26 pixels).
 // Each channel is worked alone, so RGBA in gives RGBA out.
 val SlideBackdrop(val pixels, int width, int height, int areaWidth, int areaHeight)
 {
     std::vector<uint8_t> bytes = BytesOf(pixels);
     if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight <= 0 ||
-        bytes.size() != size_t(width) * size_t(height) * 4 || size_t(areaWidth) * size_t(areaHeight) > (size_t(1) << 28))
+        bytes.size() != size_t(width) * size_t(height) * 4 || size_t(areaWidth) * size_t(areaHeight) > (size_t(1) << 26))
         return val::null();
     std::vector<uint32_t> picture(size_t(width) * size_t(height));
     for (size_t i = 0; i < picture.size(); ++i)
