@@ -1,19 +1,24 @@
 // What the slideshow saver decides before it draws: the shuffled order and
 // its place kept between runs, where each monitor's picture goes on a desk
 // of mixed scales, the fill behind a picture of another shape, the gentle
-// motion, and the date a caption shows.
+// motion, each slide's layout (the studio's preview draws from it too),
+// and the date and parts a caption shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "common/backdrop.h"
 #include "common/screen_layout.h"
 #include "common/shuffle_deck.h"
+#include "common/slide_layout.h"
 #include "format/byte_source.h"
+#include "format/caption_parts.h"
 #include "format/exif_date.h"
 #include "format/exif_orientation.h"
+#include "format/playlist.h"
 #include "test_pictures.h"
 
 namespace {
@@ -314,5 +319,106 @@ TEST(ExifDate, DateTakenFromTheExifDirectory)
     for (size_t size = 0; size + 1 < payload.size(); ++size) {
         std::vector<uint8_t> cut(payload.begin(), payload.begin() + size);
         EXPECT_FALSE(ExifSegmentDateTaken(cut.data(), cut.size()).known) << size;
+    }
+}
+
+namespace {
+
+bool SameBox(const Box& a, const Box& b)
+{
+    return a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height;
+}
+
+std::string Shown(const Box& b)
+{
+    return std::to_string(b.left) + "," + std::to_string(b.top) + " " + std::to_string(b.width) + "x" +
+           std::to_string(b.height);
+}
+
+}  // namespace
+
+// One slide on a 1024 x 768 screen, as the saver draws it and the studio's
+// preview is told to: the size it is decoded at (never larger than its
+// own), where it is fitted, whether the fill lies under it, and where the
+// motion has taken it.
+TEST(SlideLayout, PictureSizeFillAndMotionOnOneScreen)
+{
+    const Box screen = {0, 0, 1024, 768};
+    struct Case {
+        const char* what;
+        int32_t width, height;
+        bool fillAllowed;
+        Size decoded;
+        Box fitted;
+        bool fill;
+        int32_t progress;
+        bool forward;
+        Box moved;
+    } cases[] = {
+        {"a portrait photo, filled", 3000, 4000, true, {576, 768}, {224, 0, 576, 768}, true, 500, true,
+         {213, -15, 599, 798}},
+        {"a portrait photo on black", 3000, 4000, false, {576, 768}, {224, 0, 576, 768}, false, 0, true,
+         {224, 0, 576, 768}},
+        {"a small picture of the screen's shape", 400, 300, true, {400, 300}, {0, 0, 1024, 768}, false, 0, true,
+         {0, 0, 1024, 768}},
+        {"a wide photo, moved right to its end", 1600, 900, true, {1024, 576}, {0, 96, 1024, 576}, true, 1000,
+         true, {0, 73, 1105, 622}},
+        {"a wide photo, moved back to its end", 1600, 900, true, {1024, 576}, {0, 96, 1024, 576}, true, 1000,
+         false, {-80, 73, 1105, 622}},
+    };
+    for (const Case& c : cases) {
+        Size decoded = DecodeSize(c.width, c.height, &screen, 1);
+        EXPECT_EQ(decoded.width, c.decoded.width) << c.what;
+        EXPECT_EQ(decoded.height, c.decoded.height) << c.what;
+        SlidePlace place = PlaceSlide(decoded.width, decoded.height, screen, c.fillAllowed, 96);
+        EXPECT_TRUE(SameBox(place.fitted, c.fitted)) << c.what << ": " << Shown(place.fitted);
+        EXPECT_EQ(place.fill, c.fill) << c.what;
+        Box moved = MotionBox(place.fitted, c.progress, c.forward);
+        EXPECT_TRUE(SameBox(moved, c.moved)) << c.what << ": " << Shown(moved);
+    }
+}
+
+// The caption's place: letters a 28th of the screen's height, a margin of
+// one letter height from the bottom-right corner, and a shadow at four
+// steps each way that grows with the screen and with its scale.
+TEST(SlideLayout, CaptionPlaceAndShadow)
+{
+    struct Case {
+        const char* what;
+        Box area;
+        uint32_t dpi;
+        int32_t height, shadow;
+        Box box;
+    } cases[] = {
+        {"the preview's screen", {0, 0, 1024, 768}, 96, 27, 1, {27, 27, 970, 714}},
+        {"a full-HD screen at 300%", {0, 0, 1920, 1080}, 288, 38, 3, {38, 38, 1844, 1004}},
+        {"a second screen, turned upright", {1920, 0, 1080, 1920}, 96, 68, 4, {1988, 68, 944, 1784}},
+        {"a thumbnail", {0, 0, 152, 112}, 96, 12, 1, {12, 12, 128, 88}},
+    };
+    for (const Case& c : cases) {
+        CaptionPlace place = PlaceCaption(c.area, c.dpi);
+        EXPECT_EQ(place.height, c.height) << c.what;
+        EXPECT_EQ(place.shadow, c.shadow) << c.what;
+        const int32_t steps[4] = {-c.shadow, 0, c.shadow, 2 * c.shadow};
+        EXPECT_TRUE(std::equal(steps, steps + 4, place.shadowSteps)) << c.what;
+        EXPECT_TRUE(SameBox(place.box, c.box)) << c.what << ": " << Shown(place.box);
+        EXPECT_EQ(PlaceSlide(300, 200, c.area, true, c.dpi).caption.height, c.height) << c.what;
+    }
+}
+
+// Which parts a caption shows: a date only where the photo records one.
+TEST(CaptionParts, NameDateOrBoth)
+{
+    struct Case {
+        uint8_t caption;
+        bool dateKnown, name, date;
+    } cases[] = {
+        {CAPTION_NONE, true, false, false}, {CAPTION_DATE, true, false, true}, {CAPTION_DATE, false, false, false},
+        {CAPTION_NAME, true, true, false},  {CAPTION_BOTH, true, true, true},  {CAPTION_BOTH, false, true, false},
+    };
+    for (const Case& c : cases) {
+        CaptionParts parts = CaptionPartsFor(c.caption, c.dateKnown);
+        EXPECT_EQ(parts.name, c.name) << int(c.caption) << " " << c.dateKnown;
+        EXPECT_EQ(parts.date, c.date) << int(c.caption) << " " << c.dateKnown;
     }
 }

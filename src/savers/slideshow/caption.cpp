@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "common/screen_layout.h"
+#include "common/slide_layout.h"
+#include "format/caption_parts.h"
 #include "format/playlist.h"
 #include "win32/system_dlls.h"
 
@@ -29,14 +30,14 @@ std::wstring LongDate(const DateTaken& taken)
     return n > 1 ? std::wstring(text, static_cast<size_t>(n - 1)) : std::wstring();
 }
 
-std::wstring Wide1252(const std::string& text)
+std::wstring Wide(UINT codePage, const std::string& text)
 {
     if (text.empty())
         return std::wstring();
-    int n = MultiByteToWideChar(1252, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<size_t>(std::max(n, 0)), L' ');
     if (n > 0)
-        MultiByteToWideChar(1252, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
     return wide;
 }
 
@@ -44,31 +45,28 @@ std::wstring Wide1252(const std::string& text)
 
 std::wstring CaptionText(uint8_t caption, const std::string& title, const DateTaken& taken)
 {
-    std::wstring date = (caption == CAPTION_DATE || caption == CAPTION_BOTH) && taken.known ? LongDate(taken)
-                                                                                              : std::wstring();
-    std::wstring name = caption == CAPTION_NAME || caption == CAPTION_BOTH ? Wide1252(title) : std::wstring();
+    CaptionParts parts = CaptionPartsFor(caption, taken.known);
+    std::wstring date = parts.date ? LongDate(taken) : std::wstring();
+    std::wstring name = parts.name ? Wide(1252, title) : std::wstring();
     if (date.empty() || name.empty())
         return date.empty() ? name : date;
-    return name + L"  \u00B7  " + date;
+    return name + Wide(CP_UTF8, CAPTION_SEPARATOR) + date;
 }
 
 void DrawCaption(HDC dc, const Box& area, const std::wstring& text, uint32_t dpi)
 {
-    int32_t height = CaptionHeight(area.height);
-    int32_t shadow = std::max<int32_t>(CaptionShadow(area.height), static_cast<int32_t>(dpi / 96));
-    HFONT font = CreateFontW(-height, 0, 0, 0, FW_SEMIBOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+    const CaptionPlace place = PlaceCaption(area, dpi);
+    HFONT font = CreateFontW(-place.height, 0, 0, 0, FW_SEMIBOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
     HGDIOBJ oldFont = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
-    int32_t margin = height;
-    RECT box = {area.left + margin, area.top + margin, area.left + area.width - margin,
-                area.top + area.height - margin};
+    RECT box = {place.box.left, place.box.top, place.box.left + place.box.width, place.box.top + place.box.height};
     const UINT format = DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
     // The shadow: the letters in near-black all around, a little down and
     // to the right, so they stand out from light and dark photos alike.
     SetTextColor(dc, RGB(16, 16, 16));
-    for (int32_t dy = -shadow; dy <= 2 * shadow; dy += std::max<int32_t>(1, shadow))
-        for (int32_t dx = -shadow; dx <= 2 * shadow; dx += std::max<int32_t>(1, shadow)) {
+    for (int32_t dy : place.shadowSteps)
+        for (int32_t dx : place.shadowSteps) {
             RECT moved = {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy};
             DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &moved, format);
         }

@@ -8,6 +8,7 @@
 #include "common/fit_rect.h"
 #include "common/screen_layout.h"
 #include "common/shuffle_deck.h"
+#include "common/slide_layout.h"
 #include "savers/common/saver_frame.h"
 #include "savers/slideshow/caption.h"
 #include "savers/slideshow/picture_loader.h"
@@ -141,17 +142,19 @@ void DrawLine(HDC dc, const Box& area, const std::string& text)
     DeleteObject(font);
 }
 
-bool FillsBehind(const Screen& screen)
+// Where the screen's picture goes, whether the fill lies under it, and
+// where its caption stands.
+SlidePlace PlaceOf(const Screen& screen)
 {
-    return g_show.setup->settings.portrait == PORTRAIT_FILL &&
-           NeedsFill(screen.picture.width, screen.picture.height, screen.place.area);
+    return PlaceSlide(screen.picture.width, screen.picture.height, screen.place.area,
+                      g_show.setup->settings.portrait == PORTRAIT_FILL, screen.place.dpi);
 }
 
 // The fill (or black) under the picture, into canvas at area (which lies
 // inside it).
 void DrawUnder(Canvas* canvas, const Box& area, const Screen& screen)
 {
-    if (!FillsBehind(screen)) {
+    if (!PlaceOf(screen).fill) {
         FillBlack(canvas->dc, area);
         return;
     }
@@ -176,7 +179,7 @@ void ComposeScreen(Canvas* canvas, Screen* screen, int32_t progress, bool forwar
         BitBlt(canvas->dc, area.left, area.top, area.width, area.height, screen->base.dc, 0, 0, SRCCOPY);
     else
         DrawUnder(canvas, area, *screen);
-    Box place = FitPicture(screen->picture.width, screen->picture.height, area);
+    Box place = PlaceOf(*screen).fitted;
     if (g_show.motion)
         place = MotionBox(place, progress, forward);
     int saved = SaveDC(canvas->dc);

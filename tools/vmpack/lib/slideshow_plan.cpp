@@ -289,10 +289,7 @@ bool NameSlideshowMedia(const std::string& fileName, bool picture, uint32_t inde
     return true;
 }
 
-// The name a caption shows for a picture given by its UTF-8 path, in the
-// data file's Windows-1252; a character that has no form there, and a byte
-// that is not UTF-8, becomes "?".
-static std::string PictureTitle(const std::string& path)
+std::string SlideshowPictureTitle(const std::string& path)
 {
     return CaptionTitle(Utf8ToWindows1252Replacing(path));
 }
@@ -392,28 +389,55 @@ bool FinishSlideshowPlan(SlideshowPlanning* planning, const SlideshowSettings& s
                         std::to_string(last) + "; media numbers end at " +
                         std::to_string(LAST_MEDIA_NUMBER) + " (fewer files, or a lower --media-base)");
 
-    std::vector<std::string> names[2], titles;
-    uint32_t index = RECORD_FIRST_MEDIA;
+    std::vector<std::string> fileNames[2];
+    for (int group = 0; group < 2; ++group)
+        for (const NamedInput& file : files[group])
+            fileNames[group].push_back(file.name);
+    SlideshowNames names;
+    if (!NameSlideshowFiles(fileNames, conversions, mediaNumberBase, &names, failure))
+        return false;
     media->clear();
+    size_t at = 0;
     for (int group = 0; group < 2; ++group) {
         for (size_t i = 0; i < files[group].size(); ++i) {
             NamedInput& file = files[group][i];
-            MediaBytes m;
-            std::string name;
-            // A converted picture installs as the JPEG it becomes.
-            const bool converts = conversions[group][i].convert;
-            if (!NameSlideshowMedia(converts ? WithJpegExtension(file.name) : file.name, group == 0, index++,
-                                    mediaNumberBase, &m, &name, failure))
-                return false;
+            MediaBytes& m = names.media[at++];
             m.origin = (group == 0 ? "--pictures " : "--sounds ") + file.name;
             m.conversion = conversions[group][i];
-            names[group].push_back(name);
-            if (group == 0)
-                titles.push_back(PictureTitle(file.name));
             m.file = std::move(file);
             media->push_back(std::move(m));
         }
     }
-    *data = WritePlaylist(settings, names[0], names[1], titles);
+    *data = WritePlaylist(settings, names.installed[0], names.installed[1], names.titles);
     return true;
+}
+
+bool NameSlideshowFiles(const std::vector<std::string> files[2], const std::vector<PhotoConversion>* conversions,
+                        uint16_t mediaNumberBase, SlideshowNames* names, Failure* failure)
+{
+    *names = SlideshowNames();
+    bool named = true;
+    uint32_t index = RECORD_FIRST_MEDIA;
+    for (int group = 0; group < 2; ++group) {
+        for (size_t i = 0; i < files[group].size(); ++i) {
+            const std::string& file = files[group][i];
+            MediaBytes m;
+            std::string name;
+            Failure refused;
+            // A converted picture installs as the JPEG it becomes.
+            const bool converts = conversions != nullptr && conversions[group][i].convert;
+            if (!NameSlideshowMedia(converts ? WithJpegExtension(file) : file, group == 0, index++, mediaNumberBase,
+                                    &m, &name, &refused)) {
+                if (named && failure != nullptr)
+                    *failure = refused;
+                named = false;
+                name.clear();
+            }
+            names->media.push_back(std::move(m));
+            names->installed[group].push_back(name);
+            if (group == 0)
+                names->titles.push_back(SlideshowPictureTitle(file));
+        }
+    }
+    return named;
 }

@@ -101,3 +101,25 @@ bool ClassifySlideshowFileHead(const std::string& name, bool picture, const uint
 // names before it builds.
 bool NameSlideshowMedia(const std::string& fileName, bool picture, uint32_t index, uint16_t mediaNumberBase,
                         MediaBytes* media, std::string* installedName, Failure* failure);
+
+// The name a caption shows for a picture given by its UTF-8 path, in the
+// data file's Windows-1252; a character that has no form there, and a byte
+// that is not UTF-8, becomes "?".
+std::string SlideshowPictureTitle(const std::string& path);
+
+// The plan's naming: files[0] the pictures and files[1] the sounds, by
+// the names they were given, numbered as records from RECORD_FIRST_MEDIA
+// (a picture that conversions says is converted named as the JPEG it
+// becomes; conversions may be null: none is). Each file gets its record's
+// suffix and marker, its installed name, and each picture the title its
+// caption shows. A file no installed name can be made for gets an empty
+// name; the result is then false, with the first such refusal in
+// *failure. FinishSlideshowPlan names its files so, and so does the
+// studio's estimate before a build.
+struct SlideshowNames {
+    std::vector<MediaBytes> media;          // pictures, then sounds
+    std::vector<std::string> installed[2];  // pictures, sounds
+    std::vector<std::string> titles;        // beside installed[0]
+};
+bool NameSlideshowFiles(const std::vector<std::string> files[2], const std::vector<PhotoConversion>* conversions,
+                        uint16_t mediaNumberBase, SlideshowNames* names, Failure* failure);

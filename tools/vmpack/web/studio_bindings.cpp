@@ -11,9 +11,15 @@
 #include <vector>
 
 #include "build_package.h"
+#include "common/backdrop.h"
 #include "common/fit_rect.h"
+#include "common/screen_layout.h"
+#include "common/slide_layout.h"
 #include "explorer_view.h"
-#include "format/naming.h"
+#include "format/byte_source.h"
+#include "format/caption_parts.h"
+#include "format/exif_date.h"
+#include "format/exif_orientation.h"
 #include "format/playlist.h"
 #include "js_byte_source.h"
 #include "package_limits.h"
@@ -22,6 +28,7 @@
 #include "package_view.h"
 #include "request/build_file.h"
 #include "request/build_settings.h"
+#include "slideshow/installer_estimate.h"
 #include "slideshow_plan.h"
 #include "text_1252.h"
 #include "unusable_files.h"
@@ -367,42 +374,29 @@ val FolderOrderOf(val names)
     return order;
 }
 
-// The installed names, the data file's size and the sizes an author sees
-// before building. The estimate takes the programs at about half their
-// size and BMP and sound files at the share such files usually keep;
-// JPEG, PNG and GIF are compressed already.
+// The installed names, the installed size and the installer's size an
+// author sees before building (slideshow/installer_estimate.h).
 val SlideshowPlanOf(val plan)
 {
-    const uint16_t base = 1;
-    std::vector<std::string> names[2];
-    uint64_t installed = plan["saverSize"].as<double>() + plan["uninstallerSize"].as<double>();
-    double estimate = plan["stubSize"].as<double>() + 0.52 * installed + 4096;
+    std::vector<PlannedFile> files[2];
     val sizes = plan["sizes"];
-    uint32_t index = RECORD_FIRST_MEDIA;
     unsigned position = 0;
     for (int group = 0; group < 2; ++group) {
-        val files = plan[group == 0 ? "pictures" : "sounds"];
-        const unsigned count = files["length"].as<unsigned>();
-        for (unsigned i = 0; i < count; ++i, ++position) {
-            MediaBytes media;
-            std::string name;
-            Failure refused;
-            if (!NameSlideshowMedia(files[i].as<std::string>(), group == 0, index++, base, &media, &name, &refused))
-                name.clear();  // the build says why
-            names[group].push_back(name);
-            double size = sizes[position].as<double>();
-            installed += static_cast<uint64_t>(size);
-            bool keepsLittle = media.suffix == ".BMP" || media.suffix == ".DIB" || media.suffix == ".WAV";
-            estimate += (keepsLittle ? 0.55 : 1.0) * size + RECORD_SIZE;
-        }
+        val names = plan[group == 0 ? "pictures" : "sounds"];
+        const unsigned count = names["length"].as<unsigned>();
+        for (unsigned i = 0; i < count; ++i, ++position)
+            files[group].push_back({names[i].as<std::string>(), static_cast<uint64_t>(sizes[position].as<double>())});
     }
-    std::string data = WritePlaylist(SettingsOf(plan["settings"]), names[0], names[1]);
-    installed += data.size();
+    SlideshowPrograms programs;
+    programs.stub = static_cast<uint64_t>(plan["stubSize"].as<double>());
+    programs.saver = static_cast<uint64_t>(plan["saverSize"].as<double>());
+    programs.uninstaller = static_cast<uint64_t>(plan["uninstallerSize"].as<double>());
+    InstallerEstimate estimate = EstimateSlideshowInstaller(files[0], files[1], SettingsOf(plan["settings"]), 1, programs);
     val result = val::object();
-    result.set("pictures", Strings(names[0]));
-    result.set("sounds", Strings(names[1]));
-    result.set("installedSize", static_cast<double>(installed));
-    result.set("estimate", estimate);
+    result.set("pictures", Strings(estimate.installed[0]));
+    result.set("sounds", Strings(estimate.installed[1]));
+    result.set("installedSize", static_cast<double>(estimate.installedSize));
+    result.set("estimate", estimate.installerSize);
     return result;
 }
 
@@ -669,14 +663,137 @@ val ExtractOne(unsigned index, val progress)
     return result;
 }
 
-val FitPictureTo(int width, int height, int areaWidth, int areaHeight)
+val BoxOf(const Box& box)
 {
-    Box box = FitPicture(width, height, {0, 0, areaWidth, areaHeight});
     val result = val::object();
     result.set("left", box.left);
     result.set("top", box.top);
     result.set("width", box.width);
     result.set("height", box.height);
+    return result;
+}
+
+// The preview's settings, by the words the page gives them; one left out
+// keeps its default.
+SlideshowSettings ShowSettingsOf(const val& settings)
+{
+    SlideshowSettings s;
+    for (const char* key : {"portrait", "caption", "motion"})
+        if (settings[key].isString())
+            ParseChoice(key, settings[key].as<std::string>(), &s);
+    return s;
+}
+
+// A slide as the saver lays it out on a screen of areaWidth x areaHeight
+// (common/slide_layout.h) for a picture of width x height: {decoded:
+// {width, height}, fitted: box, fill, motion, caption}. motion, with the
+// gentle motion set, is the box the picture is drawn in at each progress
+// from 0 to MOTION_FULL, four numbers each (left, top, width, height),
+// moving along its long side forward or back; otherwise null. caption is
+// null when none is shown, else {height, shadowSteps, right, bottom}.
+val SlideLayoutOf(int width, int height, int areaWidth, int areaHeight, val settings, bool forward)
+{
+    const SlideshowSettings s = ShowSettingsOf(settings);
+    const Box area = {0, 0, areaWidth, areaHeight};
+    // Decoded at the size the saver decodes it at, and laid out from there.
+    const Size size = DecodeSize(width, height, &area, 1);
+    const SlidePlace place = PlaceSlide(size.width, size.height, area, s.portrait == PORTRAIT_FILL, 96);
+    val result = val::object();
+    val decoded = val::object();
+    decoded.set("width", size.width);
+    decoded.set("height", size.height);
+    result.set("decoded", decoded);
+    result.set("fitted", BoxOf(place.fitted));
+    result.set("fill", place.fill);
+    if (s.motion == MOTION_GENTLE) {
+        std::vector<int32_t> boxes;
+        boxes.reserve(4 * (MOTION_FULL + 1));
+        for (int32_t progress = 0; progress <= MOTION_FULL; ++progress) {
+            const Box box = MotionBox(place.fitted, progress, forward);
+            boxes.insert(boxes.end(), {box.left, box.top, box.width, box.height});
+        }
+        result.set("motion", val::global("Int32Array").new_(emscripten::typed_memory_view(boxes.size(), boxes.data())));
+    } else {
+        result.set("motion", val::null());
+    }
+    if (s.caption == CAPTION_NONE) {
+        result.set("caption", val::null());
+    } else {
+        const CaptionPlace& c = place.caption;
+        val caption = val::object();
+        caption.set("height", c.height);
+        val steps = val::array();
+        for (int32_t step : c.shadowSteps)
+            steps.call<void>("push", step);
+        caption.set("shadowSteps", steps);
+        caption.set("right", c.box.left + c.box.width);
+        caption.set("bottom", c.box.top + c.box.height);
+        result.set("caption", caption);
+    }
+    return result;
+}
+
+// The fill under a picture (common/backdrop.h): from its pixels at the
+// size it is shown (RGBA, as a canvas gives them) to an opaque RGBA image
+// of areaWidth x areaHeight, or null when the sizes do not match the bytes
+// or the area is larger than an 8K screen by far (2^26 pixels).
+// Each channel is worked alone, so RGBA in gives RGBA out.
+val SlideBackdrop(val pixels, int width, int height, int areaWidth, int areaHeight)
+{
+    std::vector<uint8_t> bytes = BytesOf(pixels);
+    if (width <= 0 || height <= 0 || areaWidth <= 0 || areaHeight <= 0 ||
+        bytes.size() != size_t(width) * size_t(height) * 4 || size_t(areaWidth) * size_t(areaHeight) > (size_t(1) << 26))
+        return val::null();
+    std::vector<uint32_t> picture(size_t(width) * size_t(height));
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = LoadLe32(&bytes[i * 4]);
+    std::vector<uint8_t>().swap(bytes);
+    SmallPicture small = MakeBackdrop(picture.data(), width, height, areaWidth, areaHeight);
+    std::vector<uint32_t>().swap(picture);
+    std::vector<uint32_t> fill(size_t(areaWidth) * size_t(areaHeight));
+    StretchSmooth(small, fill.data(), areaWidth, areaHeight, areaWidth);
+    std::vector<uint8_t> out(fill.size() * 4);
+    for (size_t i = 0; i < fill.size(); ++i) {
+        out[i * 4] = uint8_t(fill[i]);
+        out[i * 4 + 1] = uint8_t(fill[i] >> 8);
+        out[i * 4 + 2] = uint8_t(fill[i] >> 16);
+        out[i * 4 + 3] = 255;
+    }
+    return val::global("Uint8ClampedArray").new_(emscripten::typed_memory_view(out.size(), out.data()));
+}
+
+// What a picture's caption says for the caption setting (format/caption_parts.h),
+// from the file's name and its first bytes: {name, date, separator}, name
+// the title the build gives the picture (as the saver shows it) or empty,
+// date {year, month, day, hour, minute, second} as its Exif records it or
+// null. The page writes the date as its locale does, and joins what shows
+// with separator.
+val SlideCaption(std::string caption, std::string fileName, val head)
+{
+    SlideshowSettings s;
+    ParseChoice("caption", caption, &s);
+    std::vector<uint8_t> bytes = BytesOf(head);
+    MemorySource memory;
+    ByteSource source = MakeMemorySource(&memory, bytes.data(), bytes.size());
+    std::vector<uint8_t> exif;
+    JpegSourceExif(&source, &exif);
+    const DateTaken taken = ExifSegmentDateTaken(exif.data(), exif.size());
+    const CaptionParts parts = CaptionPartsFor(s.caption, taken.known);
+    val result = val::object();
+    result.set("name", parts.name ? Windows1252ToUtf8(SlideshowPictureTitle(fileName)) : std::string());
+    if (parts.date) {
+        val date = val::object();
+        date.set("year", taken.year);
+        date.set("month", taken.month);
+        date.set("day", taken.day);
+        date.set("hour", taken.hour);
+        date.set("minute", taken.minute);
+        date.set("second", taken.second);
+        result.set("date", date);
+    } else {
+        result.set("date", val::null());
+    }
+    result.set("separator", std::string(CAPTION_SEPARATOR));
     return result;
 }
 
@@ -696,8 +813,10 @@ EMSCRIPTEN_BINDINGS(studio_core)
     emscripten::function("openedRecordCount", &OpenedRecordCount);
     emscripten::function("verifyInstaller", &VerifyInstaller);
     emscripten::function("extractRecord", &ExtractOne);
-    emscripten::function("fitPicture", &FitPictureTo);
     emscripten::function("buildSettings", &BuildSettingsTable);
     emscripten::function("readBuildFile", &ReadBuildFileOf);
     emscripten::function("writeBuildFile", &WriteBuildFileOf);
+    emscripten::function("slideLayout", &SlideLayoutOf);
+    emscripten::function("slideBackdrop", &SlideBackdrop);
+    emscripten::function("slideCaption", &SlideCaption);
 }

@@ -528,10 +528,6 @@ async function build() {
 }
 $('build').addEventListener('click', build);
 
-function fit(width, height, areaWidth, areaHeight) {
-  return core.call('fit', {width, height, areaWidth, areaHeight});
-}
-
 async function preview(fullScreen) {
   if (pictures().length === 0) {
     setMakeStatus('Add a picture to preview the slideshow.');
@@ -540,7 +536,7 @@ async function preview(fullScreen) {
   await playPreview({
     layer: $('preview-layer'), canvas: $('preview-canvas'),
     pictures: pictures().map((i) => i.file), sounds: sounds().map((i) => i.file),
-    settings: settings(), fullScreen, fit, onEnd: () => {},
+    settings: settings(), fullScreen, core, onEnd: () => {},
   });
 }
 $('preview').addEventListener('click', () => preview(false));

@@ -3,11 +3,10 @@
 // darkened copy of itself when its shape is not the screen's (or on black),
 // with its caption, moving gently when asked, for the set time; a fade of
 // 10 steps of 40 ms, or a cut; the sounds in order with a short gap, in a
-// loop; ended by a key or a click. The drawing is the saver's own
-// (slide_drawing.js).
+// loop; ended by a key or a click. Where each part goes is the saver's
+// own layout, from the core; this page only draws it (slide_drawing.js).
 
-import {captionText, captionTitle, drawCaption, exifDateTaken, makeBackdrop, motionBox, MOTION_FULL, needsFill,
-  stretchSmooth} from './slide_drawing.js';
+import {captionText, drawCaption, drawFill, drawPicture} from './slide_drawing.js';
 
 const FADE_STEPS = 10;
 const FADE_STEP_MS = 40;
@@ -24,9 +23,9 @@ function shuffled(list) {
 }
 
 // pictures: [File], sounds: [File], settings: {seconds, fade, sound, random,
-// portrait, caption, motion}; fit(width, height, areaWidth, areaHeight)
-// resolves to {left, top, width, height}.
-export async function playPreview({layer, canvas, pictures, sounds, settings, fullScreen, fit, onEnd}) {
+// portrait, caption, motion}; core: the studio's core (call(op, args)),
+// which lays out each slide, makes its fill and reads its caption.
+export async function playPreview({layer, canvas, pictures, sounds, settings, fullScreen, core, onEnd}) {
   const context = canvas.getContext('2d', {alpha: false});
   const urls = [];
   let ended = false;
@@ -49,8 +48,9 @@ export async function playPreview({layer, canvas, pictures, sounds, settings, fu
   }
 
   // A picture ready to draw: what lies under it (the fill or black), the
-  // picture at the size it is shown, where it is fitted, and its caption.
-  async function frameOf(file) {
+  // picture at the size it is shown, where it is fitted and where it moves
+  // (forward or back), and its caption.
+  async function frameOf(file, forward) {
     const area = {left: 0, top: 0, width: canvas.width, height: canvas.height};
     const base = document.createElement('canvas');
     base.width = area.width;
@@ -60,50 +60,47 @@ export async function playPreview({layer, canvas, pictures, sounds, settings, fu
     g.fillRect(0, 0, base.width, base.height);
     try {
       const bitmap = await createImageBitmap(file);
-      const box = await fit(bitmap.width, bitmap.height, area.width, area.height);
+      const slide = await core.call('slideLayout', {width: bitmap.width, height: bitmap.height,
+        areaWidth: area.width, areaHeight: area.height, settings, forward});
       // The picture at the size it is shown, as the saver decodes it.
       const picture = document.createElement('canvas');
-      picture.width = Math.max(1, Math.min(bitmap.width, box.width));
-      picture.height = Math.max(1, Math.min(bitmap.height, box.height));
+      picture.width = slide.decoded.width;
+      picture.height = slide.decoded.height;
       const p = picture.getContext('2d', {alpha: false, willReadFrequently: true});
       p.imageSmoothingQuality = 'high';
       p.drawImage(bitmap, 0, 0, picture.width, picture.height);
       bitmap.close();
-      if (settings.portrait !== 'black' && needsFill(picture.width, picture.height, area.width, area.height)) {
-        const small = makeBackdrop(p.getImageData(0, 0, picture.width, picture.height), area.width, area.height);
-        const fill = g.createImageData(area.width, area.height);
-        stretchSmooth(small, fill);
-        g.putImageData(fill, 0, 0);
+      if (slide.fill) {
+        const pixels = p.getImageData(0, 0, picture.width, picture.height).data;
+        const fill = await core.call('slideBackdrop', {pixels, width: picture.width, height: picture.height,
+          areaWidth: area.width, areaHeight: area.height});
+        if (fill) drawFill(g, fill, area.width, area.height);
       }
       let caption = '';
-      if (settings.caption && settings.caption !== 'none') {
+      if (slide.caption) {
         const head = new Uint8Array(await file.slice(0, EXIF_HEAD).arrayBuffer());
-        caption = captionText(settings.caption, captionTitle(file.name), exifDateTaken(head));
+        caption = captionText(await core.call('slideCaption', {caption: settings.caption, name: file.name, head}));
       }
-      return {base, picture, box, caption, area};
+      return {base, picture, box: slide.fitted, motion: slide.motion, captionPlace: slide.caption, caption, area};
     } catch (error) {
       g.fillStyle = '#fff';
       g.font = `${Math.max(12, Math.round(base.height / 40))}px sans-serif`;
       g.textAlign = 'center';
       g.fillText(`Cannot read picture: ${file.name}`, base.width / 2, base.height / 2);
-      return {base, picture: null, box: null, caption: '', area};
+      return {base, picture: null, box: null, motion: null, captionPlace: null, caption: '', area};
     }
   }
 
-  // The frame at progress (0..1000) of its time into a canvas.
-  function render(frame, progress, into) {
+  // The frame at a step of its motion into a canvas: the core's box for
+  // that step, or where the picture is fitted when it does not move.
+  function render(frame, step, into) {
     const g = into.getContext('2d', {alpha: false});
     g.drawImage(frame.base, 0, 0);
     if (!frame.picture) return;
-    const box = settings.motion === 'gentle' ? motionBox(frame.box, progress, forward) : frame.box;
-    g.save();
-    g.beginPath();
-    g.rect(0, 0, frame.area.width, frame.area.height);
-    g.clip();
-    g.imageSmoothingQuality = 'high';
-    g.drawImage(frame.picture, box.left, box.top, box.width, box.height);
-    g.restore();
-    drawCaption(g, frame.area, frame.caption);
+    const m = frame.motion;
+    const box = m ? {left: m[4 * step], top: m[4 * step + 1], width: m[4 * step + 2], height: m[4 * step + 3]} : frame.box;
+    drawPicture(g, frame.area, frame.picture, box);
+    drawCaption(g, frame.area, frame.captionPlace, frame.caption);
   }
 
   function still(frame) {
@@ -114,16 +111,19 @@ export async function playPreview({layer, canvas, pictures, sounds, settings, fu
     return out;
   }
 
+  // The motion's steps are spread over the picture's time; the last one
+  // stays once the time is up.
   function move(now) {
     if (ended || !moving) return;
-    const progress = Math.floor((now - moving.started) * MOTION_FULL / (settings.seconds * 1000));
-    render(moving.frame, progress, canvas);
+    const last = moving.frame.motion.length / 4 - 1;
+    const step = Math.min(last, Math.floor(Math.max(0, now - moving.started) * last / (settings.seconds * 1000)));
+    render(moving.frame, step, canvas);
     motionFrame = requestAnimationFrame(move);
   }
 
   function startMoving(frame) {
     cancelAnimationFrame(motionFrame);
-    if (settings.motion !== 'gentle' || !frame.picture) return;
+    if (!frame.motion || !frame.picture) return;
     moving = {frame, started: performance.now()};
     motionFrame = requestAnimationFrame(move);
   }
@@ -138,7 +138,7 @@ export async function playPreview({layer, canvas, pictures, sounds, settings, fu
 
   async function next() {
     if (ended || order.length === 0) return;
-    const prepared = await frameOf(order[position % order.length]);
+    const prepared = await frameOf(order[position % order.length], !forward);
     if (ended) return;
     cancelAnimationFrame(motionFrame);
     moving = null;

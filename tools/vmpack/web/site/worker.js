@@ -355,8 +355,18 @@ const ops = {
     return {blob: writeZip(entries)};
   },
 
-  async fit({width, height, areaWidth, areaHeight}) {
-    return core.fitPicture(width, height, areaWidth, areaHeight);
+  // The preview's slides, laid out, filled and captioned as the saver
+  // does it (slide_drawing.js draws them).
+  async slideLayout({width, height, areaWidth, areaHeight, settings, forward}) {
+    return core.slideLayout(width, height, areaWidth, areaHeight, settings, forward);
+  },
+
+  async slideBackdrop({pixels, width, height, areaWidth, areaHeight}) {
+    return core.slideBackdrop(pixels, width, height, areaWidth, areaHeight);
+  },
+
+  async slideCaption({caption, name, head}) {
+    return core.slideCaption(caption, name, head);
   },
 
   // The project's zip, made of the dropped files themselves (a Blob of
