@@ -1,7 +1,5 @@
 #include "sound_check.h"
 
-#include "explorer_view.h"
-
 #include <cstring>
 
 namespace {
@@ -160,18 +158,8 @@ SoundCheck CheckBytes(const uint8_t* b, size_t size, bool whole)
 
 SoundFormat SoundFormatOfName(const std::string& name)
 {
-    std::string extension = LowerExtension(name);
-    if (extension == "wav")
-        return SOUND_WAV;
-    if (extension == "mp3")
-        return SOUND_MP3;
-    if (extension == "mid" || extension == "midi")
-        return SOUND_MIDI;
-    if (extension == "wma")
-        return SOUND_WMA;
-    if (extension == "aif" || extension == "aiff" || extension == "aifc")
-        return SOUND_AIFF;
-    return SOUND_UNKNOWN;
+    const MediaExtension* entry = MediaExtensionOfName(name);
+    return entry ? entry->sound : SOUND_UNKNOWN;
 }
 
 const char* SoundFormatName(SoundFormat format)

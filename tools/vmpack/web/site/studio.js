@@ -12,22 +12,41 @@ const core = new CoreClient();
 const inspectCore = new CoreClient();
 const $ = (id) => document.getElementById(id);
 
-const PICTURE_EXTENSIONS = ['.bmp', '.dib', '.jpg', '.jpeg', '.jpe', '.png', '.gif'];
-const SOUND_EXTENSIONS = ['.wav', '.mid', '.midi', '.rmi', '.mp3', '.wma', '.aif', '.aiff', '.aifc', '.au', '.snd'];
+// ------------------------------------------------ media kinds
+// Which extensions are pictures and which are sounds is the core's media
+// table (mediaKinds: {pictures, sounds}, each ['.bmp', ...]). The page
+// asks once, offers them in its file chooser, and asks again only if the
+// first answer was lost to a cancelled job.
+let mediaKinds = {pictures: [], sounds: []};
+let mediaKindsAsked = null;
+function askMediaKinds() {
+  mediaKindsAsked ??= core.call('mediaKinds').then((kinds) => {
+    mediaKinds = kinds;
+    $('add-files').accept = [...kinds.pictures, ...kinds.sounds, 'image/*', 'audio/*'].join(',');
+  }, (error) => {
+    mediaKindsAsked = null;
+    throw error;
+  });
+  return mediaKindsAsked;
+}
+askMediaKinds().catch(() => {});
 
 function extensionOf(name) {
   const dot = name.lastIndexOf('.');
   return dot < 0 ? '' : name.slice(dot).toLowerCase();
 }
 
+function isPictureName(name) { return mediaKinds.pictures.includes(extensionOf(name)); }
+function isSoundName(name) { return mediaKinds.sounds.includes(extensionOf(name)); }
+
 // Sounds by their extension or type; everything else is offered as a
 // picture, so a stray file gets vmpack's own message for it.
 function kindOf(file, name) {
-  const extension = extensionOf(name);
-  if (PICTURE_EXTENSIONS.includes(extension)) return 'picture';
-  if (SOUND_EXTENSIONS.includes(extension) || (file.type || '').startsWith('audio/')) return 'sound';
+  if (isPictureName(name)) return 'picture';
+  if (isSoundName(name) || (file.type || '').startsWith('audio/')) return 'sound';
   return 'picture';
 }
+// ------------------------------------------------ (end of media kinds)
 
 function formatBytes(n) {
   if (n < 1024) return `${n} bytes`;
@@ -221,6 +240,7 @@ $('dismiss-all').addEventListener('click', () => {
 const FILES_HANDED_AT_ONCE = 25;  // handing a file over costs the page's thread a little each
 async function addFiles(batch, subfolders = []) {
   if (batch.length === 0 && subfolders.length === 0) return;
+  await askMediaKinds();
   const asked = batch.map(({name, file}) => ({name, file, kind: kindOf(file, name)}));
   const bar = $('make-progress');
   const label = $('make-progress-label');
@@ -804,9 +824,6 @@ function summaryRow(list, term, value) {
 
 function hex(n) { return `0x${n.toString(16).toUpperCase().padStart(8, '0')}`; }
 
-function isPictureName(name) { return PICTURE_EXTENSIONS.includes(extensionOf(name)); }
-function isSoundName(name) { return SOUND_EXTENSIONS.includes(extensionOf(name)); }
-
 function forgetLooks(keep = () => false) {
   for (const [index, look] of inspect.looks) {
     if (keep(index)) continue;
@@ -1014,6 +1031,7 @@ async function openInstaller(file) {
   document.body.dataset.inspect = 'working';
   delete document.body.dataset.thumbnails;
   try {
+    await askMediaKinds();
     const opened = await inspectCore.call('open', {file, name: file.name});
     if (serial !== inspect.serial) return;
     if (!opened.ok) {
