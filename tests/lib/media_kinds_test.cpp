@@ -86,6 +86,10 @@ TEST(MediaKinds, ListsTheMessagesAndTheStudioShow)
     EXPECT_EQ(ExtensionListText(MEDIA_CONVERTED_PHOTO), ".heic, .heif, .hif, .webp or .avif");
     EXPECT_EQ(SoundKindsAcceptedText(),
               "WAV (.wav), MP3 (.mp3), MIDI (.mid, .midi), WMA (.wma) or AIFF (.aif, .aiff, .aifc)");
+    // A misnamed sound is told the first extension of its format.
+    EXPECT_EQ(SoundExtension(SOUND_MIDI), ".mid");
+    EXPECT_EQ(SoundExtension(SOUND_AIFF), ".aif");
+    EXPECT_EQ(SoundExtension(SOUND_UNKNOWN), "");
     EXPECT_EQ(ExtensionsOfKind(MEDIA_SOUND), (std::vector<std::string>{".wav", ".mp3", ".mid", ".midi", ".wma",
                                                                         ".aif", ".aiff", ".aifc"}));
 }

@@ -175,17 +175,12 @@ const char* SoundFormatName(SoundFormat format)
     return "unknown";
 }
 
-const char* SoundExtension(SoundFormat format)
+std::string SoundExtension(SoundFormat format)
 {
-    switch (format) {
-    case SOUND_WAV: return ".wav";
-    case SOUND_MP3: return ".mp3";
-    case SOUND_MIDI: return ".mid";
-    case SOUND_WMA: return ".wma";
-    case SOUND_AIFF: return ".aif";
-    case SOUND_UNKNOWN: break;
-    }
-    return "";
+    for (size_t i = 0; i < MEDIA_EXTENSION_COUNT; ++i)
+        if (MEDIA_EXTENSIONS[i].kind == MEDIA_SOUND && MEDIA_EXTENSIONS[i].sound == format)
+            return std::string(".") + MEDIA_EXTENSIONS[i].extension;
+    return std::string();
 }
 
 SoundCheck CheckSound(const std::string& name, const uint8_t* bytes, size_t size)

@@ -31,5 +31,6 @@ SoundCheck CheckSoundHead(const std::string& name, const uint8_t* head, size_t h
 
 const char* SoundFormatName(SoundFormat format);
 
-// The extension a sound of that format is played under (".mp3").
-const char* SoundExtension(SoundFormat format);
+// The extension a sound of that format is played under: its first in the
+// media table (".mp3", ".mid").
+std::string SoundExtension(SoundFormat format);
