@@ -50,3 +50,25 @@ export function vmpack(binary, args, cwd) {
   const run = spawnSync(binary, args, {cwd, encoding: 'utf8', env: {...process.env, ASAN_OPTIONS: 'detect_leaks=0'}});
   return {status: run.status, stdout: run.stdout, stderr: run.stderr};
 }
+
+// A 2 x 2 grey TIFF, uncompressed, in one strip: the smallest the
+// slideshow takes.
+export function writeTiff(path) {
+  const entries = [[256, 3, 2], [257, 3, 2], [258, 3, 8], [259, 3, 1], [262, 3, 1], [273, 4, 126], [277, 3, 1],
+    [278, 3, 2], [279, 4, 4]];
+  const out = Buffer.alloc(126 + 4);
+  out.write('II', 0, 'latin1');
+  out.writeUInt16LE(42, 2);
+  out.writeUInt32LE(8, 4);
+  out.writeUInt16LE(entries.length, 8);
+  entries.forEach(([tag, type, value], n) => {
+    const at = 10 + 12 * n;
+    out.writeUInt16LE(tag, at);
+    out.writeUInt16LE(type, at + 2);
+    out.writeUInt32LE(1, at + 4);
+    if (type === 3) out.writeUInt16LE(value, at + 8); else out.writeUInt32LE(value, at + 8);
+  });
+  // The next directory's offset (none) is at 118; the pixels follow at 126.
+  out.set([0x20, 0x60, 0xA0, 0xE0], 126);
+  writeFileSync(path, out);
+}

@@ -18,7 +18,7 @@ import {execFileSync} from 'node:child_process';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
 import {serveSite, launchBrowser, downloadOf, option, browserMemory, ROOT} from './harness.mjs';
-import {makeMedia, vmpack, writePng, RED, BLUE} from './fixtures.mjs';
+import {makeMedia, vmpack, writePng, writeTiff, RED, BLUE} from './fixtures.mjs';
 import {craftedZips, zipBombs} from './crafted_zips.mjs';
 import {readZip, writeZip} from '../../tools/vmpack/web/site/zip.js';
 const SITE = resolve(option('site', join(ROOT, 'build/web')));
@@ -221,6 +221,34 @@ pageTest('make_builds_what_vmpack_builds', async (page, work) => {
   const built = await buildInPage(page);
   const expected = nativeBuild(join(work, 'native.exe'), ['--licence', licencePath, '--pictures', media.pictures, '--sounds', media.sounds]);
   sameBytes(built, expected, 'the page\'s installer');
+});
+
+// The page takes its extensions from the core's media table: a TIFF is
+// a picture it builds as vmpack does, and .au (a sound Windows plays
+// that the slideshow does not) is not added.
+pageTest('media_kinds_are_the_cores', async (page, work) => {
+  const folder = join(work, 'kinds');
+  mkdirSync(folder, {recursive: true});
+  const tiff = join(folder, 'scan.tif');
+  writeTiff(tiff);
+  const au = join(folder, 'chime.au');
+  writeFileSync(au, Buffer.from('.snd\0\0\0\x18\0\0\0\x04\0\0\0\x02\0\0\x1f\x40\0\0\0\x01\0\0\0\0', 'latin1'));
+  await page.waitForFunction(() => document.getElementById('add-files').accept.includes('.tif,'));
+  const accept = (await page.getAttribute('#add-files', 'accept')).split(',');
+  for (const extension of ['.tif', '.tiff', '.jpg', '.wav', '.aifc']) assert.ok(accept.includes(extension), extension);
+  for (const extension of ['.au', '.snd', '.rmi']) assert.ok(!accept.includes(extension), extension);
+  await page.fill('#saver-name', NAME);
+  await addMedia(page, [tiff, au]);
+  await listedCount(page, 1);
+  await page.waitForSelector('#left-out-groups li');
+  const left = await leftOut(page);
+  assert.deepEqual(Object.keys(left), ['not-a-sound']);
+  assert.deepEqual(left['not-a-sound'].files, ['chime.au']);
+  const refused = vmpack(VMPACK, ['build', '--stub', STUB, '-o', join(work, 'never.exe'), '--name', NAME,
+    '--pictures', tiff, '--sounds', au]);
+  assert.equal(refused.status, 1);
+  assert.match(refused.stderr, /chime\.au: not a sound the slideshow plays/);
+  sameBytes(await buildInPage(page), nativeBuild(join(work, 'kinds.exe'), ['--pictures', tiff]), 'a TIFF built in the page');
 });
 
 pageTest('saved_project_builds_the_same_bytes', async (page, work) => {

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "build_package.h"
+#include "media/media_kinds.h"
 
 namespace {
 
@@ -138,25 +139,8 @@ bool IsNameExplorerHides(const std::string& name)
            lower == "desktop.ini";
 }
 
-std::string LowerExtension(const std::string& name)
-{
-    size_t slash = name.find_last_of("/\\");
-    size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return std::string();
-    return Lower(name.substr(dot + 1));
-}
-
 std::string ShortMediaSuffix(const std::string& name)
 {
-    std::string suffix = DefaultMediaSuffix(name);
-    if (suffix == ".JPEG")
-        return ".JPG";
-    if (suffix == ".MIDI")
-        return ".MID";
-    if (suffix == ".AIFF" || suffix == ".AIFC")
-        return ".AIF";
-    if (suffix == ".TIFF")
-        return ".TIF";
-    return suffix;
+    const MediaExtension* entry = MediaExtensionOfName(name);
+    return entry && entry->installedSuffix ? std::string(entry->installedSuffix) : DefaultMediaSuffix(name);
 }

@@ -19,11 +19,7 @@ void SortNaturally(std::vector<std::string>* names);
 // that start with ".".
 bool IsNameExplorerHides(const std::string& name);
 
-// A file name's extension after its last dot, in lower case, without the
-// dot; "" when the name (after its last / or \) has none.
-std::string LowerExtension(const std::string& name);
-
 // The installed name's suffix for a slideshow file: its extension in upper
-// case, with a long one shortened so every media file keeps an 8.3 name
-// (.jpeg is .JPG, .midi .MID, .aiff and .aifc .AIF).
+// case, with a long one shortened as the media table says, so every media
+// file keeps an 8.3 name (.jpeg is .JPG).
 std::string ShortMediaSuffix(const std::string& name);

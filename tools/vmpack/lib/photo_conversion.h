@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "media/media_kinds.h"
 #include "picture_shrink.h"
-
-enum PhotoKind { PHOTO_OTHER, PHOTO_JPEG, PHOTO_HEIF, PHOTO_WEBP, PHOTO_AVIF };
 
 // The JPEG quality converted photos are written at (see the README).
 enum : int { CONVERTED_JPEG_QUALITY = 90 };
@@ -31,8 +30,8 @@ bool PhotoConversionBuilt();
 // an HEIF or AVIF brand, a RIFF WEBP file; PHOTO_OTHER for anything else.
 PhotoKind PhotoKindOf(const uint8_t* bytes, size_t size);
 
-// The kind a file name's extension promises (.heic .heif .hif, .webp,
-// .avif, any case); PHOTO_OTHER for any other.
+// The kind a file name's extension promises (any case), as the media
+// table's converted photos have it; PHOTO_OTHER for any other.
 PhotoKind ConvertedKindOfName(const std::string& name);
 
 // "HEIC", "WebP", "AVIF", "JPEG".

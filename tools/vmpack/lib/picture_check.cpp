@@ -1,7 +1,5 @@
 #include "picture_check.h"
 
-#include "explorer_view.h"
-
 #include "format/picture_limits.h"
 
 #include <cstdio>
@@ -434,18 +432,8 @@ uint32_t PngCrc(const uint8_t* bytes, size_t size, uint32_t crc)
 
 PictureFormat PictureFormatOfName(const std::string& name)
 {
-    std::string extension = LowerExtension(name);
-    if (extension == "bmp" || extension == "dib")
-        return PICTURE_BMP;
-    if (extension == "jpg" || extension == "jpeg" || extension == "jpe")
-        return PICTURE_JPEG;
-    if (extension == "png")
-        return PICTURE_PNG;
-    if (extension == "gif")
-        return PICTURE_GIF;
-    if (extension == "tif" || extension == "tiff")
-        return PICTURE_TIFF;
-    return PICTURE_UNKNOWN;
+    const MediaExtension* entry = MediaExtensionOfName(name);
+    return entry ? entry->picture : PICTURE_UNKNOWN;
 }
 
 const char* PictureFormatName(PictureFormat format)

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-enum PictureFormat { PICTURE_UNKNOWN, PICTURE_BMP, PICTURE_JPEG, PICTURE_PNG, PICTURE_GIF, PICTURE_TIFF };
+#include "media/media_kinds.h"
 
 struct PictureCheck {
     PictureFormat format = PICTURE_UNKNOWN;
@@ -21,8 +21,8 @@ struct PictureCheck {
     std::string problem;    // empty when the picture is sound
 };
 
-// The format a file name's extension promises (any case): .bmp .dib,
-// .jpg .jpeg .jpe, .png, .gif, .tif .tiff; PICTURE_UNKNOWN otherwise.
+// The format a file name's extension promises (any case), as the media
+// table has it; PICTURE_UNKNOWN for a name that is not a picture's.
 PictureFormat PictureFormatOfName(const std::string& name);
 
 // Checks the bytes as the format their signature names.

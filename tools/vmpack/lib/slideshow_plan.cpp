@@ -97,9 +97,10 @@ bool ClassifyPicture(const FileToCheck& file, UnusableFile* unusable)
         return ClassifyConvertedPhoto(file, converted, unusable);
     if (PictureFormatOfName(file.name) == PICTURE_UNKNOWN)
         return Unusable(file, ReasonOfUnknownKind(file.name, true),
-                        file.name + ": not a picture the slideshow shows: its name must end in .bmp, .dib, .jpg, "
-                                    ".jpeg, .jpe, .png, .gif, .tif or .tiff" +
-                            (PhotoConversionBuilt() ? " (or .heic, .heif, .hif, .webp or .avif, made JPEG)" : ""),
+                        file.name + ": not a picture the slideshow shows: its name must end in " +
+                            ExtensionListText(MEDIA_PICTURE) +
+                            (PhotoConversionBuilt() ? " (or " + ExtensionListText(MEDIA_CONVERTED_PHOTO) + ", made JPEG)"
+                                                    : std::string()),
                         unusable);
     unusable->unread = !file.unreadable.empty();
     if (file.fileSize > MAX_UNPACKED_SIZE)
@@ -145,7 +146,7 @@ bool ClassifySound(const FileToCheck& file, UnusableFile* unusable)
     return Unusable(file, reason,
                     check.misnamed ? file.name + ": " + check.problem
                                    : file.name + ": not a sound the slideshow plays: " + check.problem +
-                                         "; it plays " SOUND_KINDS_ACCEPTED,
+                                         "; it plays " + SoundKindsAcceptedText(),
                     unusable);
 }
 

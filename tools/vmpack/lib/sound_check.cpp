@@ -1,7 +1,5 @@
 #include "sound_check.h"
 
-#include "explorer_view.h"
-
 #include <cstring>
 
 namespace {
@@ -160,18 +158,8 @@ SoundCheck CheckBytes(const uint8_t* b, size_t size, bool whole)
 
 SoundFormat SoundFormatOfName(const std::string& name)
 {
-    std::string extension = LowerExtension(name);
-    if (extension == "wav")
-        return SOUND_WAV;
-    if (extension == "mp3")
-        return SOUND_MP3;
-    if (extension == "mid" || extension == "midi")
-        return SOUND_MIDI;
-    if (extension == "wma")
-        return SOUND_WMA;
-    if (extension == "aif" || extension == "aiff" || extension == "aifc")
-        return SOUND_AIFF;
-    return SOUND_UNKNOWN;
+    const MediaExtension* entry = MediaExtensionOfName(name);
+    return entry ? entry->sound : SOUND_UNKNOWN;
 }
 
 const char* SoundFormatName(SoundFormat format)
@@ -187,17 +175,12 @@ const char* SoundFormatName(SoundFormat format)
     return "unknown";
 }
 
-const char* SoundExtension(SoundFormat format)
+std::string SoundExtension(SoundFormat format)
 {
-    switch (format) {
-    case SOUND_WAV: return ".wav";
-    case SOUND_MP3: return ".mp3";
-    case SOUND_MIDI: return ".mid";
-    case SOUND_WMA: return ".wma";
-    case SOUND_AIFF: return ".aif";
-    case SOUND_UNKNOWN: break;
-    }
-    return "";
+    for (size_t i = 0; i < MEDIA_EXTENSION_COUNT; ++i)
+        if (MEDIA_EXTENSIONS[i].kind == MEDIA_SOUND && MEDIA_EXTENSIONS[i].sound == format)
+            return std::string(".") + MEDIA_EXTENSIONS[i].extension;
+    return std::string();
 }
 
 SoundCheck CheckSound(const std::string& name, const uint8_t* bytes, size_t size)

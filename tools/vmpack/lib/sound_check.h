@@ -9,10 +9,7 @@
 #include <cstdint>
 #include <string>
 
-enum SoundFormat { SOUND_UNKNOWN, SOUND_WAV, SOUND_MP3, SOUND_MIDI, SOUND_WMA, SOUND_AIFF };
-
-// What the refusals name as accepted.
-#define SOUND_KINDS_ACCEPTED "WAV (.wav), MP3 (.mp3), MIDI (.mid, .midi), WMA (.wma) or AIFF (.aif, .aiff, .aifc)"
+#include "media/media_kinds.h"
 
 struct SoundCheck {
     SoundFormat format = SOUND_UNKNOWN;
@@ -20,8 +17,8 @@ struct SoundCheck {
     bool misnamed = false;  // a sound of another kind than its name's extension says
 };
 
-// The format a file name's extension promises (any case); SOUND_UNKNOWN
-// for any other name.
+// The format a file name's extension promises (any case), as the media
+// table has it; SOUND_UNKNOWN for any other name.
 SoundFormat SoundFormatOfName(const std::string& name);
 
 // Checks the bytes as the format their own structure names, then against
@@ -34,5 +31,6 @@ SoundCheck CheckSoundHead(const std::string& name, const uint8_t* head, size_t h
 
 const char* SoundFormatName(SoundFormat format);
 
-// The extension a sound of that format is played under (".mp3").
-const char* SoundExtension(SoundFormat format);
+// The extension a sound of that format is played under: its first in the
+// media table (".mp3", ".mid").
+std::string SoundExtension(SoundFormat format);

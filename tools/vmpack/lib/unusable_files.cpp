@@ -1,18 +1,6 @@
 #include "unusable_files.h"
 
-#include "explorer_view.h"
-
-namespace {
-
-bool IsOneOf(const std::string& extension, std::initializer_list<const char*> extensions)
-{
-    for (const char* e : extensions)
-        if (extension == e)
-            return true;
-    return false;
-}
-
-}  // namespace
+#include "media/media_kinds.h"
 
 std::string GroupedNumber(size_t n)
 {
@@ -101,25 +89,21 @@ size_t CountRefusing(const std::vector<UnusableFile>& files)
 
 UnusableReason ReasonOfUnknownKind(const std::string& name, bool picture)
 {
-    const std::string e = LowerExtension(name);
-    if (IsOneOf(e, {"heic", "heif", "hif"}))
-        return UNUSABLE_HEIC;
-    if (e == "webp")
-        return UNUSABLE_WEBP;
-    if (IsOneOf(e, {"dng", "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf", "sr2", "orf", "rw2", "raf", "pef",
-                    "srw", "x3f", "3fr", "erf", "kdc", "mrw", "raw", "rwl", "iiq"}))
-        return UNUSABLE_RAW;
-    if (IsOneOf(e, {"avif", "jxl", "jp2", "j2k", "jxr", "wdp", "hdp", "psd", "psb", "xcf", "svg", "svgz", "ico",
-                    "cur", "tga", "pcx", "ppm", "pgm", "pbm", "pnm", "exr", "hdr", "emf", "wmf", "apng"}))
-        return UNUSABLE_OTHER_PICTURE_KIND;
-    if (IsOneOf(e, {"mp4", "m4v", "mov", "qt", "avi", "mkv", "webm", "wmv", "asf", "flv", "mpg", "mpeg", "mpe",
-                    "m2ts", "mts", "ts", "3gp", "3g2", "vob", "ogv", "lrv", "insv"}))
-        return UNUSABLE_VIDEO;
-    if (IsOneOf(e, {"xmp", "aae", "thm", "pp3", "dop", "on1"}))
-        return UNUSABLE_PHOTO_SETTINGS;
-    if (IsOneOf(e, {"ogg", "oga", "opus", "flac", "m4a", "m4b", "aac", "alac", "ape", "wv", "amr", "ra", "rm",
-                    "mka", "caf", "dsf", "dff", "ac3", "weba", "mp2", "spx"}))
-        return UNUSABLE_OTHER_SOUND_KIND;
+    const MediaExtension* entry = MediaExtensionOfName(name);
+    switch (entry ? entry->kind : MEDIA_UNKNOWN) {
+    case MEDIA_CONVERTED_PHOTO:
+        return entry->photo == PHOTO_HEIF ? UNUSABLE_HEIC
+             : entry->photo == PHOTO_WEBP ? UNUSABLE_WEBP
+                                          : UNUSABLE_OTHER_PICTURE_KIND;
+    case MEDIA_RAW_PHOTO: return UNUSABLE_RAW;
+    case MEDIA_OTHER_PICTURE: return UNUSABLE_OTHER_PICTURE_KIND;
+    case MEDIA_VIDEO: return UNUSABLE_VIDEO;
+    case MEDIA_PHOTO_SETTINGS: return UNUSABLE_PHOTO_SETTINGS;
+    case MEDIA_OTHER_SOUND: return UNUSABLE_OTHER_SOUND_KIND;
+    case MEDIA_UNKNOWN:
+    case MEDIA_PICTURE:
+    case MEDIA_SOUND: break;
+    }
     return picture ? UNUSABLE_NOT_A_PICTURE : UNUSABLE_NOT_A_SOUND;
 }
 

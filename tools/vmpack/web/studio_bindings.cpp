@@ -22,6 +22,7 @@
 #include "format/exif_orientation.h"
 #include "format/playlist.h"
 #include "js_byte_source.h"
+#include "media/media_kinds.h"
 #include "package_limits.h"
 #include "package_listing.h"
 #include "package_records.h"
@@ -29,6 +30,7 @@
 #include "request/build_file.h"
 #include "request/build_settings.h"
 #include "slideshow/installer_estimate.h"
+#include "photo_conversion.h"
 #include "slideshow_plan.h"
 #include "text_1252.h"
 #include "unusable_files.h"
@@ -277,6 +279,22 @@ val CheckMediaHead(std::string name, val head, double fileSize, bool picture)
     result.set("ok", false);
     result.set("reason", static_cast<int>(unusable.reason));
     result.set("message", unusable.message);
+    return result;
+}
+
+// The extensions the page takes as pictures and as sounds, from the
+// core's media table: {pictures: [".bmp", ...], sounds: [".wav", ...]}.
+// Photos a build converts are pictures where this core converts them.
+val MediaKinds()
+{
+    std::vector<std::string> pictures = ExtensionsOfKind(MEDIA_PICTURE);
+    if (PhotoConversionBuilt()) {
+        const std::vector<std::string> photos = ExtensionsOfKind(MEDIA_CONVERTED_PHOTO);
+        pictures.insert(pictures.end(), photos.begin(), photos.end());
+    }
+    val result = val::object();
+    result.set("pictures", Strings(pictures));
+    result.set("sounds", Strings(ExtensionsOfKind(MEDIA_SOUND)));
     return result;
 }
 
@@ -803,6 +821,7 @@ EMSCRIPTEN_BINDINGS(studio_core)
 {
     emscripten::function("checkMediaHead", &CheckMediaHead);
     emscripten::function("groupLeftOut", &GroupLeftOut);
+    emscripten::function("mediaKinds", &MediaKinds);
     emscripten::function("limits", &Limits);
     emscripten::function("folderOrder", &FolderOrderOf);
     emscripten::function("slideshowPlan", &SlideshowPlanOf);

@@ -4,7 +4,7 @@
 // licence, a page of records at a time with their checks and looks, and
 // the playlist.
 import {CoreClient} from './core_client.js';
-import {$, PICTURE_EXTENSIONS, SOUND_EXTENSIONS, extensionOf, formatBytes, element, shownName, download, count, plural,
+import {$, askMediaKinds, isPictureName, isSoundName, formatBytes, element, shownName, download, count, plural,
   showProgress, phaseStarted, phaseEnded, dropZone} from './ui.js';
 
 const inspectCore = new CoreClient();
@@ -37,9 +37,6 @@ function summaryRow(list, term, value) {
 }
 
 function hex(n) { return `0x${n.toString(16).toUpperCase().padStart(8, '0')}`; }
-
-function isPictureName(name) { return PICTURE_EXTENSIONS.includes(extensionOf(name)); }
-function isSoundName(name) { return SOUND_EXTENSIONS.includes(extensionOf(name)); }
 
 function forgetLooks(keep = () => false) {
   for (const [index, look] of inspect.looks) {
@@ -248,6 +245,7 @@ async function openInstaller(file) {
   document.body.dataset.inspect = 'working';
   delete document.body.dataset.thumbnails;
   try {
+    await askMediaKinds(inspectCore);
     const opened = await inspectCore.call('open', {file, name: file.name});
     if (serial !== inspect.serial) return;
     if (!opened.ok) {

@@ -5,17 +5,24 @@
 import {CoreClient} from './core_client.js';
 import {playPreview} from './preview.js';
 import {installerFileName, projectEntries} from './project_file.js';
-import {$, PICTURE_EXTENSIONS, SOUND_EXTENSIONS, extensionOf, formatBytes, element, shownName, download, count, plural,
+import {$, askMediaKinds, isPictureName, isSoundName, extensionOf, formatBytes, element, shownName, download, count, plural,
   showProgress, phaseStarted, phaseEnded, dropZone} from './ui.js';
 
 const core = new CoreClient();
 
+// The file chooser offers the core's extensions.
+function offerMediaKinds() {
+  return askMediaKinds(core).then((kinds) => {
+    $('add-files').accept = [...kinds.pictures, ...kinds.sounds, 'image/*', 'audio/*'].join(',');
+  });
+}
+offerMediaKinds().catch(() => {});
+
 // Sounds by their extension or type; everything else is offered as a
 // picture, so a stray file gets vmpack's own message for it.
 function kindOf(file, name) {
-  const extension = extensionOf(name);
-  if (PICTURE_EXTENSIONS.includes(extension)) return 'picture';
-  if (SOUND_EXTENSIONS.includes(extension) || (file.type || '').startsWith('audio/')) return 'sound';
+  if (isPictureName(name)) return 'picture';
+  if (isSoundName(name) || (file.type || '').startsWith('audio/')) return 'sound';
   return 'picture';
 }
 
@@ -116,6 +123,7 @@ $('dismiss-all').addEventListener('click', () => {
 const FILES_HANDED_AT_ONCE = 25;  // handing a file over costs the page's thread a little each
 async function addFiles(batch, subfolders = []) {
   if (batch.length === 0 && subfolders.length === 0) return;
+  await offerMediaKinds();
   const asked = batch.map(({name, file}) => ({name, file, kind: kindOf(file, name)}));
   const bar = $('make-progress');
   const label = $('make-progress-label');

@@ -4,8 +4,24 @@
 // drop zones, and the extensions that say a file is a picture or a sound.
 export const $ = (id) => document.getElementById(id);
 
-export const PICTURE_EXTENSIONS = ['.bmp', '.dib', '.jpg', '.jpeg', '.jpe', '.png', '.gif'];
-export const SOUND_EXTENSIONS = ['.wav', '.mid', '.midi', '.rmi', '.mp3', '.wma', '.aif', '.aiff', '.aifc', '.au', '.snd'];
+// Which extensions are pictures and which are sounds is the core's media
+// table ({pictures, sounds}, each ['.bmp', ...]). It is asked for once,
+// through whichever side's core asks first, and again only if that answer
+// was lost to a cancelled job.
+let mediaKinds = {pictures: [], sounds: []};
+let mediaKindsAsked = null;
+export function askMediaKinds(core) {
+  mediaKindsAsked ??= core.call('mediaKinds').then((kinds) => {
+    mediaKinds = kinds;
+    return kinds;
+  }, (error) => {
+    mediaKindsAsked = null;
+    throw error;
+  });
+  return mediaKindsAsked;
+}
+export function isPictureName(name) { return mediaKinds.pictures.includes(extensionOf(name)); }
+export function isSoundName(name) { return mediaKinds.sounds.includes(extensionOf(name)); }
 
 export function extensionOf(name) {
   const dot = name.lastIndexOf('.');

@@ -228,6 +228,11 @@ const ops = {
     return {answers, leftOut, sizes, keys};
   },
 
+  // The extensions the core takes as pictures and as sounds.
+  async mediaKinds() {
+    return core.mediaKinds();
+  },
+
   // What was not added, grouped and worded as vmpack reports it.
   async groupLeftOut({files}) {
     return core.groupLeftOut(files, LEFT_OUT_SHOWN);
