@@ -538,8 +538,8 @@ TEST(SlideshowBuild, EachFolderIsListedOnce)
         if (fit && !PhotoConversionBuilt())
             continue;
         BuildOptions options = f.Options({"/pictures", "/explorer"}, {"/sounds"});
-        if (fit)
-            options.fit = {64, 64};
+        if (fit)  // larger than every picture: the inputs are counted after the plan, none shrunk
+            options.fit = {4096, 4096};
         std::map<std::string, int> listed;
         SlideshowLister counting = [&](const std::string& path, FolderListing* listing, Failure* failure) {
             ++listed[path.substr(f.dir.size())];
