@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -503,8 +504,8 @@ TEST(SlideshowBuild, FoldersAsExplorerShowsThem)
     Failure failure;
     ASSERT_TRUE(PrepareSlideshow(&options, &leftOut, &failure)) << failure.message;
     std::vector<std::string> sources;
-    for (const MediaInput& m : options.media)
-        sources.push_back(m.path.substr(f.dir.size()));
+    for (const MediaBytes& m : options.plannedMedia)
+        sources.push_back(m.file.name.substr(f.dir.size()));
     // The file given again is packed once.
     std::vector<std::string> order = {"/explorer/apple.png", "/explorer/Été.png", "/explorer/Photo 1.png",
                                       "/explorer/photo 2.png", "/explorer/Photo 10.png", "/pictures/long.jpeg",
@@ -525,6 +526,35 @@ TEST(SlideshowBuild, FoldersAsExplorerShowsThem)
     EXPECT_FALSE(leftOut.refused);
     // Every media file keeps an 8.3 name: .jpeg installs as .JPG.
     EXPECT_NE(options.generatedData.find("FILE0007.JPG\r\n"), std::string::npos) << options.generatedData;
+}
+
+// From the folders to the installer, each folder is listed once: the
+// build packs the inputs the plan checked, and the size check takes the
+// sizes the listing found.
+TEST(SlideshowBuild, EachFolderIsListedOnce)
+{
+    SlideFolder f;
+    for (bool fit : {false, true}) {
+        if (fit && !PhotoConversionBuilt())
+            continue;
+        BuildOptions options = f.Options({"/pictures", "/explorer"}, {"/sounds"});
+        if (fit)  // larger than every picture: the inputs are counted after the plan, none shrunk
+            options.fit = {4096, 4096};
+        std::map<std::string, int> listed;
+        SlideshowLister counting = [&](const std::string& path, FolderListing* listing, Failure* failure) {
+            ++listed[path.substr(f.dir.size())];
+            return ListSlideshowFiles(path, listing, failure);
+        };
+        SlideshowLeftOut leftOut;
+        Failure failure;
+        ASSERT_TRUE(PrepareSlideshow(&options, &leftOut, &failure, counting)) << failure.message;
+        std::vector<BuiltRecord> built;
+        ASSERT_TRUE(BuildInstaller(options, &built, &failure)) << failure.message;
+        EXPECT_EQ(listed, (std::map<std::string, int>{{"/explorer", 1}, {"/pictures", 1}, {"/sounds", 1}}))
+            << (fit ? "with --fit" : "without --fit");
+        // Records: the saver, data file and uninstaller, then 4 + 5 pictures and 2 sounds.
+        EXPECT_EQ(built.size(), 3u + 4 + 5 + 2);
+    }
 }
 
 TEST(SlideshowBuild, ListShowsEachPicturesOrientation)

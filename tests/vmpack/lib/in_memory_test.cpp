@@ -405,7 +405,7 @@ TEST(InMemory, SlideshowFromPicturesAndSoundsInMemory)
     std::string data;
     ASSERT_TRUE(PlanSlideshow({pictures}, {sounds}, settings, request.mediaNumberBase, &request.media, &data, &failure))
         << failure.message;
-    request.data = Named("(slideshow playlist written by vmpack)", Bytes(data.begin(), data.end()));
+    request.data = SlideshowDataInput(data);
     Bytes installer;
     std::vector<BuiltRecord> built;
     ASSERT_TRUE(BuildPackage(request, &installer, &built, &failure)) << failure.message;

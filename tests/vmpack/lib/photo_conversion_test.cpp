@@ -216,13 +216,15 @@ TEST(PhotoConversion, ThePlanTakesConvertedKindsAsPicturesAndNamesThemJpeg)
     source.files = {MemoryInput("a.heic", heic), MemoryInput("b.WEBP", QuartersWebpWithAlpha(16, 16)),
                     MemoryInput("c.avif", QuartersAvif(16, 16)), MemoryInput("big.jpg", QuartersJpeg(128, 64)),
                     MemoryInput("small.jpg", QuartersJpeg(32, 16)), MemoryInput("d.heic", cut)};
+    SlideshowPlanOptions options;
+    options.skipUnusable = true;
+    options.fit = {64, 64};
     SlideshowLeftOut leftOut;
-    leftOut.skipUnusable = true;
-    leftOut.fit = {64, 64};
     std::vector<MediaBytes> media;
     std::string data;
     Failure failure;
-    ASSERT_TRUE(PlanSlideshowLeavingOut({source}, {}, SlideshowSettings(), 1, &leftOut, &media, &data, &failure))
+    ASSERT_TRUE(PlanSlideshowLeavingOut({source}, {}, SlideshowSettings(), options, 1, &leftOut, &media, &data,
+                                        &failure))
         << failure.message;
     // The damaged HEIC is a damaged picture, not a kind Windows lacks.
     ASSERT_EQ(leftOut.files.size(), 1u);
@@ -244,8 +246,9 @@ TEST(PhotoConversion, TheBuildPacksTheJpegsAndSaysWhatItDid)
     source.name = "photos";
     const std::vector<uint8_t> heic = QuartersHeic(64, 32, 6), webp = QuartersWebpWithAlpha(64, 32);
     source.files = {MemoryInput("a.heic", heic), MemoryInput("b.webp", webp)};
+    SlideshowPlanOptions options;
+    options.fit = {48, 48};
     SlideshowLeftOut leftOut;
-    leftOut.fit = {48, 48};
     BuildRequest request;
     StubLayout layout;
     layout.fileSize = 0x600;
@@ -256,7 +259,8 @@ TEST(PhotoConversion, TheBuildPacksTheJpegsAndSaysWhatItDid)
     request.outputName = "setup.exe";
     std::string data;
     Failure failure;
-    ASSERT_TRUE(PlanSlideshowLeavingOut({source}, {}, SlideshowSettings(), 1, &leftOut, &request.media, &data, &failure))
+    ASSERT_TRUE(PlanSlideshowLeavingOut({source}, {}, SlideshowSettings(), options, 1, &leftOut, &request.media, &data,
+                                        &failure))
         << failure.message;
     request.data = MemoryInput("playlist", std::vector<uint8_t>(data.begin(), data.end()));
     std::vector<uint8_t> installer, again;

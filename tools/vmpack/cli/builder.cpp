@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "open_file.h"
+#include "package/inputs_fit.h"
 #include "output_files.h"
 #include "path_names.h"
 #include "signing.h"
@@ -19,50 +20,19 @@ std::vector<InputFile> InputsOf(const BuildOptions& options)
                                      {"--licence", options.licencePath}, {"--from", options.iniPath}};
     for (const MediaInput& media : options.media)
         inputs.push_back({"--media", media.path});
+    for (const MediaBytes& media : options.plannedMedia)
+        inputs.push_back({"--media", media.file.name});
     return inputs;
-}
-
-// The size of an input from the file system, without reading it; false
-// for one that cannot be opened or is larger than limit, which is refused
-// in its turn when it is gathered.
-bool SizeOfInput(const std::string& path, uint64_t limit, uint64_t* size)
-{
-    std::string why;
-    FILE* file = path.empty() ? nullptr : OpenFileToRead(path, size, &why);
-    if (file == nullptr)
-        return false;
-    std::fclose(file);
-    return *size <= limit;
 }
 
 }  // namespace
 
-bool CheckInputsFit(const BuildOptions& options, Failure* failure)
+bool CheckInputsFit(const BuildOptions& options, const BuildRequest& request, uint64_t listed, Failure* failure)
 {
-    uint64_t total = options.generatedData.size();
-    std::vector<std::pair<const std::string*, uint64_t>> inputs = {
-        {&options.stubPath, MAX_UNPACKED_SIZE}, {&options.screenSaverPath, MAX_UNPACKED_SIZE},
-        {&options.uninstallerPath, MAX_UNPACKED_SIZE}, {&options.licencePath, kLongestLicenceFile}};
-    if (options.generatedData.empty())
-        inputs.push_back({&options.dataPath, MAX_UNPACKED_SIZE});
-    // A photo the build converts is counted by what it becomes, which only
-    // its conversion tells; the build itself stops short of 2 GiB.
-    for (size_t i = 0; i < options.media.size(); ++i)
-        if (i >= options.conversions.size() || !options.conversions[i].convert)
-            inputs.push_back({&options.media[i].path, MAX_UNPACKED_SIZE});
-    for (const auto& input : inputs) {
-        uint64_t size = 0;
-        if (SizeOfInput(*input.first, input.second, &size))
-            total += size;
-    }
-    if (total <= kLargestBuildInputs)
-        return true;
     std::string hint = IsSlideshowBuild(options) && options.fit.width == 0
                            ? "; --fit 3840x2160 (INI: fit) shrinks large photos, which may bring them under"
                            : "";
-    return Fail(failure, FAULT_REQUEST, options.outputPath + ": the installer cannot hold its inputs: they come to " +
-                                            std::to_string(total) + " bytes, and an installer is less than 2 GiB; "
-                                            "none of them was read" + hint);
+    return CheckInputsFit(SizeOfRequestInputs(request) + listed, options.outputPath, hint, failure);
 }
 
 NamedInput GatherFile(const std::string& path, uint64_t limit)
@@ -112,8 +82,7 @@ BuildRequest GatherBuildRequest(const BuildOptions& options)
     request.stub = GatherFile(options.stubPath);
     request.saver = GatherFile(options.screenSaverPath);
     if (!options.generatedData.empty())
-        request.data = MemoryInput("(slideshow playlist written by vmpack)",
-                                   std::vector<uint8_t>(options.generatedData.begin(), options.generatedData.end()));
+        request.data = SlideshowDataInput(options.generatedData);
     else
         request.data = GatherFile(options.dataPath);
     request.uninstaller = GatherFile(options.uninstallerPath);
@@ -121,11 +90,11 @@ BuildRequest GatherBuildRequest(const BuildOptions& options)
         request.licence = GatherFile(options.licencePath, kLongestLicenceFile);
     request.name = options.name;
     request.nameOrigin = options.nameOrigin;
-    for (size_t i = 0; i < options.media.size(); ++i) {
-        const MediaInput& media = options.media[i];
+    for (const MediaInput& media : options.media)
         request.media.push_back({GatherFile(media.path), media.suffix, media.kindMarker, media.origin,
-                                 i < options.conversions.size() ? options.conversions[i] : PhotoConversion()});
-    }
+                                 PhotoConversion()});
+    // Found and checked by the plan already: neither listed nor sized again.
+    request.media.insert(request.media.end(), options.plannedMedia.begin(), options.plannedMedia.end());
     request.mediaNumberBase = options.mediaNumberBase;
     request.level = options.level;
     request.storeRaw = options.storeRaw;
@@ -142,9 +111,14 @@ bool BuildInstaller(const BuildOptions& options, std::vector<BuiltRecord>* built
     if (!options.signCommand.empty() &&
         !PrepareSigningTool(options.signCommand, options.signTimeout, &signing, failure))
         return false;
-    if (!CheckOutputIsNoInput(options.outputPath, InputsOf(options), failure) || !CheckInputsFit(options, failure))
+    if (!CheckOutputIsNoInput(options.outputPath, InputsOf(options), failure))
         return false;
     BuildRequest request = GatherBuildRequest(options);
+    // Once for each build: a slideshow's inputs were counted as its
+    // folders were listed, unless photos are shrunk to fit, which only the
+    // plan knows; those are counted here, by what the plan kept.
+    if (!CountsInputsWhenListed(options) && !CheckInputsFit(options, request, 0, failure))
+        return false;
     BuildCallbacks callbacks;
     if (progress != nullptr)
         callbacks.progress = [progress](uint64_t done, uint64_t total, const std::string& label) {

@@ -16,9 +16,9 @@
 // The settings (request/build_spec.h) and what the command line adds.
 struct BuildOptions : BuildSpec {
     std::string iniPath;       // the INI file the build was read from, if any
-    // For media[i], where given: the slideshow picture is made a JPEG as
-    // it is read (photo_conversion.h).
-    std::vector<PhotoConversion> conversions;
+    // What the slideshow plan made of them (slideshow_input.h): the media
+    // records it checked, handed to the build as they are, after media.
+    std::vector<MediaBytes> plannedMedia;
     std::string generatedData;  // the data file's bytes, when vmpack wrote it
 };
 
@@ -46,14 +46,10 @@ InstallerWriter MakeFileWriter(FILE* file, const std::string& shownPath);
 // The largest licence file read (see package_limits.h).
 const uint64_t kLongestLicenceFile = MAX_LICENCE_FILE_SIZE;
 
-// Inputs that together come to more than this cannot make an installer
-// (its offsets count in signed 32 bits). They are counted as they are on
-// disk, before compression.
-const uint64_t kLargestBuildInputs = 0x7FFFFFFF;
-
-// Sums the sizes of the build's inputs from the file system and refuses
-// (FAULT_REQUEST) inputs that together cannot fit in an installer, before
-// any is read. An input that cannot be opened, or is larger than its own
-// limit, is left out of the sum: it is refused on its own when gathered.
-bool CheckInputsFit(const BuildOptions& options, Failure* failure);
+// Refuses (FAULT_REQUEST) inputs that together cannot fit in an installer,
+// from the sizes they were gathered with, before any is read
+// (package/inputs_fit.h): the request's, and listed more bytes of files
+// not in it yet (a slideshow's, as its folders are listed). A slideshow
+// that does not fit is told that --fit may bring its photos under.
+bool CheckInputsFit(const BuildOptions& options, const BuildRequest& request, uint64_t listed, Failure* failure);
 

@@ -45,7 +45,7 @@ bool IsGivenOnItsOwn(const std::string& folder, const std::vector<std::string>& 
 // Each argument's files, read for their check (a file that cannot be read
 // carries why, reported in turn), with what its listing skipped. A
 // sub-folder given on its own as well is not reported as left out.
-std::vector<SlideshowSource> GatherSources(const std::vector<std::string>& paths)
+std::vector<SlideshowSource> GatherSources(const std::vector<std::string>& paths, const SlideshowLister& list)
 {
     std::vector<SlideshowSource> sources;
     for (const std::string& path : paths) {
@@ -53,7 +53,7 @@ std::vector<SlideshowSource> GatherSources(const std::vector<std::string>& paths
         source.name = path;
         FolderListing listing;
         Failure failure;
-        if (!ListSlideshowFiles(path, &listing, &failure))
+        if (!list(path, &listing, &failure))
             source.unlisted = failure.message;
         for (const std::string& folder : listing.subFolders)
             if (!IsGivenOnItsOwn(folder, paths))
@@ -104,6 +104,11 @@ bool IsSlideshowBuild(const BuildOptions& options)
     return !options.picturePaths.empty();
 }
 
+bool CountsInputsWhenListed(const BuildOptions& options)
+{
+    return IsSlideshowBuild(options) && options.fit.width == 0;
+}
+
 bool ListSlideshowFiles(const std::string& path, FolderListing* listing, Failure* failure)
 {
     namespace fs = std::filesystem;
@@ -139,7 +144,7 @@ bool ListSlideshowFiles(const std::string& path, FolderListing* listing, Failure
     return true;
 }
 
-bool PrepareSlideshow(BuildOptions* options, SlideshowLeftOut* leftOut, Failure* failure)
+bool PrepareSlideshow(BuildOptions* options, SlideshowLeftOut* leftOut, Failure* failure, const SlideshowLister& list)
 {
     const char* clash = !options->screenSaverPath.empty() ? "--saver" : !options->dataPath.empty() ? "--data"
                       : !options->media.empty() ? "--media" : nullptr;
@@ -159,36 +164,22 @@ bool PrepareSlideshow(BuildOptions* options, SlideshowLeftOut* leftOut, Failure*
     if (options->uninstallerPath.empty())
         options->uninstallerPath = JoinPath(beside, STUB_UNINSTALLER_FILE_NAME);
 
-    // Every picture and sound is read for its check: first their sizes,
-    // with the programs', must fit in an installer.
-    BuildOptions sized = *options;
-    for (const std::vector<std::string>* paths : {&options->picturePaths, &options->soundPaths})
-        for (const std::string& path : *paths) {
-            FolderListing listing;
-            Failure unlisted;
-            ListSlideshowFiles(path, &listing, &unlisted);
-            for (const std::string& file : listing.files)
-                sized.media.push_back({file, "", 0, ""});
-        }
-    // With --fit, large photos are made smaller, which their sizes on
-    // disk cannot tell: they are counted once the plan knows which.
-    if (options->fit.width == 0 && !CheckInputsFit(sized, failure))
+    // Every picture and sound is read for its check: first their sizes as
+    // listed, with the programs', must fit in an installer (a file given
+    // twice counts twice).
+    std::vector<SlideshowSource> pictures = GatherSources(options->picturePaths, list);
+    std::vector<SlideshowSource> sounds = GatherSources(options->soundPaths, list);
+    if (CountsInputsWhenListed(*options) &&
+        !CheckInputsFit(*options, GatherBuildRequest(*options), SizeOfSourceFiles(pictures) + SizeOfSourceFiles(sounds),
+                        failure))
         return false;
 
-    std::vector<MediaBytes> media;
-    std::vector<SlideshowSource> pictures = GatherSources(options->picturePaths);
-    std::vector<SlideshowSource> sounds = GatherSources(options->soundPaths);
     SkipRepeats(&pictures);
     SkipRepeats(&sounds);
-    leftOut->skipUnusable = options->skipUnusable;
-    leftOut->fit = options->fit;
-    if (!PlanSlideshowLeavingOut(std::move(pictures), std::move(sounds), options->slideshow, options->mediaNumberBase,
-                                 leftOut, &media, &options->generatedData, failure))
-        return false;
-    options->conversions.resize(options->media.size());
-    for (const MediaBytes& m : media) {
-        options->media.push_back({m.file.name, m.suffix, m.kindMarker, m.origin});
-        options->conversions.push_back(m.conversion);
-    }
-    return true;
+    SlideshowPlanOptions plan;
+    plan.skipUnusable = options->skipUnusable;
+    plan.fit = options->fit;
+    return PlanSlideshowLeavingOut(std::move(pictures), std::move(sounds), options->slideshow, plan,
+                                   options->mediaNumberBase, leftOut, &options->plannedMedia,
+                                   &options->generatedData, failure);
 }

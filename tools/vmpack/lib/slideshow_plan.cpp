@@ -300,16 +300,17 @@ bool PlanSlideshow(std::vector<SlideshowSource> pictureSources, std::vector<Slid
                    std::string* data, Failure* failure)
 {
     SlideshowLeftOut leftOut;
-    return PlanSlideshowLeavingOut(std::move(pictureSources), std::move(soundSources), settings, mediaNumberBase,
-                                   &leftOut, media, data, failure);
+    return PlanSlideshowLeavingOut(std::move(pictureSources), std::move(soundSources), settings,
+                                   SlideshowPlanOptions(), mediaNumberBase, &leftOut, media, data, failure);
 }
 
 void StartSlideshowPlan(std::vector<SlideshowSource> pictureSources, std::vector<SlideshowSource> soundSources,
-                        SlideshowLeftOut* leftOut, SlideshowPlanning* planning)
+                        const SlideshowPlanOptions& options, SlideshowLeftOut* leftOut, SlideshowPlanning* planning)
 {
     *planning = SlideshowPlanning();
     planning->sources[0] = std::move(pictureSources);
     planning->sources[1] = std::move(soundSources);
+    planning->options = options;
     planning->leftOut = leftOut;
     leftOut->files.clear();
     leftOut->refused = false;
@@ -345,7 +346,7 @@ bool CheckNextSlideshowFile(SlideshowPlanning* p, bool* more, Failure* failure)
         PhotoConversion conversion;
         // Leaving out what cannot be used, the plan decodes each photo the
         // build converts, so one damaged past its head is left out too.
-        if (ClassifyOneFile(file, pictures, pictures ? p->leftOut->fit : FitBox(), p->leftOut->skipUnusable,
+        if (ClassifyOneFile(file, pictures, pictures ? p->options.fit : FitBox(), p->options.skipUnusable,
                             &conversion, &unusable)) {
             p->files[p->group].push_back(std::move(file));
             p->conversions[p->group].push_back(conversion);
@@ -358,11 +359,12 @@ bool CheckNextSlideshowFile(SlideshowPlanning* p, bool* more, Failure* failure)
 }
 
 bool PlanSlideshowLeavingOut(std::vector<SlideshowSource> pictureSources, std::vector<SlideshowSource> soundSources,
-                             const SlideshowSettings& settings, uint16_t mediaNumberBase, SlideshowLeftOut* leftOut,
-                             std::vector<MediaBytes>* media, std::string* data, Failure* failure)
+                             const SlideshowSettings& settings, const SlideshowPlanOptions& options,
+                             uint16_t mediaNumberBase, SlideshowLeftOut* leftOut, std::vector<MediaBytes>* media,
+                             std::string* data, Failure* failure)
 {
     SlideshowPlanning planning;
-    StartSlideshowPlan(std::move(pictureSources), std::move(soundSources), leftOut, &planning);
+    StartSlideshowPlan(std::move(pictureSources), std::move(soundSources), options, leftOut, &planning);
     for (bool more = true; more;)
         if (!CheckNextSlideshowFile(&planning, &more, failure))
             return false;
@@ -375,7 +377,7 @@ bool FinishSlideshowPlan(SlideshowPlanning* planning, const SlideshowSettings& s
     SlideshowLeftOut* leftOut = planning->leftOut;
     std::vector<NamedInput>* files = planning->files;
     const std::vector<PhotoConversion>* conversions = planning->conversions;
-    if (!leftOut->skipUnusable && !RefuseUnusable(leftOut->files, failure)) {
+    if (!planning->options.skipUnusable && !RefuseUnusable(leftOut->files, failure)) {
         leftOut->refused = true;
         return false;
     }
@@ -441,4 +443,17 @@ bool NameSlideshowFiles(const std::vector<std::string> files[2], const std::vect
         }
     }
     return named;
+NamedInput SlideshowDataInput(const std::string& data)
+{
+    return MemoryInput("(slideshow playlist written by vmpack)", std::vector<uint8_t>(data.begin(), data.end()));
+}
+
+uint64_t SizeOfSourceFiles(const std::vector<SlideshowSource>& sources)
+{
+    uint64_t total = 0;
+    for (const SlideshowSource& source : sources)
+        for (const NamedInput& file : source.files)
+            if (file.unreadable.empty())
+                total += file.size;
+    return total;
 }

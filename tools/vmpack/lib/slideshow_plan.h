@@ -42,28 +42,40 @@ bool PlanSlideshow(std::vector<SlideshowSource> pictures, std::vector<SlideshowS
                    const SlideshowSettings& settings, uint16_t mediaNumberBase, std::vector<MediaBytes>* media,
                    std::string* data, Failure* failure);
 
+// What a plan is asked to do besides checking: leave out the files that
+// cannot be used instead of refusing them, and the box pictures are
+// shrunk to fit.
+struct SlideshowPlanOptions {
+    bool skipUnusable = false;
+    FitBox fit;                       // 0 x 0: no picture is shrunk
+};
+
+// What a plan left out: every file that cannot be used (one group each,
+// unusable_files.h), with what the sources skipped, and whether the plan
+// was refused for them.
+struct SlideshowLeftOut {
+    std::vector<UnusableFile> files;
+    bool refused = false;
+};
+
 // PlanSlideshow that finds every file that cannot be used before it
-// refuses (one group each, unusable_files.h): leftOut->files gets them,
-// with what the sources skipped. With leftOut->skipUnusable the plan
+// refuses: leftOut->files gets them. With options.skipUnusable the plan
 // leaves them out instead and goes on with the rest, unless no picture is
 // left. A failure for unusable files names the one file, or how many
 // there are and the first; status 2 when one could not be read.
-struct SlideshowLeftOut {
-    bool skipUnusable = false;        // in
-    FitBox fit;                       // in: the box pictures are shrunk to fit (0 x 0: none)
-    std::vector<UnusableFile> files;  // out
-    bool refused = false;             // out: the plan failed for the files that cannot be used
-};
 bool PlanSlideshowLeavingOut(std::vector<SlideshowSource> pictures, std::vector<SlideshowSource> sounds,
-                             const SlideshowSettings& settings, uint16_t mediaNumberBase, SlideshowLeftOut* leftOut,
-                             std::vector<MediaBytes>* media, std::string* data, Failure* failure);
+                             const SlideshowSettings& settings, const SlideshowPlanOptions& options,
+                             uint16_t mediaNumberBase, SlideshowLeftOut* leftOut, std::vector<MediaBytes>* media,
+                             std::string* data, Failure* failure);
 
 // The same plan a file at a time, for a front end that must get back to
 // its own loop between files (as StartBuild does for the build):
 // StartSlideshowPlan, then CheckNextSlideshowFile until *more is false,
-// then FinishSlideshowPlan. leftOut must outlive the planning.
+// then FinishSlideshowPlan. leftOut must outlive the planning. The media
+// it fills are the checked inputs themselves, for the build request.
 struct SlideshowPlanning {
     std::vector<SlideshowSource> sources[2];  // pictures, then sounds
+    SlideshowPlanOptions options;
     SlideshowLeftOut* leftOut = nullptr;
     std::vector<NamedInput> files[2];         // the usable ones so far
     std::vector<PhotoConversion> conversions[2];
@@ -73,10 +85,19 @@ struct SlideshowPlanning {
     bool entered = false;  // the source's own refusals are past
 };
 void StartSlideshowPlan(std::vector<SlideshowSource> pictures, std::vector<SlideshowSource> sounds,
-                        SlideshowLeftOut* leftOut, SlideshowPlanning* planning);
+                        const SlideshowPlanOptions& options, SlideshowLeftOut* leftOut, SlideshowPlanning* planning);
 bool CheckNextSlideshowFile(SlideshowPlanning* planning, bool* more, Failure* failure);
 bool FinishSlideshowPlan(SlideshowPlanning* planning, const SlideshowSettings& settings, uint16_t mediaNumberBase,
                          std::vector<MediaBytes>* media, std::string* data, Failure* failure);
+
+// The data file a plan wrote, as the build request's data input.
+NamedInput SlideshowDataInput(const std::string& data);
+
+// What the sources' files come to as they were found (a file that could
+// not be found, or is larger than a packaged file may be, counts nothing:
+// it is refused on its own), for the check that they fit in an installer
+// before any is read.
+uint64_t SizeOfSourceFiles(const std::vector<SlideshowSource>& sources);
 
 // The check PlanSlideshow gives one picture or sound, from the first
 // headSize bytes of a file of fileSize: a file larger than a packaged file

@@ -517,7 +517,8 @@ val StartSlideshowBuild(val request)
     b->writer.write = [b](uint64_t offset, const uint8_t* bytes, size_t n, Failure*) {
         return WritePart(&b->parts, offset, bytes, n);
     };
-    StartSlideshowPlan(SourcesOf(request["pictures"]), SourcesOf(request["sounds"]), &b->leftOut, &b->planning);
+    StartSlideshowPlan(SourcesOf(request["pictures"]), SourcesOf(request["sounds"]), SlideshowPlanOptions(),
+                       &b->leftOut, &b->planning);
     return MoreToBuild();
 }
 
@@ -539,8 +540,7 @@ val ContinueSlideshowBuild()
         if (!FinishSlideshowPlan(&b->planning, b->settings, b->build.mediaNumberBase, &b->build.media, &data,
                                  &failure))
             return BuildFailed(failure);
-        b->build.data = MemoryInput("(slideshow playlist written by vmpack)",
-                                    std::vector<uint8_t>(data.begin(), data.end()));
+        b->build.data = SlideshowDataInput(data);
         if (!StartBuild(b->build, b->writer, b->callbacks, &b->session, &failure))
             return BuildFailed(failure);
         b->packing = true;
