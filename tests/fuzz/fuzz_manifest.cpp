@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "format/naming.h"
-#include "package_view.h"
+#include "package/package_view.h"
 #include "stub_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

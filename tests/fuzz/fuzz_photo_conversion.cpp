@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "format/picture_limits.h"
-#include "photo_conversion.h"
+#include "media/photo_conversion.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "format/exif_orientation.h"
-#include "picture_check.h"
-#include "sound_check.h"
+#include "media/picture_check.h"
+#include "media/sound_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "format/playlist.h"
-#include "playlist_listing.h"
+#include "slideshow/playlist_listing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -17,7 +17,7 @@
 #include "crafted_installers.h"
 #include "codec/verify_records.h"
 #include "open_file.h"
-#include "package_view.h"
+#include "package/package_view.h"
 #include "stub_image.h"
 #include "vmpack_program.h"
 #include "temp_folder.h"

@@ -18,7 +18,7 @@
 #include "commands.h"
 #include "open_file.h"
 #include "output_files.h"
-#include "package_view.h"
+#include "package/package_view.h"
 #include "stub_image.h"
 #include "temp_folder.h"
 

@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "builder.h"
-#include "exit_status.h"
+#include "request/exit_status.h"
 #include "help_text.h"
 #include "format/manifest.h"
 #include "open_file.h"
 #include "output_files.h"
-#include "package_view.h"
-#include "photo_conversion.h"
+#include "package/package_view.h"
+#include "media/photo_conversion.h"
 #include "slideshow_input.h"
 #include "stub_image.h"
 #include "test_pictures.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shown_text.h"
+#include "text/shown_text.h"
 #include "slideshow_input.h"
 #include "stub_image.h"
 #include "temp_folder.h"

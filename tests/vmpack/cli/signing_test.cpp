@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "package_view.h"
+#include "package/package_view.h"
 #include "stub_image.h"
 #include "tool_process.h"
 #include "vmpack_program.h"

@@ -14,20 +14,20 @@
 #include "builder.h"
 #include "format/naming.h"
 #include "open_file.h"
-#include "package_view.h"
-#include "picture_check.h"
-#include "photo_conversion.h"
-#include "picture_orientation.h"
-#include "playlist_listing.h"
+#include "package/package_view.h"
+#include "media/picture_check.h"
+#include "media/photo_conversion.h"
+#include "media/picture_orientation.h"
+#include "slideshow/playlist_listing.h"
 #include "slideshow_input.h"
-#include "slideshow_plan.h"
+#include "slideshow/slideshow_plan.h"
 #include "stub_image.h"
 #include "temp_folder.h"
 #include "test_pictures.h"
 #ifdef VM_PHOTO_FIXTURES
 #include "photo_fixtures.h"
 #endif
-#include "unusable_files.h"
+#include "slideshow/unusable_files.h"
 
 namespace {
 

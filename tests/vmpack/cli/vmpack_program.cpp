@@ -1,6 +1,6 @@
 #include "vmpack_program.h"
 
-#include "photo_conversion.h"
+#include "media/photo_conversion.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

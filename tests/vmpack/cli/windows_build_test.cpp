@@ -20,7 +20,7 @@
 
 #include "stub_image.h"
 #include "vmpack_program.h"
-#include "wildcard_match.h"
+#include "request/wildcard_match.h"
 #include "temp_folder.h"
 
 namespace {

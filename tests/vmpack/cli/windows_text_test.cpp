@@ -11,9 +11,9 @@
 #include "builder.h"
 #include "format/playlist.h"
 #include "open_file.h"
-#include "package_view.h"
+#include "package/package_view.h"
 #include "stub_image.h"
-#include "text_1252.h"
+#include "text/text_1252.h"
 #include "temp_folder.h"
 
 TEST(WindowsText, ConvertsTextAsTheInstallerShowsIt)

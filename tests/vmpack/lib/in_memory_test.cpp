@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "build_package.h"
+#include "package/build_package.h"
 #include "crafted_installers.h"
 #include "format/naming.h"
-#include "package_limits.h"
-#include "package_listing.h"
-#include "package_records.h"
-#include "package_view.h"
-#include "slideshow_plan.h"
+#include "package/package_limits.h"
+#include "package/package_listing.h"
+#include "package/package_records.h"
+#include "package/package_view.h"
+#include "slideshow/slideshow_plan.h"
 #include "stub_image.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // when none or no extension is given, and the option meant by a slip.
 #include <gtest/gtest.h>
 
-#include "installer_file_name.h"
-#include "word_suggestion.h"
+#include "package/installer_file_name.h"
+#include "request/word_suggestion.h"
 
 TEST(InstallerFileName, GetsItsDefaultAndItsExtension)
 {

@@ -6,12 +6,12 @@
 #include <set>
 #include <string>
 
-#include "explorer_view.h"
+#include "slideshow/explorer_view.h"
 #include "media/media_kinds.h"
-#include "photo_conversion.h"
-#include "picture_check.h"
-#include "sound_check.h"
-#include "unusable_files.h"
+#include "media/photo_conversion.h"
+#include "media/picture_check.h"
+#include "media/sound_check.h"
+#include "slideshow/unusable_files.h"
 
 TEST(MediaKinds, KindOfEachNameWhateverItsCase)
 {

@@ -10,9 +10,9 @@
 
 #include "codec/store_decision.h"
 #include "common/turn_pixels.h"
-#include "explorer_view.h"
+#include "slideshow/explorer_view.h"
 #include "format/exif_orientation.h"
-#include "sound_check.h"
+#include "media/sound_check.h"
 #include "test_pictures.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "build_package.h"
-#include "package_records.h"
-#include "package_view.h"
-#include "photo_conversion.h"
+#include "package/build_package.h"
+#include "package/package_records.h"
+#include "package/package_view.h"
+#include "media/photo_conversion.h"
 #include "hostile_photos.h"
 #include "photo_fixtures.h"
-#include "slideshow_plan.h"
+#include "slideshow/slideshow_plan.h"
 #include "stub_image.h"
 #include "test_pictures.h"
 

@@ -2,7 +2,7 @@
 // that shrinks them, in integers.
 #include <gtest/gtest.h>
 
-#include "picture_shrink.h"
+#include "media/picture_shrink.h"
 
 TEST(PictureShrink, SizesInsideTheBoxKeepTheAspectRatio)
 {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "shown_text.h"
+#include "text/shown_text.h"
 
 TEST(ShownText, WritesOutWhatWouldActOnATerminal)
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "windows_arguments.h"
+#include "request/windows_arguments.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "build_file.h"
 
 #include "open_file.h"
-#include "package_limits.h"
+#include "package/package_limits.h"
 #include "path_names.h"
 #include "request/build_file.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "build_package.h"
+#include "package/build_package.h"
 #include "format/constants.h"
 #include "format/playlist.h"
-#include "package_limits.h"
+#include "package/package_limits.h"
 #include "progress.h"
 #include "request/build_spec.h"
 

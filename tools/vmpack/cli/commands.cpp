@@ -10,15 +10,15 @@
 #include "format/naming.h"
 #include "output_files.h"
 #include "open_file.h"
-#include "package_listing.h"
-#include "package_records.h"
-#include "package_view.h"
+#include "package/package_listing.h"
+#include "package/package_records.h"
+#include "package/package_view.h"
 #include "printed_lines.h"
 #include "progress.h"
 #include "signing.h"
-#include "text_1252.h"
+#include "text/text_1252.h"
 #include "tool_process.h"
-#include "wildcard_match.h"
+#include "request/wildcard_match.h"
 
 int Report(const Failure& failure)
 {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "builder.h"
-#include "exit_status.h"
+#include "request/exit_status.h"
 
 // Prints "vmpack: <message>" on stderr and returns the exit status.
 int Report(const Failure& failure);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "unusable_files.h"
+#include "slideshow/unusable_files.h"
 
 // How many files of a group are named.
 const size_t LEFT_OUT_NAMES_SHOWN = 10;

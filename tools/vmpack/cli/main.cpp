@@ -13,13 +13,13 @@
 #include "console.h"
 #include "decoder_messages.h"
 #include "help_text.h"
-#include "installer_file_name.h"
-#include "photo_conversion.h"
+#include "package/installer_file_name.h"
+#include "media/photo_conversion.h"
 #include "left_out_report.h"
 #include "printed_lines.h"
 #include "program_arguments.h"
 #include "slideshow_input.h"
-#include "word_suggestion.h"
+#include "request/word_suggestion.h"
 
 #ifndef VMPACK_VERSION
 #define VMPACK_VERSION "0.0.0"

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <vector>
 
-#include "shown_text.h"
+#include "text/shown_text.h"
 
 void PrintLine(FILE* stream, const std::string& line)
 {

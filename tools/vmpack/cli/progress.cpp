@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "console.h"
-#include "shown_text.h"
+#include "text/shown_text.h"
 
 Progress StartProgress(uint64_t total, bool quiet)
 {

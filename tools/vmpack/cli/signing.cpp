@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "command_words.h"
+#include "request/command_words.h"
 #include "format/constants.h"
 #include "open_file.h"
 #include "output_files.h"
 #include "path_names.h"
-#include "signature_table.h"
+#include "package/signature_table.h"
 #include "tool_process.h"
 
 namespace {

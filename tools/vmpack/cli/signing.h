@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "build_request.h"
-#include "exit_status.h"
+#include "request/build_request.h"
+#include "request/exit_status.h"
 #include "progress.h"
 
 // How long the tool may run on one file unless --sign-timeout says otherwise.

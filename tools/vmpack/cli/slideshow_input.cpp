@@ -7,7 +7,7 @@
 
 #include "format/naming.h"
 #include "open_file.h"
-#include "explorer_view.h"
+#include "slideshow/explorer_view.h"
 #include "file_attributes.h"
 #include "output_files.h"
 #include "path_names.h"

@@ -13,7 +13,7 @@
 
 #include "builder.h"
 #include "format/naming.h"
-#include "slideshow_plan.h"
+#include "slideshow/slideshow_plan.h"
 
 #define SLIDESHOW_SAVER_FILE_NAME "Slideshow.scr"
 #define STUB_UNINSTALLER_FILE_NAME "UNINSTAL.exe"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "exit_status.h"
+#include "request/exit_status.h"
 
 // A file the build reads, and the option that named it ("--saver").
 struct InputFile {

@@ -1,5 +1,5 @@
 #include "open_file.h"
-#include "exit_status.h"
+#include "request/exit_status.h"
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* error, uint64_t limit,
                    uint64_t* sizeFound)

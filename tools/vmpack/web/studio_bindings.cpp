@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "build_package.h"
+#include "package/build_package.h"
 #include "common/backdrop.h"
 #include "common/fit_rect.h"
 #include "common/screen_layout.h"
 #include "common/slide_layout.h"
-#include "explorer_view.h"
+#include "slideshow/explorer_view.h"
 #include "format/byte_source.h"
 #include "format/caption_parts.h"
 #include "format/exif_date.h"
@@ -23,17 +23,17 @@
 #include "format/playlist.h"
 #include "js_byte_source.h"
 #include "media/media_kinds.h"
-#include "package_limits.h"
-#include "package_listing.h"
-#include "package_records.h"
-#include "package_view.h"
+#include "package/package_limits.h"
+#include "package/package_listing.h"
+#include "package/package_records.h"
+#include "package/package_view.h"
 #include "request/build_file.h"
 #include "request/build_settings.h"
 #include "slideshow/installer_estimate.h"
-#include "photo_conversion.h"
-#include "slideshow_plan.h"
-#include "text_1252.h"
-#include "unusable_files.h"
+#include "media/photo_conversion.h"
+#include "slideshow/slideshow_plan.h"
+#include "text/text_1252.h"
+#include "slideshow/unusable_files.h"
 
 using emscripten::val;
 

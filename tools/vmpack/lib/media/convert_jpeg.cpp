@@ -6,7 +6,7 @@
 
 #include "format/exif_orientation.h"
 #include "format/picture_limits.h"
-#include "picture_check.h"
+#include "media/picture_check.h"
 
 #include <turbojpeg.h>
 

@@ -1,7 +1,7 @@
 // The media-kind table and the lookups and lists made from it.
 #include "media/media_kinds.h"
 
-#include "sound_check.h"
+#include "media/sound_check.h"
 
 namespace {
 

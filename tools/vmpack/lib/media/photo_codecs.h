@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/turn_pixels.h"
-#include "photo_conversion.h"
+#include "media/photo_conversion.h"
 
 // A decoded picture: four bytes a pixel (R, G, B, A in memory order), rows
 // top-down, as stored; steps turn it upright.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "build_request.h"
+#include "request/build_request.h"
 
 // Inputs that together come to more than this cannot make an installer.
 // They are counted as they were found, before compression.

@@ -6,8 +6,8 @@
 
 #include <map>
 
-#include "build_package.h"
-#include "package_limits.h"
+#include "package/build_package.h"
+#include "package/package_limits.h"
 #include "request/build_settings.h"
 
 namespace {

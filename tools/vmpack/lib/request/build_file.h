@@ -25,7 +25,7 @@
 #include <functional>
 #include <string>
 
-#include "exit_status.h"
+#include "request/exit_status.h"
 #include "request/build_spec.h"
 
 // The longest line a build file may hold, line end not counted.

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "build_package.h"
+#include "package/build_package.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "exit_status.h"
+#include "request/exit_status.h"
 #include "request/build_spec.h"
 
 enum SettingSection { SECTION_PACKAGE, SECTION_MEDIA, SECTION_SLIDESHOW };

@@ -8,8 +8,8 @@
 
 #include "codec/encoder.h"
 #include "format/playlist.h"
-#include "picture_shrink.h"
-#include "text_1252.h"
+#include "media/picture_shrink.h"
+#include "text/text_1252.h"
 
 struct MediaInput {
     std::string path;

@@ -2,7 +2,7 @@
 #include "slideshow/installer_estimate.h"
 
 #include "format/constants.h"
-#include "slideshow_plan.h"
+#include "slideshow/slideshow_plan.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "windows/wide_paths.h"
-#include "windows_arguments.h"
+#include "request/windows_arguments.h"
 
 namespace {
 
