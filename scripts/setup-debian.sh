@@ -5,13 +5,6 @@ started=$SECONDS
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 $SUDO dpkg --add-architecture i386
-# Debian's source packages, from which scripts/build_photo_libs.sh builds
-# the photo libraries for vmpack.exe and the studio at the versions the
-# native build links.
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\nTypes: deb-src\nURIs: http://deb.debian.org/debian-security\nSuites: bookworm-security\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
-        $SUDO tee /etc/apt/sources.list.d/vistamere-sources.sources >/dev/null
-fi
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     cmake make g++ clang python3 libgtest-dev libcli11-dev \
@@ -20,7 +13,7 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-rec
     qemu-system-x86 busybox-static cpio osslsigncode openssl minisign \
     emscripten node-acorn chromium ccache mmdebstrap dpkg-dev \
     pkg-config libheif-dev libwebp-dev libavif-dev libturbojpeg0-dev liblcms2-dev libheif-examples \
-    meson ninja-build >/dev/null
+    meson ninja-build patch xz-utils >/dev/null
 # The studio's browser tests run under node 20 with npm; a machine that has
 # them already (from another package source) keeps its own.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
