@@ -2,6 +2,7 @@
 #include "slideshow/installer_estimate.h"
 
 #include "format/constants.h"
+#include "media/media_kinds.h"
 #include "slideshow/slideshow_plan.h"
 
 namespace {
@@ -13,9 +14,11 @@ const double PROGRAM_SHARE = 0.52;
 const double UNCOMPRESSED_MEDIA_SHARE = 0.55;
 const double MANIFEST_AND_RESOURCES = 4096;
 
+// Uncompressed kinds (bitmaps, WAV) shrink well; the others hardly at all.
 bool KeepsLittle(const std::string& suffix)
 {
-    return suffix == ".BMP" || suffix == ".DIB" || suffix == ".WAV";
+    const MediaExtension* kind = MediaExtensionOfName("x" + suffix);
+    return kind != nullptr && (kind->picture == PICTURE_BMP || kind->sound == SOUND_WAV);
 }
 
 }  // namespace
