@@ -443,6 +443,8 @@ bool NameSlideshowFiles(const std::vector<std::string> files[2], const std::vect
         }
     }
     return named;
+}
+
 NamedInput SlideshowDataInput(const std::string& data)
 {
     return MemoryInput("(slideshow playlist written by vmpack)", std::vector<uint8_t>(data.begin(), data.end()));
