@@ -85,6 +85,15 @@ val FailureOf(const Failure& failure)
     return result;
 }
 
+// The settings chosen among words, by the names the build file gives
+// them; one the page leaves out keeps its default.
+void ReadChoices(const val& settings, SlideshowSettings* s)
+{
+    for (const char* key : SLIDESHOW_CHOICE_KEYS)
+        if (settings[key].isString())
+            ParseChoice(key, settings[key].as<std::string>(), s);
+}
+
 SlideshowSettings SettingsOf(const val& settings)
 {
     SlideshowSettings s;
@@ -92,11 +101,7 @@ SlideshowSettings SettingsOf(const val& settings)
     s.fade = settings["fade"].as<bool>();
     s.sound = settings["sound"].as<bool>();
     s.randomOrder = settings["random"].as<bool>();
-    // The settings chosen among words, by the names the build file gives
-    // them; one the page leaves out keeps its default.
-    for (const char* key : {"portrait", "screens", "caption", "motion"})
-        if (settings[key].isString())
-            ParseChoice(key, settings[key].as<std::string>(), &s);
+    ReadChoices(settings, &s);
     return s;
 }
 
@@ -691,17 +696,6 @@ val BoxOf(const Box& box)
     return result;
 }
 
-// The preview's settings, by the words the page gives them; one left out
-// keeps its default.
-SlideshowSettings ShowSettingsOf(const val& settings)
-{
-    SlideshowSettings s;
-    for (const char* key : {"portrait", "caption", "motion"})
-        if (settings[key].isString())
-            ParseChoice(key, settings[key].as<std::string>(), &s);
-    return s;
-}
-
 // A slide as the saver lays it out on a screen of areaWidth x areaHeight
 // (common/slide_layout.h) for a picture of width x height: {decoded:
 // {width, height}, fitted: box, fill, motion, caption}. motion, with the
@@ -711,7 +705,10 @@ SlideshowSettings ShowSettingsOf(const val& settings)
 // null when none is shown, else {height, shadowSteps, right, bottom}.
 val SlideLayoutOf(int width, int height, int areaWidth, int areaHeight, val settings, bool forward)
 {
-    const SlideshowSettings s = ShowSettingsOf(settings);
+    // The preview's settings, by the words the page gives them; one left
+    // out keeps its default.
+    SlideshowSettings s;
+    ReadChoices(settings, &s);
     const Box area = {0, 0, areaWidth, areaHeight};
     // Decoded at the size the saver decodes it at, and laid out from there.
     const Size size = DecodeSize(width, height, &area, 1);
