@@ -103,12 +103,14 @@ TEST(FolderTree, DepthEntriesAndUnreadableFoldersAreBounded)
     EXPECT_EQ(Paths(tree.skipped, SKIPPED_UNREADABLE), std::vector<std::string>{"g/locked"});
 
     FakeTree wide;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 9; i >= 0; --i)
         wide.folders["w"].push_back(File("p" + std::to_string(i) + ".jpg"));
     wide.folders["w"].push_back(Folder("sub"));
     wide.folders["w/sub"] = {File("s.jpg")};
     ASSERT_TRUE(WalkFolderTree("w", wide.Lister(), &tree, FOLDER_TREE_MAX_DEPTH, 6));
-    EXPECT_LE(tree.files.size(), 6u);
+    // The first six in Explorer's order, whatever order the system listed them in.
+    EXPECT_EQ(tree.files, (std::vector<std::string>{"w/p0.jpg", "w/p1.jpg", "w/p2.jpg", "w/p3.jpg", "w/p4.jpg",
+                                                    "w/p5.jpg"}));
     EXPECT_FALSE(Paths(tree.skipped, SKIPPED_TOO_MANY).empty());
 
     EXPECT_FALSE(WalkFolderTree("missing", gap.Lister(), &tree));

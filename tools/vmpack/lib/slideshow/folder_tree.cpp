@@ -34,12 +34,14 @@ bool WalkFolder(Walk* walk, const std::string& path, size_t depth)
     std::vector<FolderEntry> entries;
     if (!walk->list(path, &entries))
         return false;
+    // Sorted before any is dropped, so the entries kept are the first the
+    // author sees, whatever order the system listed them in.
+    std::sort(entries.begin(), entries.end(), ByExplorerOrder);
     if (entries.size() > walk->entriesLeft) {
         entries.resize(walk->entriesLeft);
         walk->tree->skipped.push_back({path, SKIPPED_TOO_MANY});
     }
     walk->entriesLeft -= entries.size();
-    std::sort(entries.begin(), entries.end(), ByExplorerOrder);
     std::vector<const FolderEntry*> folders;
     for (const FolderEntry& entry : entries) {
         std::string at = Joined(path, entry.name);
