@@ -75,8 +75,9 @@ TEST(MediaKinds, EachExtensionOnceInLowerCaseAndWithItsFormat)
         EXPECT_EQ(e.sound != SOUND_UNKNOWN, e.kind == MEDIA_SOUND) << extension;
         EXPECT_EQ(e.photo != PHOTO_OTHER, e.kind == MEDIA_CONVERTED_PHOTO) << extension;
         // A picture or sound the saver is given keeps an 8.3 name.
-        if (e.kind == MEDIA_PICTURE || e.kind == MEDIA_SOUND)
+        if (e.kind == MEDIA_PICTURE || e.kind == MEDIA_SOUND) {
             EXPECT_LE(ShortMediaSuffix("x." + extension).size(), 4u) << extension;
+        }
     }
 }
 
